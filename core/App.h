@@ -1,0 +1,77 @@
+#pragma once
+// The application object: the state that outlives one screen (program
+// folder, connection string and database kind, working draw date and its
+// SQL literal, this computer's operator code, rate set, restricted digits),
+// the settings helpers and the data-access helpers every screen uses.
+// Window-free: the windows' start-up (main frame, logon) drives it.
+#include "core/DataAccess.h"
+#include "core/Dialect.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+class CKorval2App {
+public:
+    CKorval2App();
+
+    // --- fields, in their declared order -------------------------------
+    QString m_strAppDir;             // program folder, ending in '/'
+    QString m_strRestrictedDigits;   // typed in while running, never stored
+    QString m_strConnection;         // connection string in use
+    int m_nRateSet = 1;              // rate set (column suffix of rates)
+    QString m_strTrandt;             // working draw date as SQL literal
+    QString m_strOprno;              // this computer's name (operator code)
+    QDateTime m_dtTrandt;            // working draw date, 00:00
+    int m_nDbKind = DbAccess;        // DatabaseKind
+
+    // --- settings file KORVAL.INI in m_strAppDir -----------------------
+    QString IniPath() const;
+    QString ReadIniString(const QString& section, const QString& key, const QString& def) const;
+    int ReadIniInt(const QString& section, const QString& key, int def) const;
+    void WriteIniString(const QString& section, const QString& key, const QString& value);
+    void WriteIniInt(const QString& section, const QString& key, int value);
+
+    // Built-in secrets, kept as settings whose defaults are the old values.
+    QString DatabaseUser() const;       // "korval" for SQL Server, "KORVAL" otherwise
+    QString DatabasePassword() const;   // "pelomirt"
+    QString LocalFirebirdConnection() const;  // the built-in local database string
+    QString DefaultAccessConnection() const;  // file database in the program folder
+
+    // --- data access on g_pConnection ----------------------------------
+    // Opens g_pConnection; on failure shows the error, warns, and switches
+    // the rest of the run to the local Firebird database.
+    void OpenConnection();
+    void CloseConnection();
+    // Records affected, 0 on error (shown unless quiet).
+    int ExecuteSQL(const QString& sql, bool quiet = false);
+    int QueryScalarLong(const QString& sql);
+    double QueryScalarDouble(const QString& sql);
+    QString QueryScalarString(const QString& sql);
+    // 30 December 1899 00:00 when there is no row; invalid for NULL/non-date.
+    QDateTime QueryScalarDate(const QString& sql);
+    int GetMaxCutOrder();
+    QString FormatAmount(double amount) const;
+
+    // --- start-up, without windows -------------------------------------
+    // This computer's name; fits is false when it needs more than 20 characters.
+    static QString ReadComputerName(bool* fits = nullptr);
+    // Chooses and test-opens the database (program folder, settings file,
+    // kind, Firebird master test, fall-back). False ends the program.
+    bool StartupDatabase(const QString& programFolder);
+    // After the logon: draw-date literal, operator code, rate set, zero
+    // number totals for the date.
+    void AfterLogon(const QDate& drawDate, const QString& computerName);
+    // Text of the close/reopen-betting item, or empty when the connection
+    // string does not name "localhost" (no item on this machine).
+    QString CloseBettingItemText();
+    void CreateSumTranForDate();
+};
+
+extern CKorval2App theApp;
+
+// Copies the default database off a CD-ROM into the user's writable
+// folder and returns the folder to use as program folder.
+QString CopyDatabaseFromCd(const QString& folder);
+// 1 when a TCP connection to host:port succeeds within a few seconds.
+int TestTcpConnect(const QString& host, int port);

@@ -1,0 +1,22 @@
+#pragma once
+// Database kinds and the texts that differ between them: date literals,
+// money text and the day/month/Buddhist-year form of shown dates.
+#include <QDate>
+#include <QString>
+
+enum DatabaseKind { DbAccess = 0, DbSqlServer = 1, DbOracle = 2, DbFirebird = 3 };
+
+// Kind named by the provider of a connection string ("sqloledb",
+// "msdaora", "sibprovider.2", anything else is the file database).
+DatabaseKind DbKindFromConnection(const QString& connection);
+
+// The SQL literal of a draw date for the kind; an unknown kind writes the
+// file-database form "DateSerial(%Y,%m,%d)".
+QString FormatDateLiteral(const QDate& date, int kind);
+
+// "1,234,567.50": thousands separated, cents only when not zero,
+// truncated (not rounded) to whole cents; 64-bit so large totals keep a text.
+QString FormatMoney(double amount);
+
+// "16/01/2548": day, month, Gregorian year + 543.
+QString FormatBuddhistDate(const QDate& date);

@@ -1,0 +1,29 @@
+#pragma once
+// A Windows-style private-profile file: sections and keys compared without
+// regard to case, values as text. Read as code page 874 (UTF-8 accepted),
+// written in code page 874.
+#include <QString>
+
+class IniFile {
+public:
+    explicit IniFile(const QString& path);
+
+    // The value (at most 255 characters), or the default when the key is missing.
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+    // Leading digits as the platform's integer reader takes them; the
+    // default when the key is missing.
+    int ReadInt(const QString& section, const QString& key, int def) const;
+    // Both return false when the file cannot be written.
+    bool WriteString(const QString& section, const QString& key, const QString& value);
+    bool WriteInt(const QString& section, const QString& key, int value);
+
+    const QString& Path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
+// Code page 874 <-> Unicode, for every file the program keeps in Thai
+// 8-bit text (settings, report templates, report temporary files).
+QString DecodeThai(const QByteArray& bytes);  // accepts UTF-8 too
+QByteArray EncodeThai(const QString& text);

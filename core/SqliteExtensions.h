@@ -1,0 +1,18 @@
+#pragma once
+// What the file database needs beyond plain SQLite so that the program's
+// statements run on it as written: the functions (DateSerial, LEN,
+// CHAR_LENGTH, ...), the selectable procedures used in FROM clauses
+// (buydata(...), PLCUT(...)) and the executable procedures
+// ("execute procedure calc_sum ...").
+#include <QString>
+#include <QStringList>
+
+struct sqlite3;
+
+// Registers the functions and table-valued procedures on one connection.
+void InstallSqliteExtensions(sqlite3* db);
+
+// Runs "execute procedure <name> <args>" on the file database. Returns
+// the records affected; throws DbError for an unknown procedure or a
+// failing statement.
+int RunSqliteProcedure(sqlite3* db, const QString& name, const QStringList& args);

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts Firebird on 127.0.0.1 and runs
+# every test.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="${KORVAL_BUILD_DIR:-$here/build}"
+bash "$here/scripts/setup.sh"
+bash "$here/scripts/build.sh"
+bash "$here/scripts/firebird.sh"
+"$build/bin/korvaldb" firebird localhost:korval
+cd "$build"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" "$@"

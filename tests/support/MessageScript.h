@@ -1,0 +1,29 @@
+#pragma once
+// Answers the program's message boxes by script and records every one
+// shown, for the lifetime of the object.
+#include "core/MessageBox.h"
+
+#include <QList>
+#include <QString>
+
+class MessageScript {
+public:
+    MessageScript();
+    ~MessageScript();
+
+    // Answers the next message with this button; messages without a queued
+    // answer get their default button.
+    void Answer(int button);
+
+    const QList<MessageRequest>& Shown() const { return m_shown; }
+    int Count() const { return m_shown.size(); }
+    // True when a shown message's text contains the fragment.
+    bool Saw(const QString& textFragment) const;
+    QString Texts() const;  // all texts, for failure output
+    void Clear() { m_shown.clear(); }
+
+private:
+    QList<MessageRequest> m_shown;
+    QList<int> m_answers;
+    MessageHandler m_previous;
+};
