@@ -45,6 +45,8 @@ public:
     void CloseConnection();
     // Records affected, 0 on error (shown unless quiet).
     int ExecuteSQL(const QString& sql, bool quiet = false);
+    // With values bound to the "?" placeholders (typed names, passwords).
+    int ExecuteSQL(const QString& sql, const QVariantList& params, bool quiet = false);
     int QueryScalarLong(const QString& sql);
     double QueryScalarDouble(const QString& sql);
     QString QueryScalarString(const QString& sql);

@@ -60,6 +60,9 @@ public:
 
     // Runs a statement that returns no rows; returns the records affected.
     int Execute(const QString& sql);
+    // The same with values bound to the "?" placeholders of the statement:
+    // the way to pass anything a person typed (names, passwords, texts).
+    int Execute(const QString& sql, const QVariantList& params);
 
     // The underlying Qt connection (valid while open).
     QSqlDatabase Database() const;
@@ -78,6 +81,9 @@ public:
     Recordset& operator=(const Recordset&) = delete;
 
     void Open(const QString& sql, Connection* connection, CursorType cursor = CursorType::ForwardOnly);
+    // With values bound to the "?" placeholders (kept for Requery).
+    void Open(const QString& sql, const QVariantList& params, Connection* connection,
+              CursorType cursor = CursorType::ForwardOnly);
     void Close();
     bool IsOpen() const;
 

@@ -1,0 +1,45 @@
+#pragma once
+// A fresh, real database per test, made from the delivered schema script:
+// an SQLite file in a temporary folder, or a Firebird database on the
+// server at 127.0.0.1 (dropped again when the object goes).
+#include "core/Dialect.h"
+
+#include <QDate>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+class TestDb {
+public:
+    enum Engine { Sqlite, Firebird };
+    ~TestDb();
+
+    // Throws std::runtime_error with the reason when the database cannot be made.
+    static std::unique_ptr<TestDb> Create(Engine engine);
+
+    Engine engine() const { return m_engine; }
+    DatabaseKind Kind() const { return m_engine == Sqlite ? DbAccess : DbFirebird; }
+    // The connection string the program would be configured with.
+    QString ConnectionString() const { return m_connection; }
+    // A temporary folder that serves as the program folder of the test.
+    QString AppDir() const;
+
+    // Points theApp at this database: program folder, connection string,
+    // kind, the working draw date and its literal; the local fall-back
+    // database of the settings also points here, so no test touches the
+    // machine's own local database.
+    void UseAsAppDatabase(const QDate& drawDate = QDate(2005, 1, 16));
+
+    // Runs one statement on a connection of its own (for arranging data).
+    void Exec(const QString& sql);
+
+private:
+    TestDb() = default;
+    Engine m_engine = Sqlite;
+    QString m_connection;
+    QString m_firebirdPath;  // server-side path of a Firebird test database
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+// Both engines, for QTest data tables: QTest::addColumn<int>("engine").
+void AddEngineRows();
