@@ -1,2 +1,7 @@
 // korval2: the bookmaker's back-office program.
-int main() { return 0; }
+#include "core/ui/Startup.h"
+
+int main(int argc, char** argv)
+{
+    return RunKorval2(argc, argv);
+}

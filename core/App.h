@@ -37,6 +37,12 @@ public:
     QString DatabasePassword() const;   // "pelomirt"
     QString LocalFirebirdConnection() const;  // the built-in local database string
     QString DefaultAccessConnection() const;  // file database in the program folder
+    // The logon pair accepted without the operator table ([logon] BuiltinUser,
+    // BuiltinPassword; defaults "qardel" / "tolvesk").
+    QString BuiltinLogonUser() const;
+    QString BuiltinLogonPassword() const;
+    // Download address of the remote-support tool ([support] Address).
+    QString RemoteSupportAddress() const;
 
     // --- data access on g_pConnection ----------------------------------
     // Opens g_pConnection; on failure shows the error, warns, and switches
@@ -56,16 +62,26 @@ public:
     QString FormatAmount(double amount) const;
 
     // --- start-up, without windows -------------------------------------
-    // This computer's name; fits is false when it needs more than 20 characters.
+    // The windowed start-up calls, in this order: ReadComputerName,
+    // StartupDatabase, (frame, logon), AfterLogon, CloseBettingItemText.
+    // Each leaves g_pConnection closed.
+    //
+    // This computer's full name; fits is false when it does not fit the
+    // 20-character buffer of the operator code (19 characters and the
+    // terminator), that is when it is 20 characters or longer.
     static QString ReadComputerName(bool* fits = nullptr);
+    // The operator code kept for a name: the characters that fit.
+    static QString OperatorCodeFor(const QString& computerName);
     // Chooses and test-opens the database (program folder, settings file,
     // kind, Firebird master test, fall-back). False ends the program.
     bool StartupDatabase(const QString& programFolder);
-    // After the logon: draw-date literal, operator code, rate set, zero
-    // number totals for the date.
+    // After the logon: draw-date literal, operator code (warning when the
+    // name from ReadComputerName does not fit), rate set, zero number
+    // totals for the date.
     void AfterLogon(const QDate& drawDate, const QString& computerName);
     // Text of the close/reopen-betting item, or empty when the connection
-    // string does not name "localhost" (no item on this machine).
+    // string does not name "localhost" (no item on this machine). Uses the
+    // connection when it is open, else opens it and closes it again.
     QString CloseBettingItemText();
     void CreateSumTranForDate();
 };
@@ -75,5 +91,12 @@ extern CKorval2App theApp;
 // Copies the default database off a CD-ROM into the user's writable
 // folder and returns the folder to use as program folder.
 QString CopyDatabaseFromCd(const QString& folder);
+// The same with the drive test decided by the caller; false returns the
+// folder unchanged. The writable folder is $KORVAL_CD_COPY_DIR when set,
+// else ~/.local/share/korvala/.
+QString CopyDatabaseFromCd(const QString& folder, bool onCdRom);
 // 1 when a TCP connection to host:port succeeds within a few seconds.
 int TestTcpConnect(const QString& host, int port);
+// The master-machine test StartupDatabase runs (TestTcpConnect); tests
+// replace it to see whether, and with what, it was called.
+extern int (*g_pfnMasterTest)(const QString& host, int port);

@@ -2,6 +2,7 @@
 // Database kinds and the texts that differ between them: date literals,
 // money text and the day/month/Buddhist-year form of shown dates.
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 
 enum DatabaseKind { DbAccess = 0, DbSqlServer = 1, DbOracle = 2, DbFirebird = 3 };
@@ -13,6 +14,11 @@ DatabaseKind DbKindFromConnection(const QString& connection);
 // The SQL literal of a draw date for the kind; an unknown kind writes the
 // file-database form "DateSerial(%Y,%m,%d)".
 QString FormatDateLiteral(const QDate& date, int kind);
+// The date a literal of any of the four forms names; invalid otherwise.
+QDate DateFromLiteral(const QString& literal);
+// A date as the file database keeps it, 'YYYY-MM-DD' with or without a
+// time of day; invalid for any other text.
+QDateTime DateTimeFromText(const QString& text);
 
 // "1,234,567.50": thousands separated, cents only when not zero,
 // truncated (not rounded) to whole cents; 64-bit so large totals keep a text.

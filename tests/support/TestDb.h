@@ -5,8 +5,10 @@
 #include "core/Dialect.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <memory>
 
 class TestDb {
@@ -31,7 +33,14 @@ public:
     void UseAsAppDatabase(const QDate& drawDate = QDate(2005, 1, 16));
 
     // Runs one statement on a connection of its own (for arranging data).
+    // The program's statement texts work as on its own connection: the
+    // table name limit and "execute procedure ..." on the file database.
     void Exec(const QString& sql);
+    // Rows of a query on that connection, for checking data; dates come as
+    // "yyyy-MM-dd" texts on both engines.
+    QList<QVariantList> Query(const QString& sql);
+    // First column of the first row; an invalid QVariant when there is none.
+    QVariant Scalar(const QString& sql);
 
 private:
     TestDb() = default;
@@ -39,6 +48,7 @@ private:
     QString m_connection;
     QString m_firebirdPath;  // server-side path of a Firebird test database
     std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_sqlName;  // the Qt connection of Exec and Query, opened on first use
 };
 
 // Both engines, for QTest data tables: QTest::addColumn<int>("engine").

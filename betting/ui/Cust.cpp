@@ -1,0 +1,55 @@
+#include "betting/ui/Cust.h"
+
+#include "core/App.h"
+#include "core/DataAccess.h"
+#include "core/ui/MainFrm.h"
+#include "core/MessageBox.h"
+
+#include <QFile>
+#include <QLineEdit>
+
+CCust::CCust(QWidget* parent) : PartyDialog(parent, PartyKind::Customer, EnterAction::Edit)
+{
+    Initialise(QStringLiteral("กำหนดข้อมูลยี่ปั๊ว"), QStringLiteral("ชื่อยี่ปั๊ว"), 159);
+}
+
+void CCust::OnNew()
+{
+    // The new customer starts with the rates of the one shown.
+    m_texts[PfName].clear();
+    UpdateData(false);
+    EnableEditing(true);
+    Edit(PfName)->setFocus();
+    m_nMode = ModeAdd;
+}
+
+void CCust::OnDelete()
+{
+    if (m_nMode == ModeEdit)
+        return;
+    if (!IsEmpty() && AskDelete()) {
+        try {
+            m_nCusno = static_cast<int>(m_pRs->Field(0).value.toLongLong());
+            if (DeleteParty(m_nCusno))
+                MoveToLastRow(true);
+        } catch (const DbError& e) {
+            AppMessageBox(e.ErrorMessage(), AppName(), MB_OK);
+        }
+    }
+    setFocus();
+}
+
+void CCust::BeforeUpdate(const PartyStatement& statement)
+{
+    // The last update, for looking into what was stored; the name is
+    // written in as it was bound.
+    QFile file(theApp.m_strAppDir + QStringLiteral("sql.txt"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(StatementWithValues(statement.sql, statement.params).toUtf8());
+}
+
+void CMainFrame::OnCust()
+{
+    CCust dlg(this);
+    dlg.exec();
+}

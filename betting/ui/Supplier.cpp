@@ -1,0 +1,42 @@
+#include "betting/ui/Supplier.h"
+
+#include "core/DataAccess.h"
+#include "core/ui/MainFrm.h"
+
+#include <QLineEdit>
+
+CSupplier::CSupplier(QWidget* parent) : PartyDialog(parent, PartyKind::Supplier, EnterAction::NextField)
+{
+    Initialise(QStringLiteral("กำหนดข้อมูลเจ้ามือออกตัว"), QStringLiteral("ชื่อเจ้ามือ"), 179);
+}
+
+void CSupplier::OnNew()
+{
+    // Default commissions, but the payouts of the supplier shown.
+    m_texts[PfName].clear();
+    for (int k = 0; k < 8; ++k)
+        m_texts[PfPct + k] = DefaultPercentText(k);
+    UpdateData(false);
+    EnableEditing(true);
+    Edit(PfName)->setFocus();
+    m_nMode = ModeAdd;
+}
+
+void CSupplier::OnDelete()
+{
+    if (!IsEmpty() && AskDelete()) {
+        try {
+            if (DeleteParty(m_nSupno))
+                MoveToLastRow(true);
+        } catch (const DbError& e) {
+            ShowDbError(e);
+        }
+    }
+    setFocus();
+}
+
+void CMainFrame::OnSupplier()
+{
+    CSupplier dlg(this);
+    dlg.exec();
+}

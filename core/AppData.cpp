@@ -1,0 +1,115 @@
+// The application object's data-access helpers on the global connection.
+#include "core/App.h"
+#include "core/MessageBox.h"
+
+void CKorval2App::OpenConnection()
+{
+    try {
+        g_pConnection->Open(m_strConnection, DatabaseUser(), DatabasePassword());
+        return;
+    } catch (const DbError& e) {
+        AppMessageBox(e.Description(), e.ErrorMessage(), MB_OK);
+    }
+    AppMessageBox(QStringLiteral("ไม่สามารถติดต่อเครื่องแม่ได้\nโปรแกรมจะใช้ฐานข้อมูลภายในเครื่อง"), QString(),
+                  MB_ICONEXCLAMATION);
+    m_strConnection = LocalFirebirdConnection();
+    try {
+        g_pConnection->Open(m_strConnection, QString(), QString());
+    } catch (const DbError&) {
+        AppMessageBox(QStringLiteral("ไม่สามารถติดต่อฐานข้อมูลได้"), QStringLiteral("ผิดพลาด"), MB_ICONINFORMATION);
+        return;
+    }
+    // The local database is Firebird unless the setting names another kind;
+    // start-up's fall-back follows the same rule.
+    m_nDbKind = DbKindFromConnection(m_strConnection);
+    // The draw-date literal must speak the local database's dialect from
+    // now on, or every statement of the run compares dates in the wrong form.
+    QDate drawDate = m_dtTrandt.isValid() ? m_dtTrandt.date() : DateFromLiteral(m_strTrandt);
+    if (drawDate.isValid())
+        m_strTrandt = FormatDateLiteral(drawDate, m_nDbKind);
+}
+
+void CKorval2App::CloseConnection()
+{
+    try {
+        g_pConnection->Close();
+    } catch (...) {
+    }
+}
+
+int CKorval2App::ExecuteSQL(const QString& sql, bool quiet)
+{
+    return ExecuteSQL(sql, QVariantList(), quiet);
+}
+
+int CKorval2App::ExecuteSQL(const QString& sql, const QVariantList& params, bool quiet)
+{
+    try {
+        return g_pConnection->Execute(sql, params);
+    } catch (const DbError& e) {
+        if (!quiet)
+            AppMessageBox(e.Description(), e.ErrorMessage(), MB_ICONINFORMATION);
+        return 0;
+    }
+}
+
+namespace {
+// The first column of the first row through a getter; empty when no row.
+template <typename T, typename Read>
+T FirstValue(const QString& sql, T none, Read read)
+{
+    Recordset rs;
+    rs.Open(sql, g_pConnection, CursorType::ForwardOnly);
+    if (rs.IsBOF() && rs.IsEOF()) {
+        rs.Close();
+        return none;
+    }
+    rs.MoveFirst();
+    T value = read(rs);
+    rs.Close();
+    return value;
+}
+}  // namespace
+
+int CKorval2App::QueryScalarLong(const QString& sql)
+{
+    return FirstValue<int>(sql, 0, [](Recordset& rs) { return GetFieldLong(rs, 0); });
+}
+
+double CKorval2App::QueryScalarDouble(const QString& sql)
+{
+    return FirstValue<double>(sql, 0.0, [](Recordset& rs) { return double(GetFieldFloat(rs, 0)); });
+}
+
+QString CKorval2App::QueryScalarString(const QString& sql)
+{
+    return FirstValue<QString>(sql, QString(), [](Recordset& rs) { return GetFieldString(rs, 0); });
+}
+
+QDateTime CKorval2App::QueryScalarDate(const QString& sql)
+{
+    const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
+    return FirstValue<QDateTime>(sql, zero, [](Recordset& rs) {
+        const FieldValue f = rs.Field(0);
+        switch (f.type) {
+        case FieldType::Date:
+            return QDateTime(f.value.toDate(), QTime(0, 0));
+        case FieldType::DateTime:
+            return f.value.toDateTime();
+        case FieldType::Text:
+            return DateTimeFromText(f.value.toString());
+        default:
+            return QDateTime();
+        }
+    });
+}
+
+int CKorval2App::GetMaxCutOrder()
+{
+    return QueryScalarLong(QStringLiteral("select distinct max(sqorder) from cuttrans where trandt=%1").arg(m_strTrandt));
+}
+
+QString CKorval2App::FormatAmount(double amount) const
+{
+    return FormatMoney(amount);
+}

@@ -1,0 +1,88 @@
+#include "core/App.h"
+#include "core/IniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+CKorval2App theApp;
+
+CKorval2App::CKorval2App() = default;
+
+QString CKorval2App::IniPath() const
+{
+    static const QString kName = QStringLiteral("KORVAL.INI");
+    const QString exact = m_strAppDir + kName;
+    if (QFileInfo::exists(exact))
+        return exact;
+    // A folder copied from Windows may spell it in any case.
+    const QDir dir(m_strAppDir.isEmpty() ? QStringLiteral(".") : m_strAppDir);
+    const QStringList files = dir.entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : files)
+        if (name.compare(kName, Qt::CaseInsensitive) == 0)
+            return m_strAppDir + name;
+    return exact;
+}
+
+QString CKorval2App::ReadIniString(const QString& section, const QString& key, const QString& def) const
+{
+    return IniFile(IniPath()).ReadString(section, key, def);
+}
+
+int CKorval2App::ReadIniInt(const QString& section, const QString& key, int def) const
+{
+    return IniFile(IniPath()).ReadInt(section, key, def);
+}
+
+void CKorval2App::WriteIniString(const QString& section, const QString& key, const QString& value)
+{
+    IniFile(IniPath()).WriteString(section, key, value);
+}
+
+void CKorval2App::WriteIniInt(const QString& section, const QString& key, int value)
+{
+    IniFile(IniPath()).WriteInt(section, key, value);
+}
+
+QString CKorval2App::DatabaseUser() const
+{
+    return ReadIniString(QStringLiteral("database"), QStringLiteral("User"),
+                         m_nDbKind == DbSqlServer ? QStringLiteral("korval") : QStringLiteral("KORVAL"));
+}
+
+QString CKorval2App::DatabasePassword() const
+{
+    return ReadIniString(QStringLiteral("database"), QStringLiteral("Password"), QStringLiteral("pelomirt"));
+}
+
+QString CKorval2App::LocalFirebirdConnection() const
+{
+    const QString builtIn =
+        QStringLiteral("Provider=SIBPROvider.2;Password=%1;User ID=korval;"
+                       "Data Source=localhost:korval;Persist Security Info=True")
+            .arg(DatabasePassword());
+    return ReadIniString(QStringLiteral("database"), QStringLiteral("LocalConnection"), builtIn);
+}
+
+QString CKorval2App::DefaultAccessConnection() const
+{
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;"
+                          "User ID=admin;Password=;Data Source=%1Korval.mdb")
+        .arg(m_strAppDir);
+}
+
+QString CKorval2App::BuiltinLogonUser() const
+{
+    return ReadIniString(QStringLiteral("logon"), QStringLiteral("BuiltinUser"), QStringLiteral("qardel"));
+}
+
+QString CKorval2App::BuiltinLogonPassword() const
+{
+    return ReadIniString(QStringLiteral("logon"), QStringLiteral("BuiltinPassword"), QStringLiteral("tolvesk"));
+}
+
+QString CKorval2App::RemoteSupportAddress() const
+{
+    // A neutral placeholder: the installer sets the real address.
+    return ReadIniString(QStringLiteral("support"), QStringLiteral("Address"),
+                         QStringLiteral("https://example.com/remote-support"));
+}

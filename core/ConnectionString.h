@@ -1,0 +1,27 @@
+#pragma once
+// Reading the OLE DB style connection strings the settings file holds:
+// "Provider=...;Data Source=...;User ID=...;Password=..." with keys in any
+// case and values optionally quoted.
+#include <QMap>
+#include <QString>
+
+class ConnectionFields {
+public:
+    explicit ConnectionFields(const QString& text);
+
+    // The value of a key (case-insensitive, inner blanks kept), empty when absent.
+    QString Value(const QString& key) const;
+    bool Has(const QString& key) const;
+
+    QString Provider() const { return Value(QStringLiteral("Provider")); }
+    QString DataSource() const { return Value(QStringLiteral("Data Source")); }
+    QString UserId() const { return Value(QStringLiteral("User ID")); }
+    QString Password() const { return Value(QStringLiteral("Password")); }
+
+private:
+    QMap<QString, QString> m_values;  // keys lower-cased, blanks simplified
+};
+
+// Quotes a value for an ODBC connection string ("{...}" when it holds a
+// separator or brace).
+QString OdbcValue(const QString& value);

@@ -1,0 +1,70 @@
+#include "core/ConnectionTemplates.h"
+
+#include "core/Dialect.h"
+
+ConnectionChoice ParseConnectionChoice(const QString& connection)
+{
+    const QString text = connection.toLower();
+    ConnectionChoice choice;
+    if (text.contains(QLatin1String("sqloledb")))
+        choice.kind = DbSqlServer;
+    else if (text.contains(QLatin1String("msdaora")))
+        choice.kind = DbOracle;
+    else if (text.contains(QLatin1String("sibprovider.2")))
+        choice.kind = DbFirebird;
+    else
+        choice.kind = DbAccess;
+
+    const int key = text.indexOf(QLatin1String(" source"));
+    if (key < 0)
+        return choice;
+    const int equals = text.indexOf(QLatin1Char('='), key);
+    if (equals < 0)
+        return choice;
+    const int start = equals + 1;
+    const int end = text.indexOf(QLatin1Char(';'), start);
+    choice.source = end < 0 ? text.mid(start) : text.mid(start, end - start);
+
+    if (choice.kind == DbFirebird) {
+        const int colon = choice.source.indexOf(QLatin1Char(':'));
+        if (colon > 0)
+            choice.source = choice.source.left(colon).toUpper();
+    }
+    return choice;
+}
+
+QString BuildConnectionString(int kind, const QString& source, const QString& password)
+{
+    switch (kind) {
+    case DbSqlServer:
+        return QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=korval;password=%1;"
+                              "Initial Catalog=korval;Data Source=%2;")
+            .arg(password, source);
+    case DbOracle:
+        return QStringLiteral("Provider=MSDAORA.1;Persist Security Info=False;User ID=korval;Password=%1;"
+                              "Data Source=%2;")
+            .arg(password, source);
+    case DbFirebird:
+        return QStringLiteral("Provider=SIBPROvider.2;Password=%1;User ID=korval;Data Source=%2:korval;")
+            .arg(password, source);
+    default:
+        return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;User ID=admin;"
+                              "Password=;Data Source=%1;")
+            .arg(source);
+    }
+}
+
+bool IsSafeDataSource(const QString& source)
+{
+    for (const QChar c : source) {
+        if (c == QLatin1Char(';') || c == QLatin1Char('\n') || c == QLatin1Char('\r')
+            || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return false;
+    }
+    return true;
+}
+
+QString ConnectionSourceLabel(int kind)
+{
+    return kind == DbAccess ? QStringLiteral("ไฟล์ฐานข้อมูล") : QStringLiteral("เครื่องแม่");
+}

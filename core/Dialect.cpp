@@ -1,0 +1,123 @@
+#include "core/Dialect.h"
+
+#include <QRegularExpression>
+#include <QtGlobal>
+#include <cmath>
+#include <limits>
+
+DatabaseKind DbKindFromConnection(const QString& connection)
+{
+    const QString lower = connection.toLower();
+    if (lower.contains(QLatin1String("sqloledb")))
+        return DbSqlServer;
+    if (lower.contains(QLatin1String("msdaora")))
+        return DbOracle;
+    if (lower.contains(QLatin1String("sibprovider.2")))
+        return DbFirebird;
+    return DbAccess;
+}
+
+QString FormatDateLiteral(const QDate& date, int kind)
+{
+    const QString y = QString::asprintf("%04d", date.year());
+    const QString m = QString::asprintf("%02d", date.month());
+    const QString d = QString::asprintf("%02d", date.day());
+    switch (kind) {
+    case DbSqlServer:
+        return QStringLiteral("Convert(datetime,'%1/%2/%3',101)").arg(m, d, y);
+    case DbOracle:
+        return QStringLiteral("TO_DATE('%1-%2-%3','YYYY-MM-DD')").arg(y, m, d);
+    case DbFirebird:
+        return QStringLiteral("'%1-%2-%3'").arg(y, m, d);
+    default:
+        return QStringLiteral("DateSerial(%1,%2,%3)").arg(y, m, d);
+    }
+}
+
+QDate DateFromLiteral(const QString& literal)
+{
+    // Each kind's form with its numbers as the only free parts; the SQL
+    // Server form writes the month first.
+    static const QRegularExpression forms[] = {
+        QRegularExpression(QStringLiteral("^DateSerial\\((\\d{4}),(\\d\\d),(\\d\\d)\\)$")),
+        QRegularExpression(QStringLiteral("^'(\\d{4})-(\\d\\d)-(\\d\\d)'$")),
+        QRegularExpression(QStringLiteral("^TO_DATE\\('(\\d{4})-(\\d\\d)-(\\d\\d)','YYYY-MM-DD'\\)$")),
+        QRegularExpression(QStringLiteral("^Convert\\(datetime,'(\\d\\d)/(\\d\\d)/(\\d{4})',101\\)$")),
+    };
+    const QString text = literal.trimmed();
+    for (const QRegularExpression& re : forms) {
+        const QRegularExpressionMatch m = re.match(text);
+        if (!m.hasMatch())
+            continue;
+        if (&re == &forms[3])
+            return QDate(m.captured(3).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+        return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    }
+    return {};
+}
+
+namespace {
+QDate ParseIsoDate(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^(\\d{4})-(\\d\\d)-(\\d\\d)$"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
+        return {};
+    return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+}
+}  // namespace
+
+QDateTime DateTimeFromText(const QString& text)
+{
+    const QString t = text.trimmed();
+    const QDate date = ParseIsoDate(t);
+    if (date.isValid())
+        return QDateTime(date, QTime(0, 0));
+    if (t.size() > 10 && (t.at(10) == QLatin1Char(' ') || t.at(10) == QLatin1Char('T'))) {
+        const QDate d = ParseIsoDate(t.left(10));
+        for (const char* form : {"HH:mm:ss", "HH:mm:ss.zzz", "HH:mm"}) {
+            const QTime time = QTime::fromString(t.mid(11), QLatin1String(form));
+            if (d.isValid() && time.isValid())
+                return QDateTime(d, time);
+        }
+    }
+    return {};
+}
+
+QString FormatMoney(double amount)
+{
+    // Whole satang, truncated toward zero: 0.29 gives 28 satang, as the
+    // bookmaker's figures always have.
+    const double scaled = amount * 100;
+    qint64 cents = 0;
+    if (std::isnan(scaled))
+        cents = 0;
+    else if (scaled >= 9.2e18)
+        cents = std::numeric_limits<qint64>::max();
+    else if (scaled <= -9.2e18)
+        cents = std::numeric_limits<qint64>::min() + 1;
+    else
+        cents = (qint64)scaled;
+
+    const qint64 whole = cents / 100;
+    const qint64 rest = cents % 100;
+    const QString fraction = rest != 0 ? QString::asprintf(".%02lld", (long long)std::llabs(rest)) : QString();
+    const QString sign = cents < 0 ? QStringLiteral("-") : QString();
+
+    const QString digits = QString::number(whole < 0 ? -whole : whole);
+    QString grouped;
+    const int n = digits.size();
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            grouped += QLatin1Char(',');
+        grouped += digits.at(i);
+    }
+    return sign + grouped + fraction;
+}
+
+QString FormatBuddhistDate(const QDate& date)
+{
+    if (!date.isValid())
+        return {};
+    return QString::asprintf("%02d/%02d/%04d", date.day(), date.month(), date.year() + 543);
+}

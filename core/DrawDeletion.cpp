@@ -1,0 +1,71 @@
+#include "core/DrawDeletion.h"
+
+#include "core/App.h"
+
+const QStringList& DrawDataTables()
+{
+    static const QStringList tables = {
+        QStringLiteral("cuttrans"), QStringLiteral("cutwinner"), QStringLiteral("limit"),
+        QStringLiteral("rewprof"),  QStringLiteral("summary"),   QStringLiteral("sumtran"),
+        QStringLiteral("trans"),    QStringLiteral("winner"),
+    };
+    return tables;
+}
+
+QString DateLiteralFromField(Recordset& rs, int column, int kind)
+{
+    return FormatDateLiteral(rs.Field(column).value.toDate(), kind);
+}
+
+QString DateLiteralFromField(Recordset& rs, int column)
+{
+    return DateLiteralFromField(rs, column, theApp.m_nDbKind);
+}
+
+QString DrawDatesQuery(const QString& workingDateLiteral)
+{
+    return QStringLiteral("Select \ttrandt,\tcnt From \tvcountdat Where \ttrandt <> %1 Order by \ttrandt")
+        .arg(workingDateLiteral);
+}
+
+void ListDrawDates(const QString& workingDateLiteral, int kind,
+                   const std::function<void(const DrawDateRow&)>& addRow)
+{
+    Recordset rs;
+    rs.Open(DrawDatesQuery(workingDateLiteral), g_pConnection, CursorType::ForwardOnly);
+    if (rs.IsBOF() && rs.IsEOF()) {
+        rs.Close();
+        return;
+    }
+    rs.MoveFirst();
+    while (!rs.IsEOF()) {
+        DrawDateRow row;
+        row.count = GetFieldLong(rs, 1);
+        row.dateText = GetFieldString(rs, 0);
+        row.literal = DateLiteralFromField(rs, 0, kind);
+        addRow(row);
+        rs.MoveNext();
+    }
+    rs.Close();
+}
+
+QStringList DrawDeleteStatements(const QString& dateLiteral)
+{
+    QStringList statements;
+    for (const QString& table : DrawDataTables())
+        statements << QStringLiteral("delete from %1 where trandt=%2").arg(table, dateLiteral);
+    return statements;
+}
+
+QStringList DrawDeleteStatements(const QDate& date, int kind)
+{
+    return DrawDeleteStatements(FormatDateLiteral(date, kind));
+}
+
+void DeleteDrawDates(const QStringList& dateLiterals)
+{
+    for (const QString& literal : dateLiterals) {
+        for (const QString& statement : DrawDeleteStatements(literal))
+            theApp.ExecuteSQL(statement);
+    }
+}

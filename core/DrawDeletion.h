@@ -1,0 +1,40 @@
+#pragma once
+// Removing old draws: the dates that hold data with their record counts,
+// and the statements that clear one date from the tables of a draw.
+#include "core/DataAccess.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The tables cleared for a date, in the order they are cleared. The
+// per-number limits, the closed flag and the payments stay.
+const QStringList& DrawDataTables();
+
+// The date of the column as an SQL date literal of the kind
+// (theApp.m_nDbKind when not given).
+QString DateLiteralFromField(Recordset& rs, int column);
+QString DateLiteralFromField(Recordset& rs, int column, int kind);
+
+struct DrawDateRow {
+    QString dateText;  // day/month/Buddhist year
+    int count = 0;     // records of the date
+    QString literal;   // the date as an SQL literal of the kind
+};
+
+// "Select ... From vcountdat ..." without the working date, in date order.
+QString DrawDatesQuery(const QString& workingDateLiteral);
+
+// Reads the dates on g_pConnection and hands each row on as it is read.
+// A database error reaches the caller after the rows read before it.
+void ListDrawDates(const QString& workingDateLiteral, int kind,
+                   const std::function<void(const DrawDateRow&)>& addRow);
+
+// One "delete from <table> where trandt=<literal>" per table, in order.
+QStringList DrawDeleteStatements(const QString& dateLiteral);
+QStringList DrawDeleteStatements(const QDate& date, int kind);
+
+// Runs the statements of every date in turn through theApp.ExecuteSQL; a
+// failing one is shown there and the rest still run.
+void DeleteDrawDates(const QStringList& dateLiterals);

@@ -1,0 +1,66 @@
+#include "core/EntryFormats.h"
+
+#include "core/App.h"
+
+namespace {
+const char* const kNames[kEntryFormatCount] = {
+    "บน, โต๊ด, ล่าง", "บน, ล่าง, โต๊ด", "บน, โต๊ด", "บน, ล่าง", "บน",
+    "ล่าง", "โต๊ด", "บน+โต๊ด", "บน+ล่าง", "หารสอง",
+    "หัวท้าย", "ลวด", "สี่คู่", "โต๊ดหัวท้าย", "ล่าง,โต๊ด",
+};
+
+const QString kSection = QStringLiteral("option");
+
+QString FormatKey(int format)
+{
+    return QStringLiteral("FMT%1").arg(format);
+}
+
+QString FunctionKey(int key)
+{
+    return QStringLiteral("F%1").arg(key + 1);
+}
+}  // namespace
+
+QString EntryFormatName(int format)
+{
+    if (format < 0 || format >= kEntryFormatCount)
+        return {};
+    return QString::fromUtf8(kNames[format]);
+}
+
+EntryFormatOptions EntryFormatOptions::Load()
+{
+    EntryFormatOptions o;
+    for (int i = 0; i < kEntryFormatCount; ++i)
+        o.format[i] = theApp.ReadIniInt(kSection, FormatKey(i), i < 9 ? 1 : 0);
+    o.hasauto = theApp.ReadIniInt(kSection, QStringLiteral("hasauto"), 1);
+    o.haswarn = theApp.ReadIniInt(kSection, QStringLiteral("haswarn"), 1);
+    o.playsound = theApp.ReadIniInt(kSection, QStringLiteral("playsound"), 1);
+    o.grouptwo = theApp.ReadIniInt(kSection, QStringLiteral("grouptwo"), 0);
+    o.exptod = theApp.ReadIniInt(kSection, QStringLiteral("exptod"), 0);
+    o.three = theApp.ReadIniInt(kSection, QStringLiteral("three"), -1);
+    o.two = theApp.ReadIniInt(kSection, QStringLiteral("two"), -1);
+    o.one = theApp.ReadIniInt(kSection, QStringLiteral("one"), -1);
+    for (int k = 0; k < kFunctionKeyFormats; ++k)
+        o.functionKey[k] = theApp.ReadIniInt(kSection, FunctionKey(k), -1);
+    o.maxdigit = theApp.ReadIniInt(kSection, QStringLiteral("maxdigit"), 4);
+    return o;
+}
+
+void EntryFormatOptions::Save() const
+{
+    theApp.WriteIniInt(kSection, QStringLiteral("three"), three);
+    theApp.WriteIniInt(kSection, QStringLiteral("two"), two);
+    theApp.WriteIniInt(kSection, QStringLiteral("one"), one);
+    for (int k = 0; k < kFunctionKeyFormats; ++k)
+        theApp.WriteIniInt(kSection, FunctionKey(k), functionKey[k]);
+    for (int i = 0; i < kEntryFormatCount; ++i)
+        theApp.WriteIniInt(kSection, FormatKey(i), format[i]);
+    theApp.WriteIniInt(kSection, QStringLiteral("hasauto"), hasauto);
+    theApp.WriteIniInt(kSection, QStringLiteral("exptod"), exptod);
+    theApp.WriteIniInt(kSection, QStringLiteral("haswarn"), haswarn);
+    theApp.WriteIniInt(kSection, QStringLiteral("playsound"), playsound);
+    theApp.WriteIniInt(kSection, QStringLiteral("maxdigit"), maxdigit);
+    theApp.WriteIniInt(kSection, QStringLiteral("grouptwo"), grouptwo);
+}

@@ -1,0 +1,126 @@
+#include "core/ui/Deldat.h"
+
+#include "core/App.h"
+#include "core/DrawDeletion.h"
+#include "core/MessageBox.h"
+#include "core/ui/ButtonKit.h"
+#include "core/ui/MainFrm.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+CDeldat::CDeldat(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("ลบข้อมูลการซื้อออกจากระบบ"));
+
+    m_list = new QTableWidget(this);
+    m_list->setObjectName(QStringLiteral("1093"));
+    m_ok = new QPushButton(QStringLiteral("ตกลง"), this);
+    m_ok->setObjectName(QStringLiteral("1"));
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton(QStringLiteral("ยกเลิก"), this);
+    m_cancel->setObjectName(QStringLiteral("2"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_list);
+    layout->addLayout(buttons);
+
+    connect(m_ok, &QPushButton::clicked, this, &CDeldat::OnOK);
+    connect(m_cancel, &QPushButton::clicked, this, &CDeldat::OnCancel);
+
+    OnInitDialog();
+}
+
+bool CDeldat::OnInitDialog()
+{
+    SetButtonIcon(m_ok, 1032);
+    SetButtonIcon(m_cancel, 1033);
+
+    m_list->setColumnCount(2);
+    m_list->setShowGrid(true);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->verticalHeader()->hide();
+    auto* date = new QTableWidgetItem(QStringLiteral("วันที่"));
+    date->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    auto* count = new QTableWidgetItem(QStringLiteral("จำนวนข้อมูล"));
+    count->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_list->setHorizontalHeaderItem(0, date);
+    m_list->setHorizontalHeaderItem(1, count);
+    m_list->setColumnWidth(0, 85);
+    m_list->setColumnWidth(1, 120);
+    m_list->setMinimumWidth(85 + 120 + 30);
+
+    LoadDates();
+    return true;
+}
+
+void CDeldat::LoadDates()
+{
+    try {
+        ListDrawDates(theApp.m_strTrandt, theApp.m_nDbKind, [this](const DrawDateRow& r) {
+            const int row = m_list->rowCount();
+            AddDateRow(row, r.dateText, r.count);
+            m_list->item(row, 0)->setData(Qt::UserRole, r.literal);
+        });
+    } catch (const DbError& e) {
+        AppMessageBox(e.Description(), e.ErrorMessage(), MB_OK);
+    }
+}
+
+void CDeldat::AddDateRow(int row, const QString& dateText, int count)
+{
+    m_list->insertRow(row);
+    auto* date = new QTableWidgetItem(dateText);
+    date->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    date->setCheckState(Qt::Unchecked);
+    date->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    auto* amount = new QTableWidgetItem(FormatMoney(count));
+    amount->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_list->setItem(row, 0, date);
+    m_list->setItem(row, 1, amount);
+}
+
+void CDeldat::DeleteDates()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QStringList ticked;
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        const QTableWidgetItem* date = m_list->item(row, 0);
+        if (date->checkState() == Qt::Checked)
+            ticked << date->data(Qt::UserRole).toString();
+    }
+    DeleteDrawDates(ticked);
+    QGuiApplication::restoreOverrideCursor();
+    accept();
+}
+
+void CDeldat::OnOK()
+{
+    DeleteDates();
+}
+
+void CDeldat::OnCancel()
+{
+    done(QDialog::Rejected);
+}
+
+void CDeldat::reject()
+{
+    OnCancel();
+}
+
+void CMainFrame::OnDeldat()
+{
+    CDeldat dlg(this);
+    dlg.exec();
+}

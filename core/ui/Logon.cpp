@@ -1,0 +1,161 @@
+#include "core/ui/Logon.h"
+
+#include "core/App.h"
+#include "core/Logon.h"
+#include "core/ui/ButtonKit.h"
+#include "res/Icons.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+}  // namespace
+
+CLogon::CLogon(QWidget* parent)
+    : QDialog(parent)
+    , m_dtDrawDate(QDateTime::currentDateTime())
+{
+    setObjectName(QStringLiteral("172"));
+    setWindowTitle(QStringLiteral("เข้าสู่ระบบ"));
+    setWindowIcon(LoadResIcon(176));
+
+    m_picture = new QLabel(this);
+    m_picture->setObjectName(QStringLiteral("175"));
+    m_picture->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_picture->setPixmap(LoadResIcon(175).pixmap(96, 96));
+
+    m_editUser = new QLineEdit(this);
+    m_editUser->setObjectName(QStringLiteral("1044"));
+    m_editPasswd = new QLineEdit(this);
+    m_editPasswd->setObjectName(QStringLiteral("1045"));
+    m_editPasswd->setEchoMode(QLineEdit::Password);
+    m_dateDraw = new QDateEdit(this);
+    m_dateDraw->setObjectName(QStringLiteral("1046"));
+    m_dateDraw->setCalendarPopup(true);
+    m_dateDraw->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+
+    m_btnLogon = new QPushButton(QStringLiteral("ตกลง"), this);
+    m_btnLogon->setObjectName(QStringLiteral("1043"));
+    m_btnCancel = new QPushButton(QStringLiteral("ยกเลิก"), this);
+    m_btnCancel->setObjectName(QStringLiteral("2"));
+    SetButtonIcon(m_btnLogon, 1032);
+    SetButtonIcon(m_btnCancel, 1033);
+    // Neither button is the default: Enter walks through the fields.
+    for (QPushButton* button : {m_btnLogon, m_btnCancel}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(new QLabel(QStringLiteral("ผู้ใช้"), this), 0, 0);
+    fields->addWidget(m_editUser, 0, 1);
+    fields->addWidget(new QLabel(QStringLiteral("รหัสผ่าน"), this), 1, 0);
+    fields->addWidget(m_editPasswd, 1, 1);
+    fields->addWidget(new QLabel(QStringLiteral("ประจำงวดวันที่"), this), 2, 0);
+    fields->addWidget(m_dateDraw, 2, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_btnLogon);
+    buttons->addWidget(m_btnCancel);
+
+    auto* right = new QVBoxLayout;
+    right->addLayout(fields);
+    right->addStretch();
+    right->addLayout(buttons);
+
+    auto* main = new QHBoxLayout(this);
+    main->addWidget(m_picture, 0, Qt::AlignTop);
+    main->addLayout(right, 1);
+
+    setTabOrder(m_editUser, m_editPasswd);
+    setTabOrder(m_editPasswd, m_dateDraw);
+    setTabOrder(m_dateDraw, m_btnLogon);
+    setTabOrder(m_btnLogon, m_btnCancel);
+
+    connect(m_btnLogon, &QPushButton::clicked, this, &CLogon::OnLogon);
+    connect(m_btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+int CLogon::DoModal()
+{
+    return exec() == QDialog::Accepted ? 1 : 0;
+}
+
+void CLogon::showEvent(QShowEvent* event)
+{
+    if (!m_initialised) {
+        m_initialised = true;
+        OnInitDialog();
+    }
+    QDialog::showEvent(event);
+}
+
+void CLogon::OnInitDialog()
+{
+    m_strUser = theApp.ReadIniString(QStringLiteral("logon"), QStringLiteral("last"), QStringLiteral("korval"));
+    m_dtDrawDate = QDateTime(DefaultDrawDate(QDate::currentDate()), QTime(0, 0));
+    UpdateData(false);
+    m_editUser->setFocus();
+}
+
+void CLogon::UpdateData(bool save)
+{
+    if (save) {
+        m_strUser = m_editUser->text();
+        m_strPasswd = m_editPasswd->text();
+        m_dtDrawDate = QDateTime(m_dateDraw->date(), QTime(0, 0));
+    } else {
+        m_editUser->setText(m_strUser);
+        m_editPasswd->setText(m_strPasswd);
+        m_dateDraw->setDate(m_dtDrawDate.date());
+    }
+}
+
+void CLogon::OnLogon()
+{
+    LogonOutcome outcome;
+    {
+        WaitCursor wait;
+        UpdateData(true);
+        m_strUser = m_strUser.toLower();
+        m_strPasswd = m_strPasswd.toLower();
+        outcome = EvaluateLogon(m_strUser, m_strPasswd);
+    }
+    if (outcome.result == LogonResult::Success) {
+        done(1);
+        return;
+    }
+    // The controls keep what was typed for the next attempt.
+    ShowLogonMessage(outcome);
+}
+
+void CLogon::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            // A focused button answers Enter as a click; anywhere else Enter
+            // only moves on to the next field.
+            if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+                button->click();
+            else
+                focusNextChild();
+            event->accept();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The logon dialog run by start-up: user name, password and the draw date
+// to work on for the whole run.
+#include <QDateTime>
+#include <QDialog>
+#include <QString>
+
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class CLogon : public QDialog {
+    Q_OBJECT
+public:
+    explicit CLogon(QWidget* parent);
+
+    // 1 after a successful logon, 0 after cancel.
+    int DoModal();
+
+    QString m_strUser;
+    QString m_strPasswd;
+    QDateTime m_dtDrawDate;  // read by start-up after a successful logon
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void OnInitDialog();
+    void OnLogon();
+    void UpdateData(bool save);
+
+    QLabel* m_picture = nullptr;
+    QLineEdit* m_editUser = nullptr;
+    QLineEdit* m_editPasswd = nullptr;
+    QDateEdit* m_dateDraw = nullptr;
+    QPushButton* m_btnLogon = nullptr;
+    QPushButton* m_btnCancel = nullptr;
+    bool m_initialised = false;
+};

@@ -1,0 +1,115 @@
+#include "core/ui/MessageBoxQt.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+
+QtMessageBoxLayout MessageBoxLayoutFor(unsigned type)
+{
+    MessageRequest request;
+    request.type = type;
+
+    QtMessageBoxLayout layout;
+    switch (request.Buttons()) {
+    case MB_OKCANCEL:
+        layout.buttons = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    case MB_YESNOCANCEL:
+        layout.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
+    case MB_YESNO:
+        layout.buttons = QMessageBox::Yes | QMessageBox::No;
+        break;
+    default:
+        layout.buttons = QMessageBox::Ok;
+        break;
+    }
+    switch (request.Icon()) {
+    case MB_ICONERROR:
+        layout.icon = QMessageBox::Critical;
+        break;
+    case MB_ICONQUESTION:
+        layout.icon = QMessageBox::Question;
+        break;
+    case MB_ICONEXCLAMATION:
+        layout.icon = QMessageBox::Warning;
+        break;
+    case MB_ICONINFORMATION:
+        layout.icon = QMessageBox::Information;
+        break;
+    default:
+        layout.icon = QMessageBox::NoIcon;
+        break;
+    }
+    switch (request.DefaultButton()) {
+    case IDCANCEL:
+        layout.defaultButton = QMessageBox::Cancel;
+        break;
+    case IDYES:
+        layout.defaultButton = QMessageBox::Yes;
+        break;
+    case IDNO:
+        layout.defaultButton = QMessageBox::No;
+        break;
+    default:
+        layout.defaultButton = QMessageBox::Ok;
+        break;
+    }
+    return layout;
+}
+
+int MessageBoxResultOf(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Yes:
+        return IDYES;
+    case QMessageBox::No:
+        return IDNO;
+    case QMessageBox::Cancel:
+        return IDCANCEL;
+    default:
+        return IDOK;
+    }
+}
+
+namespace {
+
+int ShowQtMessageBox(const MessageRequest& request)
+{
+    const QtMessageBoxLayout layout = MessageBoxLayoutFor(request.type);
+    QMessageBox box(layout.icon, request.caption, request.text, layout.buttons,
+                    QApplication::activeWindow());
+    box.setDefaultButton(layout.defaultButton);
+    // The buttons speak the language of the rest of the program.
+    const struct {
+        QMessageBox::StandardButton button;
+        const char* text;
+    } captions[] = {
+        {QMessageBox::Ok, "ตกลง"},
+        {QMessageBox::Cancel, "ยกเลิก"},
+        {QMessageBox::Yes, "ใช่"},
+        {QMessageBox::No, "ไม่ใช่"},
+    };
+    for (const auto& c : captions)
+        if (QAbstractButton* b = box.button(c.button))
+            b->setText(QString::fromUtf8(c.text));
+    box.exec();
+    if (QAbstractButton* clicked = box.clickedButton())
+        return MessageBoxResultOf(box.standardButton(clicked));
+    // Closed without any button: the answer that changes nothing.
+    switch (request.Buttons()) {
+    case MB_YESNO:
+        return IDNO;
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+        return IDCANCEL;
+    default:
+        return IDOK;
+    }
+}
+
+}  // namespace
+
+void InstallQtMessageHandler()
+{
+    SetMessageHandler(ShowQtMessageBox);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The operators dialog: the user names and passwords that may log on.
+// Unlike the other master-data dialogs it opens the database connection
+// itself and closes it when it is closed. A stored password is never shown:
+// the password field starts empty, and an empty field keeps the stored one.
+#include "core/ui/MasterDataDialog.h"
+
+class COpr : public MasterDataDialog {
+    Q_OBJECT
+public:
+    explicit COpr(QWidget* parent = nullptr);
+    ~COpr() override;
+
+    QString m_strUser;
+    QString m_strPasswd;
+    QString m_strOldUser;  // the name as loaded: the key of an update
+
+    void OnNew() override;
+    void OnDelete() override;
+    void OnClose() override;
+
+protected:
+    void LoadRecord() override;
+    bool SaveRecord() override;
+    void done(int result) override;
+
+private:
+    void OnInitDialog();
+    void UpdateData(bool save);
+    void CloseConnection();
+
+    QLineEdit* m_editUser = nullptr;
+    QLineEdit* m_editPasswd = nullptr;
+    bool m_bConnectionOpen = false;
+};

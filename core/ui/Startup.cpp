@@ -1,0 +1,47 @@
+#include "core/ui/Startup.h"
+
+#include "core/App.h"
+#include "core/ui/Logon.h"
+#include "core/ui/MainFrm.h"
+#include "core/ui/MessageBoxQt.h"
+#include "res/Icons.h"
+#include "res/Strings.h"
+
+#include <QApplication>
+
+std::unique_ptr<CMainFrame> InitInstance(const QString& programFolder, int* exitCode)
+{
+    *exitCode = 0;
+    const QString computerName = CKorval2App::ReadComputerName();
+    if (!theApp.StartupDatabase(programFolder)) {
+        *exitCode = 1;
+        return nullptr;
+    }
+
+    auto frame = std::make_unique<CMainFrame>();
+    frame->showMaximized();
+
+    CLogon logon(frame.get());
+    if (logon.DoModal() == 0)
+        return nullptr;
+
+    theApp.AfterLogon(logon.m_dtDrawDate.date(), computerName);
+    const QString closeBetting = theApp.CloseBettingItemText();
+    if (!closeBetting.isEmpty())
+        frame->AddCloseBettingItem(closeBetting);
+    return frame;
+}
+
+int RunKorval2(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(LoadResString(IDS_APP_NAME));
+    QApplication::setWindowIcon(LoadResIcon(128));
+    InstallQtMessageHandler();
+
+    int exitCode = 0;
+    std::unique_ptr<CMainFrame> frame = InitInstance(QApplication::applicationDirPath(), &exitCode);
+    if (!frame)
+        return exitCode;
+    return QApplication::exec();
+}

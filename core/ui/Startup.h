@@ -1,0 +1,15 @@
+#pragma once
+// The program's windowed start-up: database, main frame, logon, draw date.
+#include <QString>
+#include <memory>
+
+class CMainFrame;
+
+// The whole program: creates the application, runs start-up and the event
+// loop; returns the exit code. The command line names nothing to open.
+int RunKorval2(int argc, char** argv);
+
+// Start-up on a running application: chooses the database for the program
+// folder, shows the main frame, runs the logon and prepares the draw date.
+// Null when the program ends here (exitCode says how).
+std::unique_ptr<CMainFrame> InitInstance(const QString& programFolder, int* exitCode);

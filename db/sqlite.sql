@@ -1,0 +1,341 @@
+-- Korvala database, file-database kind (SQLite).
+--
+-- Dates are declared DATE and hold the text 'YYYY-MM-DD': the data layer
+-- reads a DATE column as a date, and the draw-date literal
+-- DateSerial(2005,01,16) (a function registered on every connection)
+-- yields that same text, so '2005-01-16' and DateSerial(...) compare alike.
+--
+-- The functions DateSerial, LEN, CHAR_LENGTH and TODKEY, the selectable
+-- procedures buydata(date, cusno) and PLCUT(date, keptupper, kepttod) and
+-- the executable procedure calc_sum are provided by the program on each
+-- connection (core/SqliteExtensions.cpp); the views below call TODKEY and
+-- therefore need a connection of the program.
+--
+-- "limit" is a keyword of SQLite: the table is created quoted and the
+-- data layer quotes the name in the program's statements.
+
+-- One bet line. sqorder counts per draw date and computer (oprno), so the
+-- key includes oprno: two computers may use the same sqorder.
+CREATE TABLE trans (
+  trandt   DATE NOT NULL,
+  oprno    VARCHAR(64) NOT NULL,
+  cusno    INTEGER NOT NULL,
+  sqorder  INTEGER NOT NULL,
+  digit    VARCHAR(5) NOT NULL,
+  amnt1    DOUBLE PRECISION DEFAULT 0,
+  amnt2    DOUBLE PRECISION DEFAULT 0,
+  amnt3    DOUBLE PRECISION DEFAULT 0,
+  flag     INTEGER DEFAULT 0,
+  poyno    INTEGER NOT NULL,
+  PRIMARY KEY (trandt, oprno, sqorder, cusno, poyno)
+);
+CREATE INDEX trans_digit ON trans (trandt, digit);
+CREATE INDEX trans_slip ON trans (trandt, cusno, poyno);
+
+-- Running totals of one number of a draw; the writers add to the columns
+-- with updates, so they are never NULL.
+CREATE TABLE sumtran (
+  trandt   DATE NOT NULL,
+  digit    VARCHAR(5) NOT NULL,
+  uamnt    DOUBLE PRECISION DEFAULT 0 NOT NULL,
+  lamnt    DOUBLE PRECISION DEFAULT 0 NOT NULL,
+  tamnt    DOUBLE PRECISION DEFAULT 0 NOT NULL,
+  cuamnt   DOUBLE PRECISION DEFAULT 0 NOT NULL,
+  clamnt   DOUBLE PRECISION DEFAULT 0 NOT NULL,
+  ctamnt   DOUBLE PRECISION DEFAULT 0 NOT NULL,
+  PRIMARY KEY (trandt, digit)
+);
+
+-- Laid-off amounts of one number to one supplier in one round. No writer
+-- names flag; it reads 0 (a general lay-off row) unless set.
+CREATE TABLE cuttrans (
+  trandt   DATE NOT NULL,
+  sqorder  INTEGER NOT NULL,
+  digit    VARCHAR(5) NOT NULL,
+  supno    INTEGER NOT NULL,
+  uamnt    DOUBLE PRECISION DEFAULT 0,
+  lamnt    DOUBLE PRECISION DEFAULT 0,
+  tamnt    DOUBLE PRECISION DEFAULT 0,
+  flag     INTEGER DEFAULT 0,
+  PRIMARY KEY (trandt, sqorder, digit, supno)
+);
+
+CREATE TABLE customer (
+  cusno    INTEGER NOT NULL PRIMARY KEY,
+  cusname  VARCHAR(50),
+  pct11 DOUBLE PRECISION DEFAULT 0, pct12 DOUBLE PRECISION DEFAULT 0, pct13 DOUBLE PRECISION DEFAULT 0,
+  pct14 DOUBLE PRECISION DEFAULT 0, pct15 DOUBLE PRECISION DEFAULT 0, pct16 DOUBLE PRECISION DEFAULT 0,
+  pct17 DOUBLE PRECISION DEFAULT 0, pct18 DOUBLE PRECISION DEFAULT 0,
+  pct21 DOUBLE PRECISION DEFAULT 0, pct22 DOUBLE PRECISION DEFAULT 0, pct23 DOUBLE PRECISION DEFAULT 0,
+  pct24 DOUBLE PRECISION DEFAULT 0, pct25 DOUBLE PRECISION DEFAULT 0, pct26 DOUBLE PRECISION DEFAULT 0,
+  pct27 DOUBLE PRECISION DEFAULT 0, pct28 DOUBLE PRECISION DEFAULT 0,
+  pct31 DOUBLE PRECISION DEFAULT 0, pct32 DOUBLE PRECISION DEFAULT 0, pct33 DOUBLE PRECISION DEFAULT 0,
+  pct34 DOUBLE PRECISION DEFAULT 0, pct35 DOUBLE PRECISION DEFAULT 0, pct36 DOUBLE PRECISION DEFAULT 0,
+  pct37 DOUBLE PRECISION DEFAULT 0, pct38 DOUBLE PRECISION DEFAULT 0,
+  thu1 INTEGER DEFAULT 0, thl1 INTEGER DEFAULT 0, tht1 INTEGER DEFAULT 0, twu1 INTEGER DEFAULT 0,
+  twl1 INTEGER DEFAULT 0, twt1 INTEGER DEFAULT 0, rnu1 INTEGER DEFAULT 0, rnl1 INTEGER DEFAULT 0,
+  thu2 INTEGER DEFAULT 0, thl2 INTEGER DEFAULT 0, tht2 INTEGER DEFAULT 0, twu2 INTEGER DEFAULT 0,
+  twl2 INTEGER DEFAULT 0, twt2 INTEGER DEFAULT 0, rnu2 INTEGER DEFAULT 0, rnl2 INTEGER DEFAULT 0,
+  thu3 INTEGER DEFAULT 0, thl3 INTEGER DEFAULT 0, tht3 INTEGER DEFAULT 0, twu3 INTEGER DEFAULT 0,
+  twl3 INTEGER DEFAULT 0, twt3 INTEGER DEFAULT 0, rnu3 INTEGER DEFAULT 0, rnl3 INTEGER DEFAULT 0,
+  pct19 DOUBLE PRECISION DEFAULT 0, pct29 DOUBLE PRECISION DEFAULT 0, pct39 DOUBLE PRECISION DEFAULT 0,
+  pct110 DOUBLE PRECISION DEFAULT 0, pct210 DOUBLE PRECISION DEFAULT 0, pct310 DOUBLE PRECISION DEFAULT 0,
+  four1 INTEGER DEFAULT 0, four2 INTEGER DEFAULT 0, four3 INTEGER DEFAULT 0,
+  five1 INTEGER DEFAULT 0, five2 INTEGER DEFAULT 0, five3 INTEGER DEFAULT 0,
+  gtwu1 DOUBLE PRECISION DEFAULT 0, gtwu2 DOUBLE PRECISION DEFAULT 0, gtwu3 DOUBLE PRECISION DEFAULT 0,
+  gtwl1 DOUBLE PRECISION DEFAULT 0, gtwl2 DOUBLE PRECISION DEFAULT 0, gtwl3 DOUBLE PRECISION DEFAULT 0
+);
+
+CREATE TABLE supplier (
+  supno    INTEGER NOT NULL PRIMARY KEY,
+  supname  VARCHAR(50),
+  pct11 DOUBLE PRECISION DEFAULT 0, pct12 DOUBLE PRECISION DEFAULT 0, pct13 DOUBLE PRECISION DEFAULT 0,
+  pct14 DOUBLE PRECISION DEFAULT 0, pct15 DOUBLE PRECISION DEFAULT 0, pct16 DOUBLE PRECISION DEFAULT 0,
+  pct17 DOUBLE PRECISION DEFAULT 0, pct18 DOUBLE PRECISION DEFAULT 0,
+  pct21 DOUBLE PRECISION DEFAULT 0, pct22 DOUBLE PRECISION DEFAULT 0, pct23 DOUBLE PRECISION DEFAULT 0,
+  pct24 DOUBLE PRECISION DEFAULT 0, pct25 DOUBLE PRECISION DEFAULT 0, pct26 DOUBLE PRECISION DEFAULT 0,
+  pct27 DOUBLE PRECISION DEFAULT 0, pct28 DOUBLE PRECISION DEFAULT 0,
+  pct31 DOUBLE PRECISION DEFAULT 0, pct32 DOUBLE PRECISION DEFAULT 0, pct33 DOUBLE PRECISION DEFAULT 0,
+  pct34 DOUBLE PRECISION DEFAULT 0, pct35 DOUBLE PRECISION DEFAULT 0, pct36 DOUBLE PRECISION DEFAULT 0,
+  pct37 DOUBLE PRECISION DEFAULT 0, pct38 DOUBLE PRECISION DEFAULT 0,
+  thu1 INTEGER DEFAULT 0, thl1 INTEGER DEFAULT 0, tht1 INTEGER DEFAULT 0, twu1 INTEGER DEFAULT 0,
+  twl1 INTEGER DEFAULT 0, twt1 INTEGER DEFAULT 0, rnu1 INTEGER DEFAULT 0, rnl1 INTEGER DEFAULT 0,
+  thu2 INTEGER DEFAULT 0, thl2 INTEGER DEFAULT 0, tht2 INTEGER DEFAULT 0, twu2 INTEGER DEFAULT 0,
+  twl2 INTEGER DEFAULT 0, twt2 INTEGER DEFAULT 0, rnu2 INTEGER DEFAULT 0, rnl2 INTEGER DEFAULT 0,
+  thu3 INTEGER DEFAULT 0, thl3 INTEGER DEFAULT 0, tht3 INTEGER DEFAULT 0, twu3 INTEGER DEFAULT 0,
+  twl3 INTEGER DEFAULT 0, twt3 INTEGER DEFAULT 0, rnu3 INTEGER DEFAULT 0, rnl3 INTEGER DEFAULT 0,
+  pct19 DOUBLE PRECISION DEFAULT 0
+);
+
+-- Keep limits of a draw: one row per date, so a second insert of the date
+-- fails and the update that follows sets the values.
+CREATE TABLE "limit" (
+  trandt   DATE NOT NULL PRIMARY KEY,
+  thu      INTEGER DEFAULT 0 NOT NULL,
+  thl      INTEGER DEFAULT 0 NOT NULL,
+  tht      INTEGER DEFAULT 0 NOT NULL,
+  twu      INTEGER DEFAULT 0 NOT NULL,
+  twl      INTEGER DEFAULT 0 NOT NULL,
+  twt      INTEGER DEFAULT 0 NOT NULL,
+  rnu      INTEGER DEFAULT 0 NOT NULL,
+  rnl      INTEGER DEFAULT 0 NOT NULL
+);
+
+CREATE TABLE numlimit (
+  TRANDT   DATE NOT NULL,
+  DIGIT    VARCHAR(5) NOT NULL,
+  LTYP     SMALLINT DEFAULT 0,
+  AMNT     DOUBLE PRECISION DEFAULT 0,
+  PRIMARY KEY (TRANDT, DIGIT)
+);
+
+CREATE TABLE tclosed (
+  trandt   DATE NOT NULL PRIMARY KEY,
+  closed   VARCHAR(1)
+);
+
+CREATE TABLE rewprof (
+  trandt   DATE NOT NULL PRIMARY KEY,
+  thl1     VARCHAR(3),
+  thl2     VARCHAR(3),
+  thl3     VARCHAR(3),
+  thl4     VARCHAR(3),
+  two      VARCHAR(2),
+  one      VARCHAR(6)
+);
+
+CREATE TABLE reswin (
+  typ      INTEGER NOT NULL PRIMARY KEY,
+  thu      DOUBLE PRECISION DEFAULT 0,
+  thl      DOUBLE PRECISION DEFAULT 0,
+  tht      DOUBLE PRECISION DEFAULT 0,
+  twu      DOUBLE PRECISION DEFAULT 0,
+  twl      DOUBLE PRECISION DEFAULT 0,
+  twt      DOUBLE PRECISION DEFAULT 0,
+  rnu      DOUBLE PRECISION DEFAULT 0,
+  rnl      DOUBLE PRECISION DEFAULT 0
+);
+
+CREATE TABLE winner (
+  trandt   DATE NOT NULL,
+  cusno    INTEGER NOT NULL,
+  poyno    INTEGER,
+  digit    VARCHAR(5),
+  uamnt    DOUBLE PRECISION DEFAULT 0,
+  lamnt    DOUBLE PRECISION DEFAULT 0,
+  tamnt    DOUBLE PRECISION DEFAULT 0,
+  amnt1    DOUBLE PRECISION DEFAULT 0,
+  amnt2    DOUBLE PRECISION DEFAULT 0,
+  amnt3    DOUBLE PRECISION DEFAULT 0
+);
+CREATE INDEX winner_cust ON winner (trandt, cusno);
+
+-- cusno holds the supplier number.
+CREATE TABLE cutwinner (
+  trandt   DATE NOT NULL,
+  cusno    INTEGER NOT NULL,
+  digit    VARCHAR(5),
+  uamnt    DOUBLE PRECISION DEFAULT 0,
+  lamnt    DOUBLE PRECISION DEFAULT 0,
+  tamnt    DOUBLE PRECISION DEFAULT 0,
+  amnt1    DOUBLE PRECISION DEFAULT 0,
+  amnt2    DOUBLE PRECISION DEFAULT 0,
+  amnt3    DOUBLE PRECISION DEFAULT 0,
+  sqorder  INTEGER
+);
+CREATE INDEX cutwinner_sup ON cutwinner (trandt, cusno);
+
+CREATE TABLE summary (
+  trandt   DATE NOT NULL PRIMARY KEY,
+  allamnt  DOUBLE PRECISION DEFAULT 0,
+  allpct   DOUBLE PRECISION DEFAULT 0,
+  cutamnt  DOUBLE PRECISION DEFAULT 0,
+  cutpct   DOUBLE PRECISION DEFAULT 0,
+  allwin   DOUBLE PRECISION DEFAULT 0,
+  cutwin   DOUBLE PRECISION DEFAULT 0
+);
+
+-- Money received from customers; payments to suppliers carry the supplier
+-- number in CUSNO.
+CREATE TABLE custpay (
+  CUSNO     SMALLINT NOT NULL,
+  TRANSDT   DATE NOT NULL,
+  PAYAMNT   DOUBLE PRECISION NOT NULL,
+  PAYDT     DATE NOT NULL,
+  AMNT      DOUBLE PRECISION,
+  RCVPERSON VARCHAR(100),
+  PRIMARY KEY (CUSNO, TRANSDT, PAYDT)
+);
+
+-- Operators. The user name compares without regard to case (the logon
+-- lower-cases what is typed); passwd holds a salted hash, NULL for an
+-- empty password.
+CREATE TABLE opr (
+  oprno    VARCHAR(64) NOT NULL COLLATE NOCASE PRIMARY KEY,
+  passwd   VARCHAR(200)
+);
+
+-- The numbers every draw date starts with: all numbers of one, two and
+-- three digits with their leading zeros ("0".."9", "00".."99",
+-- "000".."999"), 1,110 rows.
+CREATE TABLE presum (
+  digit    VARCHAR(5) NOT NULL PRIMARY KEY
+);
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 999)
+INSERT INTO presum (digit)
+SELECT printf('%01d', i) FROM n WHERE i < 10
+UNION ALL SELECT printf('%02d', i) FROM n WHERE i < 100
+UNION ALL SELECT printf('%03d', i) FROM n;
+
+-- The bet kinds of a number of length n, as the views below map them:
+-- upper 1 (three digits), 4 (two), 7 (running), lower 2, 5, 8, tod 3, 6;
+-- four and five digits are kinds 9 and 10 whatever the amount. Commission
+-- and payout columns of rate set 1 follow the same kinds.
+
+-- Rows of each draw date that deleting the date removes (the eight tables
+-- the delete clears), so a date holding only the zero totals of a logon
+-- is listed as well.
+CREATE VIEW vcountdat (trandt, cnt) AS
+SELECT d.trandt, COUNT(*)
+FROM (SELECT trandt FROM trans
+      UNION ALL SELECT trandt FROM sumtran
+      UNION ALL SELECT trandt FROM cuttrans
+      UNION ALL SELECT trandt FROM cutwinner
+      UNION ALL SELECT trandt FROM "limit"
+      UNION ALL SELECT trandt FROM rewprof
+      UNION ALL SELECT trandt FROM summary
+      UNION ALL SELECT trandt FROM winner) d
+GROUP BY d.trandt;
+
+-- One row per number of a draw as the totals book it (upper and lower on
+-- the number, tod on its TODKEY): the totals, the same net of each
+-- customer's commission, and what the customers are paid when the number
+-- wins; rate set 1, whole numbers.
+CREATE VIEW v_nettrans (trandt, digit, dglen, u, l, t, nu, nl, nt, wu, wl, wt) AS
+SELECT x.trandt, x.digit, LENGTH(x.digit),
+       CAST(ROUND(SUM(x.u), 0) AS BIGINT), CAST(ROUND(SUM(x.l), 0) AS BIGINT),
+       CAST(ROUND(SUM(x.t), 0) AS BIGINT), CAST(ROUND(SUM(x.nu), 0) AS BIGINT),
+       CAST(ROUND(SUM(x.nl), 0) AS BIGINT), CAST(ROUND(SUM(x.nt), 0) AS BIGINT),
+       CAST(ROUND(SUM(x.wu), 0) AS BIGINT), CAST(ROUND(SUM(x.wl), 0) AS BIGINT),
+       CAST(ROUND(SUM(x.wt), 0) AS BIGINT)
+FROM (
+  SELECT t.trandt AS trandt, t.digit AS digit,
+         t.amnt1 AS u, t.amnt2 AS l, 0.0 AS t,
+         t.amnt1 * (1 - COALESCE(CASE LENGTH(t.digit) WHEN 1 THEN c.pct17 WHEN 2 THEN c.pct14
+                                 WHEN 3 THEN c.pct11 WHEN 4 THEN c.pct19 ELSE c.pct110 END, 0)) AS nu,
+         t.amnt2 * (1 - COALESCE(CASE LENGTH(t.digit) WHEN 1 THEN c.pct18 WHEN 2 THEN c.pct15
+                                 WHEN 3 THEN c.pct12 WHEN 4 THEN c.pct19 ELSE c.pct110 END, 0)) AS nl,
+         0.0 AS nt,
+         t.amnt1 * COALESCE(CASE LENGTH(t.digit) WHEN 1 THEN c.rnu1 WHEN 2 THEN c.twu1
+                            WHEN 3 THEN c.thu1 WHEN 4 THEN c.four1 ELSE c.five1 END, 0) AS wu,
+         t.amnt2 * COALESCE(CASE LENGTH(t.digit) WHEN 1 THEN c.rnl1 WHEN 2 THEN c.twl1
+                            WHEN 3 THEN c.thl1 WHEN 4 THEN c.four1 ELSE c.five1 END, 0) AS wl,
+         0.0 AS wt
+  FROM trans t LEFT JOIN customer c ON c.cusno = t.cusno
+  UNION ALL
+  SELECT t.trandt, TODKEY(t.digit),
+         0.0, 0.0, t.amnt3,
+         0.0, 0.0,
+         t.amnt3 * (1 - COALESCE(CASE LENGTH(t.digit) WHEN 1 THEN 0 WHEN 2 THEN c.pct16
+                                 WHEN 3 THEN c.pct13 WHEN 4 THEN c.pct19 ELSE c.pct110 END, 0)),
+         0.0, 0.0,
+         t.amnt3 * COALESCE(CASE LENGTH(t.digit) WHEN 1 THEN 0 WHEN 2 THEN c.twt1
+                            WHEN 3 THEN c.tht1 WHEN 4 THEN c.four1 ELSE c.five1 END, 0)
+  FROM trans t LEFT JOIN customer c ON c.cusno = t.cusno
+) x
+GROUP BY x.trandt, x.digit;
+
+-- The lay-off rows with one row per amount kind: TYP is the bet kind
+-- (1 three-digit upper .. 8 running lower, 9 four digits, 10 five digits),
+-- so the rows come by number length, longest first. Zero amounts are left out.
+CREATE VIEW v_cuttrans (trandt, sqorder, digit, typ, supno, amnt) AS
+SELECT trandt, sqorder, digit,
+       CASE LENGTH(digit) WHEN 1 THEN 7 WHEN 2 THEN 4 WHEN 3 THEN 1 WHEN 4 THEN 9 ELSE 10 END,
+       supno, uamnt
+FROM cuttrans WHERE uamnt <> 0
+UNION ALL
+SELECT trandt, sqorder, digit,
+       CASE LENGTH(digit) WHEN 1 THEN 8 WHEN 2 THEN 5 WHEN 3 THEN 2 WHEN 4 THEN 9 ELSE 10 END,
+       supno, lamnt
+FROM cuttrans WHERE lamnt <> 0
+UNION ALL
+SELECT trandt, sqorder, digit,
+       CASE LENGTH(digit) WHEN 1 THEN 7 WHEN 2 THEN 6 WHEN 3 THEN 3 WHEN 4 THEN 9 ELSE 10 END,
+       supno, tamnt
+FROM cuttrans WHERE tamnt <> 0;
+
+-- The lay-off rows in the multiplication layout: TYP 1 the upper amount
+-- with the tod amount beside it (AMNT1 x AMNT2), TYP 2 the lower amount
+-- (AMNT1, AMNT2 0).
+CREATE VIEW vcuts (trandt, sqorder, lendg, typ, digit, amnt1, amnt2) AS
+SELECT trandt, sqorder, LENGTH(digit), 1, digit, uamnt, tamnt
+FROM cuttrans WHERE uamnt <> 0 OR tamnt <> 0
+UNION ALL
+SELECT trandt, sqorder, LENGTH(digit), 2, digit, lamnt, 0.0
+FROM cuttrans WHERE lamnt <> 0;
+
+-- Laid-off totals per number of a draw, all rounds together.
+CREATE VIEW cuts (trandt, digit, dglen, uamnt, lamnt, tamnt) AS
+SELECT trandt, digit, LENGTH(digit), SUM(uamnt), SUM(lamnt), SUM(tamnt)
+FROM cuttrans
+GROUP BY trandt, digit;
+
+-- Purchases of each customer in a draw: AMNT two to five digits, AMNT_RUN
+-- running numbers, AMNT_ALL both; PCT the commission due on them (rate
+-- set 1; four and five digits on the sum of their three amounts).
+CREATE VIEW sumcust (cusno, trandt, amnt, amnt_all, amnt_run, pct) AS
+SELECT t.cusno, t.trandt,
+       SUM(CASE WHEN LENGTH(t.digit) > 1 THEN t.amnt1 + t.amnt2 + t.amnt3 ELSE 0 END),
+       SUM(t.amnt1 + t.amnt2 + t.amnt3),
+       SUM(CASE WHEN LENGTH(t.digit) = 1 THEN t.amnt1 + t.amnt2 + t.amnt3 ELSE 0 END),
+       SUM(CASE LENGTH(t.digit)
+             WHEN 1 THEN t.amnt1 * COALESCE(c.pct17, 0) + t.amnt2 * COALESCE(c.pct18, 0)
+             WHEN 2 THEN t.amnt1 * COALESCE(c.pct14, 0) + t.amnt2 * COALESCE(c.pct15, 0)
+                         + t.amnt3 * COALESCE(c.pct16, 0)
+             WHEN 3 THEN t.amnt1 * COALESCE(c.pct11, 0) + t.amnt2 * COALESCE(c.pct12, 0)
+                         + t.amnt3 * COALESCE(c.pct13, 0)
+             WHEN 4 THEN (t.amnt1 + t.amnt2 + t.amnt3) * COALESCE(c.pct19, 0)
+             WHEN 5 THEN (t.amnt1 + t.amnt2 + t.amnt3) * COALESCE(c.pct110, 0)
+             ELSE 0 END)
+FROM trans t LEFT JOIN customer c ON c.cusno = t.cusno
+GROUP BY t.cusno, t.trandt;

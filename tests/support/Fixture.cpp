@@ -1,0 +1,178 @@
+#include "Fixture.h"
+
+#include "core/Digit.h"
+#include "core/Dialect.h"
+
+#include <QStringList>
+
+namespace {
+
+QString Quote(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace('\'', QLatin1String("''"));
+    return '\'' + quoted + '\'';
+}
+
+QString Amount(double value)
+{
+    return QString::asprintf("%0.2f", value);
+}
+
+const char* const kKinds[8] = {"thu", "thl", "tht", "twu", "twl", "twt", "rnu", "rnl"};
+
+}  // namespace
+
+Fixture::Fixture(TestDb& db, const QDate& drawDate)
+    : m_db(db), m_date(drawDate), m_literal(FormatDateLiteral(drawDate, db.Kind()))
+{
+}
+
+QString Fixture::DateOf(const QDate& date) const
+{
+    return FormatDateLiteral(date, m_db.Kind());
+}
+
+void Fixture::InsertParty(const QString& table, int number, const QString& name, const PartyRates& rates,
+                          bool customer)
+{
+    QStringList columns{customer ? QStringLiteral("cusno") : QStringLiteral("supno"),
+                        customer ? QStringLiteral("cusname") : QStringLiteral("supname")};
+    QStringList values{QString::number(number), Quote(name)};
+    for (int set = 1; set <= 3; ++set) {
+        for (int kind = 1; kind <= 8; ++kind) {
+            columns << QStringLiteral("pct%1%2").arg(set).arg(kind);
+            values << QString::number(rates.pct[kind - 1]);
+        }
+        for (int kind = 0; kind < 8; ++kind) {
+            columns << QStringLiteral("%1%2").arg(QLatin1String(kKinds[kind])).arg(set);
+            values << QString::number(rates.pay[kind]);
+        }
+    }
+    columns << QStringLiteral("pct19");
+    values << QString::number(rates.pct[8]);
+    if (customer) {
+        for (int set = 1; set <= 3; ++set) {
+            if (set > 1) {
+                columns << QStringLiteral("pct%1").arg(set) + QLatin1Char('9');
+                values << QString::number(rates.pct[8]);
+            }
+            columns << QStringLiteral("pct%1").arg(set) + QStringLiteral("10") << QStringLiteral("four%1").arg(set)
+                    << QStringLiteral("five%1").arg(set) << QStringLiteral("gtwu%1").arg(set)
+                    << QStringLiteral("gtwl%1").arg(set);
+            values << QString::number(rates.pct[9]) << QString::number(rates.pay[8])
+                   << QString::number(rates.pay[9]) << QString::number(rates.gtwu) << QString::number(rates.gtwl);
+        }
+    }
+    m_db.Exec(QStringLiteral("insert into %1 (%2) values (%3)")
+                  .arg(table, columns.join(','), values.join(',')));
+}
+
+Fixture& Fixture::Customer(int cusno, const QString& name, const PartyRates& rates)
+{
+    InsertParty(QStringLiteral("customer"), cusno, name, rates, true);
+    return *this;
+}
+
+Fixture& Fixture::Supplier(int supno, const QString& name, const PartyRates& rates)
+{
+    InsertParty(QStringLiteral("supplier"), supno, name, rates, false);
+    return *this;
+}
+
+Fixture& Fixture::ZeroTotals()
+{
+    m_db.Exec(QStringLiteral("Insert Into sumtran(trandt,digit,uamnt,lamnt,tamnt) Select %1,digit,0,0,0 from presum")
+                  .arg(m_literal));
+    return *this;
+}
+
+void Fixture::Book(const QString& digit, const QString& assignments, const QString& columns, const QString& values)
+{
+    const QString where = QStringLiteral(" where trandt=%1 and digit=%2").arg(m_literal, Quote(digit));
+    if (m_db.Scalar(QStringLiteral("select count(*) from sumtran") + where).toInt() > 0)
+        m_db.Exec(QStringLiteral("update sumtran set ") + assignments + where);
+    else
+        m_db.Exec(QStringLiteral("Insert Into SumTran(trandt,digit,%1) values(%2,%3,%4)")
+                      .arg(columns, m_literal, Quote(digit), values));
+}
+
+Fixture& Fixture::Bet(int cusno, int poyno, const QString& digit, double upper, double lower, double tod, int flag,
+                      const QString& oprno)
+{
+    if (!m_nextSqorder.contains(oprno)) {
+        const QVariant max = m_db.Scalar(QStringLiteral("Select max(sqorder) From trans where trandt = %1 and oprno = %2")
+                                             .arg(m_literal, Quote(oprno)));
+        m_nextSqorder[oprno] = max.isNull() ? 1 : max.toInt() + 1;
+    }
+    const int sqorder = m_nextSqorder[oprno]++;
+    m_db.Exec(QStringLiteral("Insert Into Trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
+                             "Values(%1,%2,%3,%4,%5,%6,%7,%8,%9,%10)")
+                  .arg(m_literal, Quote(oprno))
+                  .arg(cusno)
+                  .arg(sqorder)
+                  .arg(Quote(digit), Amount(upper), Amount(lower), Amount(tod))
+                  .arg(flag)
+                  .arg(poyno));
+    QString key = digit;
+    CDigit().SortDigits(key);
+    if (key == digit) {
+        Book(digit,
+             QStringLiteral("uamnt=uamnt + (%1) ,lamnt=lamnt + (%2) ,tamnt=tamnt + (%3)")
+                 .arg(Amount(upper), Amount(lower), Amount(tod)),
+             QStringLiteral("uamnt,lamnt,tamnt"),
+             QStringLiteral("%1,%2,%3").arg(Amount(upper), Amount(lower), Amount(tod)));
+    } else {
+        Book(digit, QStringLiteral("uamnt=uamnt + (%1) ,lamnt=lamnt + (%2)").arg(Amount(upper), Amount(lower)),
+             QStringLiteral("uamnt,lamnt"), QStringLiteral("%1,%2").arg(Amount(upper), Amount(lower)));
+        Book(key, QStringLiteral("tamnt=tamnt + (%1)").arg(Amount(tod)), QStringLiteral("tamnt"), Amount(tod));
+    }
+    return *this;
+}
+
+Fixture& Fixture::Cut(int round, int supno, const QString& digit, double upper, double lower, double tod)
+{
+    m_db.Exec(QStringLiteral("Insert Into cuttrans(trandt,sqorder,digit,supno,uamnt,lamnt,tamnt) "
+                             "Values(%1,%2,%3,%4,%5,%6,%7)")
+                  .arg(m_literal)
+                  .arg(round)
+                  .arg(Quote(digit))
+                  .arg(supno)
+                  .arg(QString::asprintf("%0.0f", upper), QString::asprintf("%0.0f", lower),
+                       QString::asprintf("%0.0f", tod)));
+    Book(digit,
+         QString::asprintf("cuamnt=cuamnt+%0.0f,clamnt=clamnt+%0.0f,ctamnt=ctamnt+%0.0f", upper, lower, tod),
+         QStringLiteral("cuamnt,clamnt,ctamnt"), QString::asprintf("%0.0f,%0.0f,%0.0f", upper, lower, tod));
+    return *this;
+}
+
+Fixture& Fixture::Limits(int thu, int thl, int tht, int twu, int twl, int twt, int rnu, int rnl)
+{
+    if (m_db.Scalar(QStringLiteral("select count(*) from limit where trandt=%1").arg(m_literal)).toInt() == 0)
+        m_db.Exec(QStringLiteral("insert into limit(trandt) values(%1)").arg(m_literal));
+    m_db.Exec(QStringLiteral("Update limit Set thu=%1, thl=%2, tht=%3, twu=%4, twl=%5, twt=%6, rnu=%7, rnl=%8 "
+                             "where trandt=%9")
+                  .arg(thu)
+                  .arg(thl)
+                  .arg(tht)
+                  .arg(twu)
+                  .arg(twl)
+                  .arg(twt)
+                  .arg(rnu)
+                  .arg(rnl)
+                  .arg(m_literal));
+    return *this;
+}
+
+Fixture& Fixture::Result(const QString& first, const QString& two, const QString& thl1, const QString& thl2,
+                         const QString& thl3, const QString& thl4)
+{
+    if (m_db.Scalar(QStringLiteral("select count(*) from rewprof where trandt=%1").arg(m_literal)).toInt() == 0)
+        m_db.Exec(QStringLiteral("Insert into rewprof(trandt) values(%1)").arg(m_literal));
+    m_db.Exec(QStringLiteral("Update rewprof set thl1 = %1,thl2 = %2,thl3 = %3, thl4 = %4,two = %5,one = %6 "
+                             "where trandt=%7")
+                  .arg(Quote(thl1.rightJustified(3)), Quote(thl2.rightJustified(3)), Quote(thl3.rightJustified(3)),
+                       Quote(thl4.rightJustified(3)), Quote(two.rightJustified(2)), Quote(first.rightJustified(6)),
+                       m_literal));
+    return *this;
+}

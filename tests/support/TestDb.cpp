@@ -1,0 +1,212 @@
+#include "TestDb.h"
+
+#include "core/App.h"
+#include "core/DataAccess.h"
+#include "core/SchemaScript.h"
+#include "core/SqlRewrite.h"
+#include "core/SqliteExtensions.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+#include <QUuid>
+
+#include <stdexcept>
+
+namespace {
+
+const char* const kFirebirdUser = "korval";
+const char* const kFirebirdPassword = "pelomirt";
+const char* const kFirebirdTestFolder = "/var/lib/firebird/3.0/data/tests/";
+
+QString SchemaScript(const char* name)
+{
+    return QStringLiteral(KORVAL_SOURCE_DIR "/db/") + QLatin1String(name);
+}
+
+QString UniqueName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("t%1_%2_%3")
+        .arg(QCoreApplication::applicationPid())
+        .arg(counter.fetchAndAddRelaxed(1))
+        .arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
+}
+
+// "Data Source=" of a connection string.
+QString DataSource(const QString& connection)
+{
+    for (const QString& part : connection.split(';')) {
+        const int eq = part.indexOf('=');
+        if (eq > 0 && part.left(eq).trimmed().compare(QLatin1String("Data Source"), Qt::CaseInsensitive) == 0)
+            return part.mid(eq + 1).trimmed();
+    }
+    return {};
+}
+
+sqlite3* SqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(handle.constData());
+    throw std::runtime_error("no SQLite handle");
+}
+
+}  // namespace
+
+TestDb::~TestDb()
+{
+    if (!m_sqlName.isEmpty()) {
+        QSqlDatabase::database(m_sqlName, false).close();
+        QSqlDatabase::removeDatabase(m_sqlName);
+    }
+    // The program's connection may still stand on this database; a
+    // Firebird database in use cannot be dropped.
+    if (g_pConnection && g_pConnection->IsOpen()
+        && DataSource(g_pConnection->ConnectionString()) == DataSource(m_connection))
+        g_pConnection->Close();
+    if (m_engine == Firebird && !m_firebirdPath.isEmpty()) {
+        try {
+            DropFirebirdDatabase(m_firebirdPath, kFirebirdUser, kFirebirdPassword);
+        } catch (const std::exception& e) {
+            qWarning("Test database %s not dropped: %s", qPrintable(m_firebirdPath), e.what());
+        }
+    }
+}
+
+std::unique_ptr<TestDb> TestDb::Create(Engine engine)
+{
+    std::unique_ptr<TestDb> db(new TestDb);
+    db->m_engine = engine;
+    db->m_dir = std::make_unique<QTemporaryDir>();
+    if (!db->m_dir->isValid())
+        throw std::runtime_error("cannot make a temporary folder");
+    if (engine == Sqlite) {
+        const QString file = db->AppDir() + QStringLiteral("/Korval.mdb");
+        CreateSqliteDatabase(file, SchemaScript("sqlite.sql"));
+        db->m_connection = QStringLiteral(
+                               "Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;User ID=admin;"
+                               "Password=;Data Source=%1")
+                               .arg(file);
+    } else {
+        const QString path = QStringLiteral("127.0.0.1:") + QLatin1String(kFirebirdTestFolder) + UniqueName()
+                             + QStringLiteral(".fdb");
+        CreateFirebirdDatabase(path, kFirebirdUser, kFirebirdPassword, SchemaScript("firebird.sql"));
+        db->m_firebirdPath = path;
+        db->m_connection = QStringLiteral(
+                               "Provider=SIBPROvider.2;Password=%1;User ID=%2;Data Source=%3;"
+                               "Persist Security Info=True")
+                               .arg(QLatin1String(kFirebirdPassword), QLatin1String(kFirebirdUser), path);
+    }
+    return db;
+}
+
+QString TestDb::AppDir() const
+{
+    return m_dir->path();
+}
+
+void TestDb::UseAsAppDatabase(const QDate& drawDate)
+{
+    theApp.m_strAppDir = AppDir() + QStringLiteral("/");
+    theApp.m_strConnection = m_connection;
+    theApp.m_nDbKind = Kind();
+    theApp.m_dtTrandt = QDateTime(drawDate, QTime(0, 0));
+    theApp.m_strTrandt = FormatDateLiteral(drawDate, Kind());
+    // A fall-back to "the local database" lands here too, never on the
+    // machine's own one.
+    theApp.WriteIniString(QStringLiteral("database"), QStringLiteral("LocalConnection"), m_connection);
+}
+
+// The Qt connection of Exec and Query, kept open for the life of the
+// object: attaching to Firebird for every arranged row would be slow.
+static QSqlDatabase OpenTestConnection(const QString& name, TestDb::Engine engine, const QString& connection,
+                                       const QString& firebirdPath)
+{
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen())
+            return db;
+    }
+    QSqlDatabase db;
+    if (engine == TestDb::Sqlite) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(DataSource(connection));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
+        db.setDatabaseName(firebirdPath);
+        db.setUserName(QLatin1String(kFirebirdUser));
+        db.setPassword(QLatin1String(kFirebirdPassword));
+        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
+    }
+    if (!db.open())
+        throw std::runtime_error(db.lastError().text().toStdString());
+    if (engine == TestDb::Sqlite)
+        InstallSqliteExtensions(SqliteHandle(db));
+    return db;
+}
+
+void TestDb::Exec(const QString& sql)
+{
+    if (m_sqlName.isEmpty())
+        m_sqlName = QStringLiteral("testdb-") + UniqueName();
+    QSqlDatabase db = OpenTestConnection(m_sqlName, m_engine, m_connection, m_firebirdPath);
+    if (m_engine == Sqlite) {
+        QString name;
+        QStringList args;
+        if (SqlRewrite::ParseExecuteProcedure(sql, &name, &args)) {
+            try {
+                RunSqliteProcedure(SqliteHandle(db), name, args);
+            } catch (const std::exception& e) {
+                throw std::runtime_error(QStringLiteral("%1\n%2").arg(QString::fromUtf8(e.what()), sql).toStdString());
+            }
+            return;
+        }
+    }
+    QSqlQuery query(db);
+    if (!query.exec(m_engine == Sqlite ? SqlRewrite::QuoteLimitTable(sql) : sql))
+        throw std::runtime_error(QStringLiteral("%1\n%2").arg(query.lastError().text(), sql).toStdString());
+}
+
+QList<QVariantList> TestDb::Query(const QString& sql)
+{
+    if (m_sqlName.isEmpty())
+        m_sqlName = QStringLiteral("testdb-") + UniqueName();
+    QSqlDatabase db = OpenTestConnection(m_sqlName, m_engine, m_connection, m_firebirdPath);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(m_engine == Sqlite ? SqlRewrite::QuoteLimitTable(sql) : sql))
+        throw std::runtime_error(QStringLiteral("%1\n%2").arg(query.lastError().text(), sql).toStdString());
+    QList<QVariantList> rows;
+    while (query.next()) {
+        QVariantList row;
+        const int columns = query.record().count();
+        for (int i = 0; i < columns; ++i) {
+            QVariant value = query.value(i);
+            if (value.typeId() == QMetaType::QDate)
+                value = value.toDate().toString(Qt::ISODate);
+            else if (value.typeId() == QMetaType::QDateTime)
+                value = value.toDateTime().date().toString(Qt::ISODate);
+            row << value;
+        }
+        rows << row;
+    }
+    return rows;
+}
+
+QVariant TestDb::Scalar(const QString& sql)
+{
+    const QList<QVariantList> rows = Query(sql);
+    return rows.isEmpty() || rows.first().isEmpty() ? QVariant() : rows.first().first();
+}
+
+void AddEngineRows()
+{
+    QTest::newRow("sqlite") << int(TestDb::Sqlite);
+    QTest::newRow("firebird") << int(TestDb::Firebird);
+}

@@ -1,0 +1,20 @@
+#include "WhenModal.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <memory>
+
+void WhenModalOpens(std::function<void(QWidget*)> answer)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    std::weak_ptr<std::function<void()>> self = poll;
+    *poll = [answer, self] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible()) {
+            answer(modal);
+        } else if (auto again = self.lock()) {
+            QTimer::singleShot(10, [again] { (*again)(); });
+        }
+    };
+    QTimer::singleShot(0, [poll] { (*poll)(); });
+}

@@ -1,0 +1,7 @@
+#pragma once
+// Drives a modal dialog that a command opens with exec(): the answer runs
+// on the dialog once it is up, inside its modal loop.
+#include <QWidget>
+#include <functional>
+
+void WhenModalOpens(std::function<void(QWidget*)> answer);

@@ -1,0 +1,271 @@
+#include "core/App.h"
+#include "core/IniFile.h"
+#include "core/DataAccess.h"
+#include "core/ui/Config.h"
+#include "core/ui/MainFrm.h"
+#include "support/WhenModal.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const int kLists[11] = {1039, 1040, 1041, 1043, 1044, 1045, 1046, 1047, 1048, 1049, 1050};
+const char* const kListKeys[11] = {"three", "two", "one", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8"};
+
+template <typename T>
+T* Control(QWidget& dialog, int id)
+{
+    T* control = dialog.findChild<T*>(QString::number(id));
+    if (!control)
+        qFatal("control %d missing", id);
+    return control;
+}
+
+// Ticks or clears a box the way the operator does: focus and space bar.
+void Toggle(QCheckBox* box)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Space);
+}
+
+void Press(QPushButton* button)
+{
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+}
+
+QStringList ListTexts(QComboBox* list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->itemText(i);
+    return texts;
+}
+}  // namespace
+
+class TestConfig : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    int Stored(const char* key) const
+    {
+        return IniFile(theApp.IniPath()).ReadInt(QStringLiteral("option"), QString::fromLatin1(key), -999);
+    }
+    void Store(const char* key, int value)
+    {
+        theApp.WriteIniInt(QStringLiteral("option"), QString::fromLatin1(key), value);
+    }
+    QByteArray FileBytes() const
+    {
+        QFile file(theApp.IniPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        theApp.m_strAppDir = m_dir->path() + QLatin1Char('/');
+    }
+
+    void emptySettingsFile()
+    {
+        CConfig dialog;
+        dialog.show();
+        for (int i = 0; i < 15; ++i)
+            QCOMPARE(Control<QCheckBox>(dialog, 1096 + i)->isChecked(), i < 9);
+        for (int id : kLists) {
+            QComboBox* list = Control<QComboBox>(dialog, id);
+            QCOMPARE(list->currentIndex(), -1);
+            QCOMPARE(list->count(), 9);
+            QCOMPARE(list->itemText(2), QStringLiteral("บน, โต๊ด"));
+            QCOMPARE(list->itemData(8).toInt(), 8);
+        }
+        QVERIFY(Control<QCheckBox>(dialog, 1095)->isChecked());
+        QVERIFY(Control<QCheckBox>(dialog, 1113)->isChecked());
+        QVERIFY(Control<QCheckBox>(dialog, 1114)->isChecked());
+        QVERIFY(!Control<QCheckBox>(dialog, 1115)->isChecked());
+        QVERIFY(!Control<QCheckBox>(dialog, 1116)->isChecked());
+        QCOMPARE(Control<QComboBox>(dialog, 1117)->currentText(), QStringLiteral("5 หลัก"));
+        QCOMPARE(Control<QCheckBox>(dialog, 1108)->text(), QStringLiteral("สี่คู่"));
+
+        Press(Control<QPushButton>(dialog, 1042));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!dialog.isVisible());
+        for (const char* key : kListKeys)
+            QCOMPARE(Stored(key), -1);
+        for (int i = 0; i < 15; ++i)
+            QCOMPARE(Stored(QStringLiteral("FMT%1").arg(i).toLatin1().constData()), i < 9 ? 1 : 0);
+        QCOMPARE(Stored("hasauto"), 1);
+        QCOMPARE(Stored("haswarn"), 1);
+        QCOMPARE(Stored("playsound"), 1);
+        QCOMPARE(Stored("grouptwo"), 0);
+        QCOMPARE(Stored("exptod"), 0);
+        QCOMPARE(Stored("maxdigit"), 4);
+    }
+
+    // Stored choices come back selected by format number; a choice of a
+    // format that is not offered shows nothing and is written back as -1.
+    void storedChoicesRoundTrip()
+    {
+        Store("FMT5", 0);
+        Store("three", 1);
+        Store("two", 5);
+        Store("one", 6);
+        Store("F1", 0);
+        Store("F8", 8);
+        Store("hasauto", 0);
+        Store("grouptwo", 1);
+        Store("exptod", 1);
+        Store("maxdigit", 2);
+
+        CConfig dialog;
+        dialog.show();
+        QCOMPARE(dialog.m_nThree, 1);
+        QCOMPARE(Control<QComboBox>(dialog, 1039)->currentText(), QStringLiteral("บน, ล่าง, โต๊ด"));
+        QCOMPARE(Control<QComboBox>(dialog, 1040)->currentIndex(), -1);
+        QCOMPARE(dialog.m_nOne, 5);  // format 5 is missing from the list
+        QCOMPARE(Control<QComboBox>(dialog, 1041)->currentText(), QStringLiteral("โต๊ด"));
+        QCOMPARE(Control<QComboBox>(dialog, 1043)->currentText(), QStringLiteral("บน, โต๊ด, ล่าง"));
+        QCOMPARE(Control<QComboBox>(dialog, 1050)->currentText(), QStringLiteral("บน+ล่าง"));
+        QVERIFY(!Control<QCheckBox>(dialog, 1095)->isChecked());
+        QVERIFY(Control<QCheckBox>(dialog, 1115)->isChecked());
+        QCOMPARE(Control<QComboBox>(dialog, 1117)->currentText(), QStringLiteral("3 หลัก"));
+
+        // The operator picks F2 with the keyboard: the first offered format.
+        QComboBox* f2 = Control<QComboBox>(dialog, 1044);
+        f2->setFocus();
+        QTest::keyClick(f2, Qt::Key_Down);
+        QCOMPARE(f2->currentIndex(), 0);
+
+        Press(Control<QPushButton>(dialog, 1042));
+        QCOMPARE(Stored("three"), 1);
+        QCOMPARE(Stored("two"), -1);
+        QCOMPARE(Stored("one"), 6);
+        QCOMPARE(Stored("F1"), 0);
+        QCOMPARE(Stored("F2"), 0);
+        QCOMPARE(Stored("F3"), -1);
+        QCOMPARE(Stored("F8"), 8);
+        QCOMPARE(Stored("FMT5"), 0);
+        QCOMPARE(Stored("hasauto"), 0);
+        QCOMPARE(Stored("grouptwo"), 1);
+        QCOMPARE(Stored("exptod"), 1);
+        QCOMPARE(Stored("maxdigit"), 2);
+    }
+
+    void setButtonFollowsFormatsZeroToEight()
+    {
+        Store("FMT12", 1);
+        Store("FMT13", 1);
+        CConfig dialog;
+        dialog.show();
+        QPushButton* set = Control<QPushButton>(dialog, 1042);
+        for (int i = 0; i < 9; ++i) {
+            QVERIFY(set->isEnabled());
+            Toggle(Control<QCheckBox>(dialog, 1096 + i));
+        }
+        QVERIFY(!set->isEnabled());
+        // Formats 12 and 13 are still ticked, and still listed from the file.
+        QVERIFY(Control<QCheckBox>(dialog, 1108)->isChecked());
+        QCOMPARE(ListTexts(Control<QComboBox>(dialog, 1039)), (QStringList{QStringLiteral("สี่คู่"), QStringLiteral("โต๊ดหัวท้าย")}));
+        Toggle(Control<QCheckBox>(dialog, 1110));
+        QVERIFY(!set->isEnabled());
+
+        Toggle(Control<QCheckBox>(dialog, 1100));
+        QVERIFY(set->isEnabled());
+        QCOMPARE(Control<QComboBox>(dialog, 1039)->itemText(0), QStringLiteral("บน"));
+    }
+
+    void clearingTheFormatOfF3()
+    {
+        Store("F3", 2);
+        Store("F4", 3);
+        CConfig dialog;
+        dialog.show();
+        QComboBox* f3 = Control<QComboBox>(dialog, 1045);
+        QCOMPARE(f3->currentData().toInt(), 2);
+
+        Toggle(Control<QCheckBox>(dialog, 1098));
+        QCOMPARE(f3->currentIndex(), -1);
+        QVERIFY(f3->findData(2) < 0);
+        QComboBox* f4 = Control<QComboBox>(dialog, 1046);
+        QCOMPARE(f4->currentData().toInt(), 3);  // kept, at its new index
+        QCOMPARE(f4->currentIndex(), 2);
+
+        Press(Control<QPushButton>(dialog, 1042));
+        QCOMPARE(Stored("F3"), -1);
+        QCOMPARE(Stored("F4"), 3);
+        QCOMPARE(Stored("FMT2"), 0);
+    }
+
+    void tickingFormatTwelveWhileOpen()
+    {
+        {
+            CConfig dialog;
+            dialog.show();
+            Toggle(Control<QCheckBox>(dialog, 1108));
+            for (int id : kLists)
+                QVERIFY(!ListTexts(Control<QComboBox>(dialog, id)).contains(QStringLiteral("สี่คู่")));
+            Press(Control<QPushButton>(dialog, 1042));
+            QCOMPARE(Stored("FMT12"), 1);
+        }
+        CConfig again;
+        again.show();
+        QComboBox* three = Control<QComboBox>(again, 1039);
+        QCOMPARE(three->count(), 10);
+        QCOMPARE(three->itemText(9), QStringLiteral("สี่คู่"));
+        QCOMPARE(three->itemData(9).toInt(), 12);
+    }
+
+    void enterMovesOnEscapeWritesNothing()
+    {
+        Store("F1", 4);
+        const QByteArray before = FileBytes();
+        CConfig dialog;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QCheckBox* first = Control<QCheckBox>(dialog, 1096);
+        first->setFocus();
+        QTest::keyClick(first, Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(dialog.focusWidget() != first);
+
+        Toggle(Control<QCheckBox>(dialog, 1096));
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(FileBytes(), before);
+    }
+    // The general menu's item runs the dialog without the database.
+    void frameCommand()
+    {
+        CMainFrame frame;
+        frame.show();
+        QAction* action = frame.CommandAction(32789);
+        QVERIFY(action->isEnabled());
+        bool connectionOpen = true;
+        WhenModalOpens([&connectionOpen](QWidget* modal) {
+            auto* dialog = qobject_cast<CConfig*>(modal);
+            if (!dialog)
+                qFatal("the entry-format dialog did not open");
+            connectionOpen = g_pConnection->IsOpen();
+            Press(Control<QPushButton>(*dialog, 1042));
+        });
+        action->trigger();
+        QVERIFY(!connectionOpen);
+        QCOMPARE(Stored("maxdigit"), 4);
+        QVERIFY(frame.isVisible());
+    }
+};
+
+QTEST_MAIN(TestConfig)
+#include "tst_config.moc"

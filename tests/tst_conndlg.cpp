@@ -1,0 +1,359 @@
+#include "core/App.h"
+#include "core/ConnectionString.h"
+#include "core/ConnectionTemplates.h"
+#include "core/DataAccess.h"
+#include "core/IniFile.h"
+#include "core/ui/ConnDlg.h"
+#include "core/ui/MainFrm.h"
+#include "support/MessageScript.h"
+#include "support/TestDb.h"
+#include "support/WhenModal.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+const QString kFirebirdServer1 =
+    QStringLiteral("Provider=SIBPROvider.2;Password=pelomirt;User ID=korval;Data Source=server1:korval");
+
+template <typename T>
+T* Control(QWidget& dialog, const char* id)
+{
+    T* control = dialog.findChild<T*>(QString::fromLatin1(id));
+    if (!control)
+        qFatal("control %s missing", id);
+    return control;
+}
+
+void ChooseKind(CConnDlg& dialog, int kind)
+{
+    QComboBox* combo = Control<QComboBox>(dialog, "1088");
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Home);
+    for (int i = 0; i < kind; ++i)
+        QTest::keyClick(combo, Qt::Key_Down);
+}
+
+void TypeSource(CConnDlg& dialog, const QString& text)
+{
+    QLineEdit* edit = Control<QLineEdit>(dialog, "1089");
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClicks(edit, text);
+}
+
+void PressSet(CConnDlg& dialog)
+{
+    QPushButton* set = Control<QPushButton>(dialog, "1042");
+    set->setFocus();
+    QTest::keyClick(set, Qt::Key_Space);
+}
+}  // namespace
+
+class TestConnDlg : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    Connection* m_savedConnection = nullptr;
+    std::unique_ptr<Connection> m_neverOpened;
+
+    QString StoredConnection() const
+    {
+        return IniFile(theApp.IniPath()).ReadString(QStringLiteral("database"), QStringLiteral("Connection"),
+                                                    QStringLiteral("<missing>"));
+    }
+    QByteArray FileBytes() const
+    {
+        QFile file(theApp.IniPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private slots:
+    void init()
+    {
+        // Program folder with capitals, as a Windows-made folder would have.
+        m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/KorvalConn-XXXXXX"));
+        QVERIFY(m_dir->isValid());
+        theApp.m_strAppDir = m_dir->path() + QStringLiteral("/Prog/");
+        QVERIFY(QDir().mkpath(theApp.m_strAppDir));
+        theApp.m_strConnection = theApp.DefaultAccessConnection();
+        theApp.m_strOprno = QStringLiteral("PC-KEY1");
+        m_savedConnection = g_pConnection;
+        m_neverOpened = std::make_unique<Connection>();
+        g_pConnection = m_neverOpened.get();
+    }
+    void cleanup()
+    {
+        g_pConnection = m_savedConnection;
+        m_neverOpened.reset();
+    }
+
+    void parseConnection_data()
+    {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("access") << QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=admin;Password=;Data Source=/Data/Korval.mdb")
+                                << 0 << QStringLiteral("/data/korval.mdb");
+        QTest::newRow("sql server") << QStringLiteral("Provider=SQLOLEDB.1;password=x;Initial Catalog=korval;Data Source=Master2;")
+                                    << 1 << QStringLiteral("master2");
+        QTest::newRow("oracle") << QStringLiteral("Provider=MSDAORA.1;Data Source=OraHost;User ID=korval")
+                                << 2 << QStringLiteral("orahost");
+        QTest::newRow("firebird host") << kFirebirdServer1 << 3 << QStringLiteral("SERVER1");
+        QTest::newRow("firebird local") << QStringLiteral("Provider=SIBPROvider.2;Data Source=localhost:korval;Persist Security Info=True")
+                                        << 3 << QStringLiteral("LOCALHOST");
+        QTest::newRow("firebird no host") << QStringLiteral("Provider=SIBPROvider.2;Data Source=:korval;")
+                                          << 3 << QStringLiteral(":korval");
+        QTest::newRow("no data source") << QStringLiteral("Provider=SIBPROvider.2;User ID=korval") << 3 << QString();
+    }
+    void parseConnection()
+    {
+        QFETCH(QString, connection);
+        QFETCH(int, kind);
+        QFETCH(QString, source);
+        const ConnectionChoice choice = ParseConnectionChoice(connection);
+        QCOMPARE(choice.kind, kind);
+        QCOMPARE(choice.source, source);
+    }
+
+    void opensOnDefaultAccessString()
+    {
+        CConnDlg dialog;
+        dialog.show();
+        QCOMPARE(Control<QComboBox>(dialog, "1088")->currentText(), QStringLiteral("Access Database File"));
+        QCOMPARE(Control<QLineEdit>(dialog, "1089")->text(), (theApp.m_strAppDir + QStringLiteral("Korval.mdb")).toLower());
+        QCOMPARE(Control<QLabel>(dialog, "1091")->text(), QStringLiteral("ไฟล์ฐานข้อมูล"));
+        QCOMPARE(Control<QLabel>(dialog, "1044")->text(), QStringLiteral("PC-KEY1"));
+        QCOMPARE(Control<QPushButton>(dialog, "1042")->text(), QStringLiteral("กำหนด"));
+        QCOMPARE(Control<QPushButton>(dialog, "2")->text(), QStringLiteral("ยกเลิก"));
+        QCOMPARE(Control<QComboBox>(dialog, "1088")->count(), 4);
+        QCOMPARE(Control<QComboBox>(dialog, "1088")->itemText(3), QStringLiteral("Firebird Server"));
+    }
+
+    void opensOnFirebirdMasterMachine()
+    {
+        theApp.m_strConnection = kFirebirdServer1;
+        CConnDlg dialog;
+        dialog.show();
+        QCOMPARE(Control<QComboBox>(dialog, "1088")->currentIndex(), 3);
+        QCOMPARE(Control<QLineEdit>(dialog, "1089")->text(), QStringLiteral("SERVER1"));
+        QCOMPARE(Control<QLabel>(dialog, "1091")->text(), QStringLiteral("เครื่องแม่"));
+    }
+
+    // Once the program has connected, the dialog shows the connection it
+    // really used, not the configured one.
+    void prefersTheConnectionLastOpened()
+    {
+        auto db = TestDb::Create(TestDb::Sqlite);
+        Connection connection;
+        connection.Open(db->ConnectionString());
+        connection.Close();
+        g_pConnection = &connection;
+        theApp.m_strConnection = kFirebirdServer1;
+
+        CConnDlg dialog;
+        dialog.show();
+        QCOMPARE(Control<QComboBox>(dialog, "1088")->currentIndex(), 0);
+        QCOMPARE(Control<QLineEdit>(dialog, "1089")->text(),
+                 ConnectionFields(db->ConnectionString()).DataSource().toLower());
+        g_pConnection = m_neverOpened.get();
+    }
+
+    void labelFollowsKind()
+    {
+        CConnDlg dialog;
+        dialog.show();
+        QLabel* label = Control<QLabel>(dialog, "1091");
+        ChooseKind(dialog, 1);
+        QCOMPARE(dialog.m_nKind, 1);
+        QCOMPARE(label->text(), QStringLiteral("เครื่องแม่"));
+        ChooseKind(dialog, 0);
+        QCOMPARE(label->text(), QStringLiteral("ไฟล์ฐานข้อมูล"));
+        ChooseKind(dialog, 3);
+        QCOMPARE(label->text(), QStringLiteral("เครื่องแม่"));
+    }
+
+    void storesTemplateOfKind_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("access") << 0 << QStringLiteral("/srv/data/korval.mdb")
+                                << QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;User ID=admin;"
+                                                  "Password=;Data Source=/srv/data/korval.mdb;");
+        QTest::newRow("sql server") << 1 << QStringLiteral("MASTER2")
+                                    << QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=korval;"
+                                                      "password=pelomirt;Initial Catalog=korval;Data Source=MASTER2;");
+        QTest::newRow("oracle") << 2 << QStringLiteral("orahost")
+                                << QStringLiteral("Provider=MSDAORA.1;Persist Security Info=False;User ID=korval;"
+                                                  "Password=pelomirt;Data Source=orahost;");
+        QTest::newRow("firebird") << 3 << QStringLiteral("server1")
+                                  << QStringLiteral("Provider=SIBPROvider.2;Password=pelomirt;User ID=korval;"
+                                                    "Data Source=server1:korval;");
+        QTest::newRow("empty source") << 0 << QString()
+                                      << QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;"
+                                                        "User ID=admin;Password=;Data Source=;");
+    }
+    void storesTemplateOfKind()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, source);
+        QFETCH(QString, expected);
+        MessageScript messages;
+        CConnDlg dialog;
+        dialog.show();
+        ChooseKind(dialog, kind);
+        TypeSource(dialog, source);
+        PressSet(dialog);
+        QCOMPARE(dialog.result(), 1);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(StoredConnection(), expected);
+        QVERIFY(FileBytes().contains("Connection=" + expected.toLatin1()));
+    }
+
+    // The password in the strings is the database password of the settings.
+    void templateTakesConfiguredPassword()
+    {
+        theApp.WriteIniString(QStringLiteral("database"), QStringLiteral("Password"), QStringLiteral("s3cret"));
+        CConnDlg dialog;
+        dialog.show();
+        ChooseKind(dialog, 3);
+        TypeSource(dialog, QStringLiteral("server1"));
+        PressSet(dialog);
+        QCOMPARE(StoredConnection(),
+                 QStringLiteral("Provider=SIBPROvider.2;Password=s3cret;User ID=korval;Data Source=server1:korval;"));
+    }
+
+    void cancelWritesNothing()
+    {
+        theApp.WriteIniString(QStringLiteral("database"), QStringLiteral("Connection"), kFirebirdServer1);
+        const QByteArray before = FileBytes();
+        for (bool escape : {true, false}) {
+            CConnDlg dialog;
+            dialog.show();
+            ChooseKind(dialog, 1);
+            TypeSource(dialog, QStringLiteral("other"));
+            if (escape) {
+                QTest::keyClick(Control<QLineEdit>(dialog, "1089"), Qt::Key_Escape);
+            } else {
+                QPushButton* cancel = Control<QPushButton>(dialog, "2");
+                cancel->setFocus();
+                QTest::keyClick(cancel, Qt::Key_Space);
+            }
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(dialog.result(), 0);
+            QCOMPARE(FileBytes(), before);
+        }
+    }
+
+    void enterMovesFocus()
+    {
+        CConnDlg dialog;
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QLineEdit* edit = Control<QLineEdit>(dialog, "1089");
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.focusWidget(), Control<QPushButton>(dialog, "1042"));
+        QCOMPARE(StoredConnection(), QStringLiteral("<missing>"));
+    }
+
+    // A data source may not end its key and add another one to the string.
+    void refusesSourceThatReachesOtherKeys()
+    {
+        MessageScript messages;
+        CConnDlg dialog;
+        dialog.show();
+        ChooseKind(dialog, 3);
+        TypeSource(dialog, QStringLiteral("evil;Password=x"));
+        PressSet(dialog);
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Shown().at(0).caption, QStringLiteral("คำเตือน"));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(Control<QLineEdit>(dialog, "1089")->text(), QStringLiteral("evil;Password=x"));
+        QCOMPARE(StoredConnection(), QStringLiteral("<missing>"));
+
+        TypeSource(dialog, QStringLiteral("good-host"));
+        PressSet(dialog);
+        QCOMPARE(dialog.result(), 1);
+        QCOMPARE(StoredConnection(),
+                 QStringLiteral("Provider=SIBPROvider.2;Password=pelomirt;User ID=korval;Data Source=good-host:korval;"));
+    }
+
+    // The general menu's item runs the dialog; a written connection asks for
+    // a restart and closes the frame, cancel leaves everything as it was.
+    void frameCommand_data()
+    {
+        QTest::addColumn<bool>("set");
+        QTest::newRow("set") << true;
+        QTest::newRow("cancel") << false;
+    }
+    void frameCommand()
+    {
+        QFETCH(bool, set);
+        MessageScript messages;
+        CMainFrame frame;
+        frame.show();
+        QAction* action = frame.CommandAction(ID_DB_CONNECTION);
+        QVERIFY(action->isEnabled());
+        bool connectionOpen = true;
+        WhenModalOpens([set, &connectionOpen](QWidget* modal) {
+            auto* dialog = qobject_cast<CConnDlg*>(modal);
+            if (!dialog)
+                qFatal("the connection dialog did not open");
+            connectionOpen = g_pConnection->IsOpen();
+            if (set) {
+                ChooseKind(*dialog, 3);
+                TypeSource(*dialog, QStringLiteral("server1"));
+                PressSet(*dialog);
+            } else {
+                QTest::keyClick(Control<QComboBox>(*dialog, "1088"), Qt::Key_Escape);
+            }
+        });
+        action->trigger();
+        QVERIFY(!connectionOpen);
+        if (set) {
+            QCOMPARE(messages.Count(), 1);
+            QCOMPARE(messages.Shown().at(0).text, QStringLiteral("คุณต้องเปิดโปรแกรมขึ้นใหม่"));
+            QCOMPARE(messages.Shown().at(0).caption, QStringLiteral("คำเตือน"));
+            QVERIFY(!frame.isVisible());
+            QCOMPARE(StoredConnection(),
+                     QStringLiteral("Provider=SIBPROvider.2;Password=pelomirt;User ID=korval;Data Source=server1:korval;"));
+        } else {
+            QCOMPARE(messages.Count(), 0);
+            QVERIFY(frame.isVisible());
+            QCOMPARE(StoredConnection(), QStringLiteral("<missing>"));
+        }
+    }
+
+    void lineBreaksAreUnsafe_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("safe");
+        QTest::newRow("path with blanks") << QStringLiteral("/home/u/My Data/korval.mdb") << true;
+        QTest::newRow("host with port") << QStringLiteral("server1/3051") << true;
+        QTest::newRow("semicolon") << QStringLiteral("a;b") << false;
+        QTest::newRow("newline") << QStringLiteral("a\nUser ID=x") << false;
+        QTest::newRow("carriage return") << QStringLiteral("a\rb") << false;
+    }
+    void lineBreaksAreUnsafe()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, safe);
+        QCOMPARE(IsSafeDataSource(source), safe);
+    }
+};
+
+QTEST_MAIN(TestConnDlg)
+#include "tst_conndlg.moc"

@@ -1,0 +1,261 @@
+// The settings file: private-profile reading and writing, the Thai code
+// page, and the settings the application object keeps in it.
+#include "core/App.h"
+#include "core/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// "สมชาย" in code page 874.
+const QByteArray kSomchaiCp874("\xCA\xC1\xAA\xD2\xC2");
+
+}  // namespace
+
+class TestIniFile : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    QString m_savedAppDir;
+
+private slots:
+    void init()
+    {
+        m_path = m_dir.filePath(QStringLiteral("KORVAL.INI"));
+        QFile::remove(m_path);
+        m_savedAppDir = theApp.m_strAppDir;
+    }
+    void cleanup() { theApp.m_strAppDir = m_savedAppDir; }
+
+    void namesCompareWithoutCase()
+    {
+        WriteBytes(m_path, "[Database]\nConnection=abc\n[Option]\nFMT0=0\n");
+        IniFile ini(m_path);
+        QCOMPARE(ini.ReadString("database", "CONNECTION", "-"), QString("abc"));
+        QCOMPARE(ini.ReadInt("OPTION", "fmt0", 1), 0);
+        QVERIFY(ini.WriteString("DATABASE", "connection", "xyz"));
+        QCOMPARE(ReadBytes(m_path), QByteArray("[Database]\nConnection=xyz\n[Option]\nFMT0=0\n"));
+    }
+
+    void readIntParsesLikeThePlatform_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("plain") << QByteArray("12") << 12;
+        QTest::newRow("leading blanks") << QByteArray("  \t42") << 42;
+        QTest::newRow("negative") << QByteArray("-1") << -1;
+        QTest::newRow("plus sign") << QByteArray("+5") << 5;
+        QTest::newRow("trailing letters") << QByteArray("12abc") << 12;
+        QTest::newRow("leading zeros") << QByteArray("007") << 7;
+        QTest::newRow("no digits") << QByteArray("abc") << 0;
+        QTest::newRow("sign only") << QByteArray("-") << 0;
+        QTest::newRow("decimal") << QByteArray("3.9") << 3;
+        QTest::newRow("empty value reads the default") << QByteArray("") << 99;
+    }
+    void readIntParsesLikeThePlatform()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, expected);
+        WriteBytes(m_path, "[option]\nmaxdigit=" + value + "\n");
+        QCOMPARE(IniFile(m_path).ReadInt("option", "maxdigit", 99), expected);
+    }
+
+    void readStringTrimsAndUnquotes_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("blanks around") << QByteArray("  last =  korval  ") << QString("korval");
+        QTest::newRow("double quotes") << QByteArray("last=\"a b\"") << QString("a b");
+        QTest::newRow("single quotes") << QByteArray("last='x'") << QString("x");
+        QTest::newRow("one quote kept") << QByteArray("last=\"x") << QString("\"x");
+        QTest::newRow("equals in value") << QByteArray("last=a=b") << QString("a=b");
+        QTest::newRow("empty") << QByteArray("last=") << QString("");
+    }
+    void readStringTrimsAndUnquotes()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, expected);
+        WriteBytes(m_path, "[logon]\n" + line + "\n");
+        QCOMPARE(IniFile(m_path).ReadString("logon", "last", "def"), expected);
+    }
+
+    void missingFileSectionOrKeyGivesTheDefault()
+    {
+        IniFile missing(m_dir.filePath("nothing.ini"));
+        QCOMPARE(missing.ReadString("logon", "last", "korval"), QString("korval"));
+        QCOMPARE(missing.ReadInt("option", "maxdigit", 4), 4);
+
+        WriteBytes(m_path, "; comment=1\n[logon]\nlast=a\n[option]\n");
+        IniFile ini(m_path);
+        QCOMPARE(ini.ReadString("heng", "heng", "d"), QString("d"));
+        QCOMPARE(ini.ReadString("logon", "first", "d"), QString("d"));
+        // A key of another section is not found in this one.
+        QCOMPARE(ini.ReadString("option", "last", "d"), QString("d"));
+        QCOMPARE(ini.ReadInt("option", "exptod", -1), -1);
+    }
+
+    void firstOfRepeatedKeysWins()
+    {
+        WriteBytes(m_path, "[option]\nooo=1\nOOO=2\n");
+        QCOMPARE(IniFile(m_path).ReadInt("option", "ooo", 0), 1);
+    }
+
+    void valueIsCutAt255Characters()
+    {
+        IniFile ini(m_path);
+        const QString longValue = QString(300, QChar(u'ก'));
+        QVERIFY(ini.WriteString("database", "Connection", longValue));
+        QCOMPARE(ini.ReadString("database", "Connection", ""), QString(255, QChar(u'ก')));
+    }
+
+    void thaiIsWrittenInCodePage874AndReadBack()
+    {
+        IniFile ini(m_path);
+        QVERIFY(ini.WriteString("logon", "last", QString::fromUtf8("สมชาย")));
+        QCOMPARE(ReadBytes(m_path), QByteArray("[logon]\nlast=") + kSomchaiCp874 + "\n");
+        QCOMPARE(ini.ReadString("logon", "last", ""), QString::fromUtf8("สมชาย"));
+        // Other places of the code page: euro sign, curly quotes, Thai digits.
+        const QString special = QString::fromUtf8("€“๑”");
+        QCOMPARE(EncodeThai(special), QByteArray("\x80\x93\xF1\x94"));
+        QCOMPARE(DecodeThai("\x80\x93\xF1\x94"), special);
+        // A character the code page lacks becomes '?'.
+        QCOMPARE(EncodeThai(QString::fromUtf8("aé😀")), QByteArray("a??"));
+    }
+
+    void utf8FileIsAccepted()
+    {
+        WriteBytes(m_path, QByteArray("[logon]\nlast=") + QString::fromUtf8("สมชาย").toUtf8() + "\n");
+        QCOMPARE(IniFile(m_path).ReadString("logon", "last", ""), QString::fromUtf8("สมชาย"));
+        // With a byte-order mark as some editors write it.
+        WriteBytes(m_path, QByteArray("\xEF\xBB\xBF[logon]\nlast=x\n"));
+        QCOMPARE(IniFile(m_path).ReadString("logon", "last", ""), QString("x"));
+    }
+
+    void writingKeepsTheRestOfTheFile()
+    {
+        const QByteArray before = "; set by the installer\r\n"
+                                  "[database]\r\n"
+                                  "Connection=Provider=SIBPROvider.2;Data Source=pc1:korval\r\n"
+                                  "\r\n"
+                                  "[option]\r\n"
+                                  "  FMT0 = 1\r\n"
+                                  "last=" + kSomchaiCp874 + "\r\n"
+                                  "\r\n"
+                                  "[limit]\r\n"
+                                  "thu=500\r\n";
+        WriteBytes(m_path, before);
+        IniFile ini(m_path);
+
+        QVERIFY(ini.WriteInt("Option", "fmt0", 0));
+        QByteArray expected = before;
+        expected.replace("  FMT0 = 1\r\n", "FMT0=0\r\n");
+        QCOMPARE(ReadBytes(m_path), expected);
+
+        // A new key goes at the end of its section, before the blank line.
+        QVERIFY(ini.WriteInt("database", "Timeout", 5));
+        expected.replace("pc1:korval\r\n", "pc1:korval\r\nTimeout=5\r\n");
+        QCOMPARE(ReadBytes(m_path), expected);
+
+        // A new section goes at the end, after a blank line.
+        QVERIFY(ini.WriteString("heng", "heng", "1"));
+        expected += "\r\n[heng]\r\nheng=1\r\n";
+        QCOMPARE(ReadBytes(m_path), expected);
+        QCOMPARE(ini.ReadString("option", "last", ""), QString::fromUtf8("สมชาย"));
+    }
+
+    void lineBreakInAValueCannotAddAKey()
+    {
+        IniFile ini(m_path);
+        QVERIFY(ini.WriteString("logon", "last", "x\n[database]\r\nConnection=evil"));
+        QCOMPARE(ini.ReadString("database", "Connection", "none"), QString("none"));
+        QCOMPARE(ini.ReadString("logon", "last", ""), QString("x [database]  Connection=evil"));
+    }
+
+    void writeIntUsesDecimal()
+    {
+        IniFile ini(m_path);
+        QVERIFY(ini.WriteInt("option", "three", -1));
+        QCOMPARE(ini.ReadString("option", "three", ""), QString("-1"));
+        QCOMPARE(ini.ReadInt("option", "three", 0), -1);
+    }
+
+    void unwritableFolderReportsFailure()
+    {
+        IniFile ini(m_dir.filePath("no/such/folder/KORVAL.INI"));
+        QVERIFY(!ini.WriteString("logon", "last", "x"));
+    }
+
+    // --- the application object's settings file ---------------------------
+
+    void appFindsTheSettingsFileInAnyCase()
+    {
+        QTemporaryDir appDir;
+        theApp.m_strAppDir = appDir.path() + '/';
+        QCOMPARE(theApp.IniPath(), theApp.m_strAppDir + "KORVAL.INI");
+        WriteBytes(appDir.filePath("korval.ini"), "[Database]\nConnection=x\n");
+        QCOMPARE(theApp.IniPath(), theApp.m_strAppDir + "korval.ini");
+        QCOMPARE(theApp.ReadIniString("database", "connection", ""), QString("x"));
+        theApp.WriteIniInt("option", "maxdigit", 3);
+        QCOMPARE(QDir(appDir.path()).entryList(QDir::Files), QStringList {"korval.ini"});
+        QCOMPARE(theApp.ReadIniInt("Option", "MaxDigit", 4), 3);
+    }
+
+    void builtInSecretsAreSettingsWithTheOldDefaults()
+    {
+        QTemporaryDir appDir;
+        theApp.m_strAppDir = appDir.path() + '/';
+        const int savedKind = theApp.m_nDbKind;
+
+        theApp.m_nDbKind = DbSqlServer;
+        QCOMPARE(theApp.DatabaseUser(), QString("korval"));
+        theApp.m_nDbKind = DbFirebird;
+        QCOMPARE(theApp.DatabaseUser(), QString("KORVAL"));
+        QCOMPARE(theApp.DatabasePassword(), QString("pelomirt"));
+        QCOMPARE(theApp.LocalFirebirdConnection(),
+                 QString("Provider=SIBPROvider.2;Password=pelomirt;User ID=korval;"
+                         "Data Source=localhost:korval;Persist Security Info=True"));
+        QCOMPARE(theApp.BuiltinLogonUser(), QString("qardel"));
+        QCOMPARE(theApp.BuiltinLogonPassword(), QString("tolvesk"));
+        QVERIFY(theApp.RemoteSupportAddress().startsWith("https://"));
+        QCOMPARE(theApp.DefaultAccessConnection(),
+                 "Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;User ID=admin;Password=;"
+                 "Data Source=" + theApp.m_strAppDir + "Korval.mdb");
+
+        theApp.WriteIniString("database", "User", "owner");
+        theApp.WriteIniString("database", "Password", "s3cret");
+        theApp.WriteIniString("logon", "BuiltinUser", "admin2");
+        theApp.WriteIniString("logon", "BuiltinPassword", "pw2");
+        theApp.WriteIniString("support", "Address", "https://support.invalid/qs");
+        QCOMPARE(theApp.DatabaseUser(), QString("owner"));
+        QCOMPARE(theApp.DatabasePassword(), QString("s3cret"));
+        QVERIFY(theApp.LocalFirebirdConnection().contains("Password=s3cret;"));
+        QCOMPARE(theApp.BuiltinLogonUser(), QString("admin2"));
+        QCOMPARE(theApp.BuiltinLogonPassword(), QString("pw2"));
+        QCOMPARE(theApp.RemoteSupportAddress(), QString("https://support.invalid/qs"));
+        theApp.WriteIniString("database", "LocalConnection", "Provider=SIBPROvider.2;Data Source=h:x");
+        QCOMPARE(theApp.LocalFirebirdConnection(), QString("Provider=SIBPROvider.2;Data Source=h:x"));
+
+        theApp.m_nDbKind = savedKind;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_inifile.moc"

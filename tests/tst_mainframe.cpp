@@ -1,0 +1,661 @@
+// The main frame: menus, keys, toolbar, status bar, the command table, the
+// close-betting item on both engines, the windowed start-up, the manual and
+// support addresses, and the message box's flags.
+#include "core/App.h"
+#include "core/DataAccess.h"
+#include "core/IniFile.h"
+#include "core/ui/Logon.h"
+#include "core/ui/MainFrm.h"
+#include "core/ui/MessageBoxQt.h"
+#include "core/ui/Startup.h"
+#include "res/Icons.h"
+#include "res/Strings.h"
+#include "tests/support/MessageScript.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/WhenModal.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+#include <optional>
+
+namespace {
+
+const QDate kDrawDate(2005, 1, 16);
+const QString kCloseText = QStringLiteral("ปิดรับข้อมูล");
+const QString kOpenText = QStringLiteral("เปิดรับข้อมูล");
+
+const QList<int> kAllCommands = {
+    32771, 32772, 32832, 32776, 32774, 32775, 32812, 32836, 32820, 57665, 32777, 32778, 32779,
+    32824, 32780, 32798, 32781, 32782, 32814, 32783, 32784, 32785, 32822, 32833, 32834, 32786,
+    32808, 32823, 32809, 32811, 32835, 32791, 32813, 32815, 32788, 32790, 32799, 32803, 32800,
+    32789, 32801, 57670, 32827, 32792, 32802, 32817, 32819, 32818, 32821, 32826, 32828, 32831};
+
+// "id text" per item, "-" per separator.
+QStringList Items(QMenu* menu)
+{
+    QStringList items;
+    for (QAction* a : menu->actions())
+        items << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + u' ' + a->text());
+    return items;
+}
+
+QStringList ToolBarIds(QToolBar* bar)
+{
+    QStringList ids;
+    for (QAction* a : bar->actions())
+        ids << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+    return ids;
+}
+
+QString ClosedStatus(TestDb& db)
+{
+    const QVariant v = db.Scalar("SELECT closed FROM tclosed");
+    return v.isNull() ? QStringLiteral("<none>") : v.toString().trimmed();
+}
+
+// A report window stand-in: handles the page and print buttons.
+class FakeReportView : public QWidget, public ChildCommandTarget {
+public:
+    bool HandlesCommand(int id) const override { return id == ID_PREV_PAGE || id == ID_NEXT_PAGE || id == ID_FILE_PRINT; }
+    void OnChildCommand(int id) override { received << id; }
+    QList<int> received;
+};
+
+}  // namespace
+
+class TestMainFrame : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestDb> MakeDb(int engine)
+    {
+        std::unique_ptr<TestDb> db;
+        try {
+            db = TestDb::Create(TestDb::Engine(engine));
+        } catch (const std::exception& e) {
+            qWarning() << e.what();
+        }
+        if (db)
+            db->UseAsAppDatabase(kDrawDate);
+        return db;
+    }
+
+    // A shown, active frame.
+    std::unique_ptr<CMainFrame> ShownFrame()
+    {
+        auto frame = std::make_unique<CMainFrame>();
+        frame->resize(900, 600);
+        frame->show();
+        frame->activateWindow();
+        if (!QTest::qWaitForWindowActive(frame.get()))
+            qWarning("frame not active");
+        return frame;
+    }
+
+    // Keeps the desktop's address opener while a test looks at the addresses.
+    void InterceptUrls(QList<QUrl>* opened)
+    {
+        UrlOpener previous = SetUrlOpener([opened](const QUrl& url) { *opened << url; return true; });
+        if (!m_desktopOpener)
+            m_desktopOpener = std::move(previous);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_appDir;
+    std::optional<UrlOpener> m_desktopOpener;
+
+private slots:
+    void initTestCase()
+    {
+        if (!g_pConnection)
+            g_pConnection = new Connection;
+    }
+
+    void init()
+    {
+        m_appDir = std::make_unique<QTemporaryDir>();
+        theApp.m_strAppDir = m_appDir->path() + u'/';
+    }
+
+    void cleanup()
+    {
+        if (g_pConnection->IsOpen())
+            g_pConnection->Close();
+        if (m_desktopOpener)
+            SetUrlOpener(std::move(*m_desktopOpener));
+        m_desktopOpener.reset();
+    }
+
+    void titleIconAndBackground()
+    {
+        auto frame = ShownFrame();
+        QCOMPARE(frame->windowTitle(), QStringLiteral("Korvala 4.9"));
+        QVERIFY(!frame->windowIcon().isNull());
+        // The empty client area is painted in the frame's green.
+        const QImage client = frame->MdiArea()->viewport()->grab().toImage();
+        QCOMPARE(client.pixelColor(client.width() / 2, client.height() / 2), QColor(116, 149, 111));
+    }
+
+    void menuBarInOrder()
+    {
+        CMainFrame frame;
+        QStringList popups;
+        for (QAction* a : frame.menuBar()->actions())
+            popups << a->text();
+        QCOMPARE(popups, QStringList({"&รายการประจำงวด", "รายงาน", "ข้อมูลเริ่มต้น", "&ทั่วไป"}));
+
+        const QList<QStringList> expected = {
+            {"32771 บันทึกรายการ&ซื้อ\tF1", "32772 &ตัดออกตัว\tF2", "32832 ดึงข้อมูลจาก Excel...", "-",
+             "32776 กำหนดผลส&ลาก\tF3", "32774 ประมวลผลการถูกรางวัล\tF4", "-", "32775 ข้อมูลตารางรวม",
+             "32812 ข้อมูลสรุป สองตัว,สามตัว", "-", "32836 แก้ไขการคัดออก", "32820 บันทึกการรับเงิน", "-",
+             "57665 &ออกจากระบบ"},
+            {"32777 รายงานการออกตัว\tF6", "32778 รายงานสรุปการออกตัว", "-", "32779 รายงานสรุปการซื้อขาย\tF7",
+             "32824 รายงานสรุปยอดซื้อ (หักยอดส่งแล้ว)", "32780 รายงานการซื้อของยี่ปั้วแต่ละราย\tF8", "-",
+             "32798 รายงานการจ่ายเปอร์เซ็นต์ให้ยี่ปั๊ว\tF9", "32781 รายงานเปอร์เซ็นต์ที่ได้จากการออกตัว", "-",
+             "32782 รายงานการถูกรางวัล\tF10", "32814 รายงานการถูกรางวัลแยกตามหลักตัวเลข",
+             "32783 รายงานการออกตัวที่ถูกรางวัล", "-", "32784 รายงานกำไร/ขาดทุน ของยี่ปั๊วแต่ละราย\tF11",
+             "32785 รายงานสรุปกำไร/ขาดทุน\tF12", "32822 รายงานกำไร/ขาดทุนของยี่ปั๊วแต่ละรายแบบละเอียด",
+             "32833 รายงานสรุปยอดขาย", "32834 สรุปยอดขายแยกตามใบโพย (Excel)", "-",
+             "32786 รายงานสรุปการซื้อของยี่ปั๊ว", "32808 รายงานการซื้อแยกตามโพย",
+             "32823 รายงานการซื้อแบบหักเปอร์เซ็นต์แล้ว", "32809 รายงานสรุปการซื้อแยกตามโพย", "-",
+             "32811 รายงานการถูกรางวัลแยกตามใบโพย", "-", "32835 รายงานสรุปยอดเจ้ามือ"},
+            {"32791 กำหนดรายการอั้น\tF5", "32813 กำหนดรายการอั้นเฉพาะตัวเลข", "32815 จำกัดวงเงินเฉพาะตัวเลข", "-",
+             "32788 กำหนดข้อมูลยี่ปั๊ว", "32790 กำหนดข้อมูลเจ้ามือออกตัว"},
+            {"32799 กำหนดรหัสผู้ใช้", "32803 ลบข้อมูลการซื้อออกจากระบบ", "32800 การติดต่อฐานข้อมูล",
+             "32789 กำหนดรูปแบบการป้อนข้อมูล", "-", "32801 ยกเลิกการออกตัวครั้งล่าสุด", "-", "57670 คู่มือการใช้",
+             "32827 ดูแลลูกค้า(TeamViewer)"},
+        };
+        const QList<QAction*> menus = frame.menuBar()->actions();
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(Items(menus[i]->menu()), expected[i]);
+        // Start-up has not added the close-betting item.
+        QVERIFY(!frame.CommandAction(ID_CLOSE_BETTING));
+    }
+
+    void everyCommandHasAPrompt()
+    {
+        CMainFrame frame;
+        for (int id : kAllCommands) {
+            QVERIFY2(frame.CommandAction(id), qPrintable(QString::number(id)));
+            QVERIFY2(!frame.CommandAction(id)->statusTip().isEmpty(), qPrintable(QString::number(id)));
+        }
+    }
+
+    void commandStates()
+    {
+        CMainFrame frame;
+        for (int id : {int(ID_APP_EXIT), int(ID_HELP_FINDER), int(ID_REMOTE_SUPPORT), int(ID_CLOSE_BETTING)})
+            QVERIFY(CMainFrame::TableHasHandler(id));
+        // A command without a handler keeps its item, disabled.
+        for (int id : kAllCommands) {
+            QAction* action = frame.CommandAction(id);
+            QVERIFY2(action->isEnabled() == CMainFrame::TableHasHandler(id), qPrintable(QString::number(id)));
+            QVERIFY(action->isVisible());
+        }
+        for (int id : {int(ID_PREV_PAGE), int(ID_NEXT_PAGE), int(ID_FILE_PRINT), 32829, 32830})
+            QVERIFY(!frame.CommandAction(id)->isEnabled());
+
+        // A handler put in place of the table's runs instead of it; taking
+        // it back leaves the command as the table has it.
+        const int id = 32802;
+        int runs = 0;
+        frame.SetCommandHandler(id, [&] { ++runs; });
+        QVERIFY(frame.CommandAction(id)->isEnabled());
+        frame.CommandAction(id)->trigger();
+        QCOMPARE(runs, 1);
+        frame.SetCommandHandler(id, nullptr);
+        QCOMPARE(frame.CommandAction(id)->isEnabled(), CMainFrame::TableHasHandler(id));
+    }
+
+    void toolBarInOrder()
+    {
+        CMainFrame frame;
+        QCOMPARE(ToolBarIds(frame.ToolBar()),
+                 QStringList({"32775", "|", "32771", "|", "32772", "32791", "32776", "32774", "|", "102", "103",
+                              "57607", "32829", "32830"}));
+        for (QAction* a : frame.ToolBar()->actions())
+            if (!a->isSeparator())
+                QVERIFY2(!a->icon().isNull(), qPrintable(a->objectName()));
+        QCOMPARE(frame.CommandAction(32771)->toolTip(), QStringLiteral("บันทึกรายการซื้อ (F1)"));
+        QCOMPARE(frame.CommandAction(ID_FILE_PRINT)->toolTip(), QStringLiteral("พิมพ์รายงาน"));
+    }
+
+    void reportButtonsFollowTheActiveChild()
+    {
+        auto frame = ShownFrame();
+        auto* view = new FakeReportView;
+        frame->OpenChildWindow(view, QStringLiteral("report"));
+        for (int id : {int(ID_PREV_PAGE), int(ID_NEXT_PAGE), int(ID_FILE_PRINT)})
+            QVERIFY(frame->CommandAction(id)->isEnabled());
+        QVERIFY(!frame->CommandAction(32829)->isEnabled());
+        QVERIFY(!frame->CommandAction(32830)->isEnabled());
+        frame->CommandAction(ID_NEXT_PAGE)->trigger();
+        QCOMPARE(view->received, QList<int>({ID_NEXT_PAGE}));
+
+        // A plain child window handles none of them.
+        frame->OpenChildWindow(new QWidget, QStringLiteral("plain"));
+        QVERIFY(!frame->CommandAction(ID_FILE_PRINT)->isEnabled());
+        frame->MdiArea()->closeAllSubWindows();
+        QVERIFY(!frame->CommandAction(ID_NEXT_PAGE)->isEnabled());
+    }
+
+    void functionKeysReachTheFrameFromAChildWindow_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("id");
+        const QList<QPair<int, int>> keys = {{Qt::Key_F1, 32771}, {Qt::Key_F2, 32772},  {Qt::Key_F3, 32776},
+                                              {Qt::Key_F4, 32774}, {Qt::Key_F5, 32791},  {Qt::Key_F6, 32777},
+                                              {Qt::Key_F7, 32779}, {Qt::Key_F8, 32780},  {Qt::Key_F9, 32798},
+                                              {Qt::Key_F10, 32782}, {Qt::Key_F11, 32784}, {Qt::Key_F12, 32785}};
+        for (const auto& k : keys)
+            QTest::newRow(qPrintable(QKeySequence(k.first).toString())) << k.first << k.second;
+    }
+    void functionKeysReachTheFrameFromAChildWindow()
+    {
+        QFETCH(int, key);
+        QFETCH(int, id);
+        auto frame = ShownFrame();
+        QCOMPARE(frame->CommandAction(id)->shortcut(), QKeySequence(key));
+
+        auto* child = new QMdiSubWindow;
+        auto* edit = new QLineEdit;
+        child->setWidget(edit);
+        frame->MdiArea()->addSubWindow(child);
+        child->show();
+        frame->MdiArea()->setActiveSubWindow(child);
+        edit->setFocus();
+        QVERIFY(edit->hasFocus());
+
+        QList<int> ran;
+        for (int other : {32771, 32772, 32776, 32774, 32791, 32777, 32779, 32780, 32798, 32782, 32784, 32785})
+            frame->SetCommandHandler(other, [&ran, other] { ran << other; });
+        QTest::keyClick(edit, Qt::Key(key));
+        QCOMPARE(ran, QList<int>({id}));
+    }
+
+    void modalDialogKeepsItsFunctionKeys()
+    {
+        auto frame = ShownFrame();
+        int frameRuns = 0;
+        frame->SetCommandHandler(32772, [&] { ++frameRuns; });
+        frame->SetCommandHandler(32771, [&] { ++frameRuns; });
+
+        QDialog dialog(frame.get());
+        auto* edit = new QLineEdit(&dialog);
+        int dialogRuns = 0;
+        auto* save = new QShortcut(QKeySequence(Qt::Key_F2), &dialog);
+        connect(save, &QShortcut::activated, &dialog, [&] { ++dialogRuns; });
+        WhenModalOpens([&](QWidget* modal) {
+            const auto done = qScopeGuard([&] { dialog.accept(); });
+            QCOMPARE(modal, &dialog);
+            // No window manager here to activate the new window.
+            QApplication::setActiveWindow(modal);
+            QVERIFY(QTest::qWaitForWindowActive(modal));
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_F2);
+            QTest::keyClick(edit, Qt::Key_F1);
+        });
+        dialog.exec();
+        QCOMPARE(dialogRuns, 1);
+        QCOMPARE(frameRuns, 0);
+
+        // Back on the frame the key is the frame's again.
+        QTest::keyClick(frame.get(), Qt::Key_F2);
+        QCOMPARE(frameRuns, 1);
+    }
+
+    void statusBarShowsPrompts()
+    {
+        auto frame = ShownFrame();
+        QCOMPARE(frame->MessagePaneText(), QStringLiteral("พร้อม"));
+
+        // Pointer over a toolbar button: the prompt, the text before "\n".
+        QWidget* button = frame->ToolBar()->widgetForAction(frame->CommandAction(32771));
+        QVERIFY(button);
+        QTest::mouseMove(button);
+        QTRY_COMPARE(frame->MessagePaneText(), QStringLiteral("บันทึกรายการซื้อ"));
+        QTest::mouseMove(frame->MdiArea()->viewport());
+        QTRY_COMPARE(frame->MessagePaneText(), QStringLiteral("พร้อม"));
+
+        // A highlighted menu item shows its prompt too.
+        QMenu* popup = frame->FirstPopup();
+        popup->popup(frame->mapToGlobal(QPoint(10, 10)));
+        QVERIFY(QTest::qWaitForWindowExposed(popup));
+        QAction* exit = frame->CommandAction(ID_APP_EXIT);
+        QTest::mouseMove(popup, popup->actionGeometry(exit).center());
+        QTRY_COMPARE(frame->MessagePaneText(), ResPrompt(ID_APP_EXIT));
+        popup->close();
+        QTRY_COMPARE(frame->MessagePaneText(), QStringLiteral("พร้อม"));
+
+        // The lock-key panes follow the message pane.
+        QVERIFY(frame->statusBar()->findChild<QLabel*>(QStringLiteral("59137")));
+        QVERIFY(frame->statusBar()->findChild<QLabel*>(QStringLiteral("59138")));
+        QVERIFY(frame->statusBar()->findChild<QLabel*>(QStringLiteral("59139")));
+    }
+
+    void closeBettingToggles_data()
+    {
+        QTest::addColumn<int>("engine");
+        AddEngineRows();
+    }
+    void closeBettingToggles()
+    {
+        QFETCH(int, engine);
+        auto db = MakeDb(engine);
+        if (!db)
+            QSKIP("no test database");
+        MessageScript messages;
+        CMainFrame frame;
+        frame.AddCloseBettingItem(kCloseText);
+
+        // The item closes the first popup, after "&ออกจากระบบ".
+        const QList<QAction*> items = frame.FirstPopup()->actions();
+        QCOMPARE(items.last()->objectName(), QStringLiteral("59146"));
+        QCOMPARE(items[items.size() - 2]->objectName(), QStringLiteral("57665"));
+        QAction* item = frame.CommandAction(ID_CLOSE_BETTING);
+        QVERIFY(item->isEnabled());
+        QCOMPARE(item->statusTip(), QStringLiteral("การปิดรับแทง"));
+
+        const struct {
+            QString text;
+            QString stored;
+        } steps[] = {{kOpenText, "Y"}, {kCloseText, "N"}, {kOpenText, "Y"}};
+        QCOMPARE(ClosedStatus(*db), QStringLiteral("<none>"));
+        for (const auto& step : steps) {
+            item->trigger();
+            QCOMPARE(item->text(), step.text);
+            QCOMPARE(ClosedStatus(*db), step.stored);
+            QVERIFY(!g_pConnection->IsOpen());
+        }
+        QCOMPARE(db->Scalar("SELECT COUNT(*) FROM tclosed").toInt(), 1);
+        QCOMPARE(messages.Count(), 0);
+    }
+
+    // A failing query is shown; a row without a status reads as open, but
+    // the insert that would close the draw fails on it. Either way the item
+    // keeps its text and the connection is closed.
+    void closeBettingFailures_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<QString>("arrange");
+        for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
+            const char* name = engine == TestDb::Sqlite ? "sqlite" : "firebird";
+            QTest::addRow("%s, query fails", name) << engine << QStringLiteral("DROP TABLE tclosed");
+            QTest::addRow("%s, insert fails", name)
+                << engine << QStringLiteral("INSERT INTO tclosed(trandt,closed) VALUES(%1,NULL)");
+        }
+    }
+    void closeBettingFailures()
+    {
+        QFETCH(int, engine);
+        QFETCH(QString, arrange);
+        auto db = MakeDb(engine);
+        if (!db)
+            QSKIP("no test database");
+        db->Exec(arrange.replace(QStringLiteral("%1"), theApp.m_strTrandt));
+        MessageScript messages;
+        CMainFrame frame;
+        frame.AddCloseBettingItem(kCloseText);
+        frame.OnCloseBetting();
+        QCOMPARE(messages.Count(), 1);
+        QVERIFY(!messages.Shown().first().text.isEmpty());
+        QVERIFY(!messages.Shown().first().caption.isEmpty());
+        QCOMPARE(frame.CommandAction(ID_CLOSE_BETTING)->text(), kCloseText);
+        QVERIFY(!g_pConnection->IsOpen());
+    }
+
+    void openCloseCommandsCloseOnEveryPath_data()
+    {
+        QTest::addColumn<int>("engine");
+        AddEngineRows();
+    }
+    void openCloseCommandsCloseOnEveryPath()
+    {
+        QFETCH(int, engine);
+        auto db = MakeDb(engine);
+        if (!db)
+            QSKIP("no test database");
+        MessageScript messages;
+        CMainFrame frame;
+        bool openInside = false;
+        frame.SetCommandHandler(
+            32788, [&] { openInside = g_pConnection->IsOpen(); }, true);
+        frame.RunCommand(32788);
+        QVERIFY(openInside);
+        QVERIFY(!g_pConnection->IsOpen());
+
+        frame.SetCommandHandler(
+            32790, [] { theApp.QueryScalarString("SELECT nothing FROM nowhere"); }, true);
+        frame.RunCommand(32790);
+        QVERIFY(!g_pConnection->IsOpen());
+        QCOMPARE(messages.Count(), 1);
+    }
+
+    void startupAddsTheCloseBettingItemOnlyForLocalhost_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<bool>("localhost");
+        QTest::newRow("sqlite file") << int(TestDb::Sqlite) << false;
+        QTest::newRow("firebird on 127.0.0.1") << int(TestDb::Firebird) << false;
+        QTest::newRow("firebird on localhost") << int(TestDb::Firebird) << true;
+    }
+    void startupAddsTheCloseBettingItemOnlyForLocalhost()
+    {
+        QFETCH(int, engine);
+        QFETCH(bool, localhost);
+        auto db = MakeDb(engine);
+        if (!db)
+            QSKIP("no test database");
+        QString connection = db->ConnectionString();
+        if (localhost)
+            connection.replace(QStringLiteral("127.0.0.1:"), QStringLiteral("localhost:"));
+        db->Exec(QStringLiteral("INSERT INTO tclosed(trandt,closed) VALUES(%1,'Y')")
+                     .arg(FormatDateLiteral(kDrawDate, db->Kind())));
+        const QString folder = db->AppDir() + u'/';
+        {
+            IniFile ini(folder + "KORVAL.INI");
+            QVERIFY(ini.WriteString("database", "Connection", connection));
+            QVERIFY(ini.WriteString("database", "LocalConnection", connection));
+        }
+        MessageScript messages;
+        WhenModalOpens([](QWidget* modal) {
+            auto* logon = qobject_cast<CLogon*>(modal);
+            if (!logon) {
+                modal->close();
+                QFAIL("the logon dialog did not open");
+            }
+            auto* user = logon->findChild<QLineEdit*>("1044");
+            auto* password = logon->findChild<QLineEdit*>("1045");
+            user->clear();
+            QTest::keyClicks(user, "qardel");
+            QTest::keyClicks(password, "tolvesk");
+            logon->findChild<QDateEdit*>("1046")->setDate(kDrawDate);
+            QTest::mouseClick(logon->findChild<QPushButton*>("1043"), Qt::LeftButton);
+        });
+        int exitCode = -1;
+        std::unique_ptr<CMainFrame> frame = InitInstance(folder, &exitCode);
+        QVERIFY2(frame, qPrintable(messages.Texts()));
+        QCOMPARE(exitCode, 0);
+        QVERIFY(frame->isVisible());
+        QCOMPARE(theApp.m_dtTrandt.date(), kDrawDate);
+        QAction* item = frame->CommandAction(ID_CLOSE_BETTING);
+        if (!localhost) {
+            QVERIFY(!item);
+        } else {
+            QVERIFY(item);
+            QCOMPARE(item->text(), kOpenText);  // the draw is closed already
+            QCOMPARE(frame->FirstPopup()->actions().last(), item);
+        }
+        QVERIFY(!g_pConnection->IsOpen());
+        QCOMPARE(messages.Count(), 0);
+    }
+
+    void cancelledLogonEndsStartup()
+    {
+        auto db = MakeDb(TestDb::Sqlite);
+        if (!db)
+            QSKIP("no test database");
+        const QString folder = db->AppDir() + u'/';
+        {
+            IniFile ini(folder + "KORVAL.INI");
+            QVERIFY(ini.WriteString("database", "Connection", db->ConnectionString()));
+        }
+        bool frameShown = false;
+        WhenModalOpens([&](QWidget* modal) {
+            auto* frame = qobject_cast<CMainFrame*>(modal->parentWidget());
+            frameShown = frame && frame->isVisible();
+            QTest::keyClick(modal, Qt::Key_Escape);
+        });
+        int exitCode = -1;
+        QVERIFY(!InitInstance(folder, &exitCode));
+        QCOMPARE(exitCode, 0);
+        QVERIFY(frameShown);
+        QVERIFY(!g_pConnection->IsOpen());
+    }
+
+    void exitClosesTheFrame()
+    {
+        auto frame = ShownFrame();
+        frame->CommandAction(ID_APP_EXIT)->trigger();
+        QVERIFY(!frame->isVisible());
+    }
+
+    void helpOpensTheShippedManual()
+    {
+        QList<QUrl> opened;
+        InterceptUrls(&opened);
+        MessageScript messages;
+        CMainFrame frame;
+
+        // Without the manual in the program folder the operator is told.
+        frame.CommandAction(ID_HELP_FINDER)->trigger();
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(messages.Count(), 1);
+
+        QVERIFY(QDir().mkpath(theApp.m_strAppDir + "help"));
+        const QString manual = theApp.m_strAppDir + "help/index.html";
+        QVERIFY(QFile::copy(KORVAL_SOURCE_DIR "/res/help/index.html", manual));
+        frame.CommandAction(ID_HELP_FINDER)->trigger();
+        QCOMPARE(opened, QList<QUrl>({QUrl::fromLocalFile(manual)}));
+        QCOMPARE(messages.Count(), 1);
+    }
+
+    void supportOpensTheConfiguredAddress()
+    {
+        QList<QUrl> opened;
+        InterceptUrls(&opened);
+        CMainFrame frame;
+        theApp.WriteIniString("support", "Address", "https://support.example.org/quick.tar.gz");
+        frame.CommandAction(ID_REMOTE_SUPPORT)->trigger();
+        QCOMPARE(opened, QList<QUrl>({QUrl("https://support.example.org/quick.tar.gz")}));
+    }
+
+    void connectionDialogAsksForARestart_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::newRow("cancel") << 0;
+        QTest::newRow("written") << 1;
+    }
+    void connectionDialogAsksForARestart()
+    {
+        QFETCH(int, result);
+        auto frame = ShownFrame();
+        MessageScript messages;
+        frame->m_pfnConnDlg = [result](QWidget* parent) { return result; };
+        frame->OnDbConnection();
+        if (result == 0) {
+            QCOMPARE(messages.Count(), 0);
+            QVERIFY(frame->isVisible());
+        } else {
+            QCOMPARE(messages.Count(), 1);
+            QCOMPARE(messages.Shown().first().text, QStringLiteral("คุณต้องเปิดโปรแกรมขึ้นใหม่"));
+            QCOMPARE(messages.Shown().first().caption, QStringLiteral("คำเตือน"));
+            QCOMPARE(messages.Shown().first().type, unsigned(MB_OK));
+            QVERIFY(!frame->isVisible());
+        }
+    }
+
+    void messageBoxFlags_data()
+    {
+        QTest::addColumn<unsigned>("type");
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<int>("defaultButton");
+        QTest::newRow("ok") << unsigned(MB_OK) << int(QMessageBox::Ok) << int(QMessageBox::NoIcon)
+                            << int(QMessageBox::Ok);
+        QTest::newRow("ok cancel, error") << unsigned(MB_OKCANCEL | MB_ICONERROR)
+                                          << int(QMessageBox::Ok | QMessageBox::Cancel) << int(QMessageBox::Critical)
+                                          << int(QMessageBox::Ok);
+        QTest::newRow("yes no, question, second") << unsigned(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+                                                  << int(QMessageBox::Yes | QMessageBox::No)
+                                                  << int(QMessageBox::Question) << int(QMessageBox::No);
+        QTest::newRow("yes no cancel, warning, third")
+            << unsigned(MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON3)
+            << int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) << int(QMessageBox::Warning)
+            << int(QMessageBox::Cancel);
+        QTest::newRow("information") << unsigned(MB_ICONINFORMATION) << int(QMessageBox::Ok)
+                                     << int(QMessageBox::Information) << int(QMessageBox::Ok);
+    }
+    void messageBoxFlags()
+    {
+        QFETCH(unsigned, type);
+        QFETCH(int, buttons);
+        QFETCH(int, icon);
+        QFETCH(int, defaultButton);
+        const QtMessageBoxLayout layout = MessageBoxLayoutFor(type);
+        QCOMPARE(int(layout.buttons), buttons);
+        QCOMPARE(int(layout.icon), icon);
+        QCOMPARE(int(layout.defaultButton), defaultButton);
+    }
+
+    void messageBoxResults()
+    {
+        QCOMPARE(MessageBoxResultOf(QMessageBox::Ok), int(IDOK));
+        QCOMPARE(MessageBoxResultOf(QMessageBox::Cancel), int(IDCANCEL));
+        QCOMPARE(MessageBoxResultOf(QMessageBox::Yes), int(IDYES));
+        QCOMPARE(MessageBoxResultOf(QMessageBox::No), int(IDNO));
+    }
+
+    void resourcesOfTheWindows()
+    {
+        QCOMPARE(LoadResString(57344), QStringLiteral("Korvala 4.8"));
+        QCOMPARE(LoadResString(59146), QStringLiteral("การปิดรับแทง"));
+        QCOMPARE(LoadResString(1034), QStringLiteral("(Esc) ปิดหน้าจอ"));
+        QCOMPARE(ResPrompt(32771), QStringLiteral("บันทึกรายการซื้อ"));
+        QCOMPARE(ResTooltip(32812), QString());
+        QVERIFY(LoadResString(4711).isEmpty());
+        for (int id : {128, 131, 159, 171, 175, 176, 179, 207, 1027, 1028, 1029, 1007, 1030, 1032, 1033, 1034}) {
+            const QIcon icon = LoadResIcon(id);
+            QVERIFY2(!icon.isNull(), qPrintable(QString::number(id)));
+            // Drawn, not blank, also in the disabled look.
+            for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+                const QImage image = icon.pixmap(32, 32, mode).toImage();
+                int painted = 0;
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        painted += qAlpha(image.pixel(x, y)) > 0;
+                QVERIFY2(painted > 20, qPrintable(QString::number(id)));
+            }
+        }
+        QVERIFY(LoadResIcon(4711).isNull());
+    }
+};
+
+QTEST_MAIN(TestMainFrame)
+#include "tst_mainframe.moc"

@@ -1,0 +1,1002 @@
+#include "betting/PartyRates.h"
+#include "betting/ui/Cust.h"
+#include "betting/ui/Supplier.h"
+#include "core/App.h"
+#include "core/DataAccess.h"
+#include "core/Logon.h"
+#include "core/PasswordHash.h"
+#include "core/ui/MainFrm.h"
+#include "core/ui/Opr.h"
+
+#include "support/Fixture.h"
+#include "support/MessageScript.h"
+#include "support/TestDb.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+enum Dialog { Operators, Customers, Suppliers };
+
+const QString kDeleteQuestion = QStringLiteral("คุณต้องการลบยี่ปั๊วรายนี้");
+
+// A master-data dialog shown over a fresh database of the engine, as the
+// main frame runs it: customers and suppliers on a connection opened for
+// them, operators opening their own.
+struct Screen {
+    Screen(int engine, Dialog which) : kind(which)
+    {
+        try {
+            db = TestDb::Create(TestDb::Engine(engine));
+            db->UseAsAppDatabase();
+            theApp.m_nRateSet = 1;
+        } catch (const std::exception& e) {
+            qWarning("%s", e.what());
+        }
+    }
+    ~Screen() { Close(); }
+
+    MasterDataDialog* Open()
+    {
+        if (kind == Operators) {
+            dlg.reset(new COpr);
+        } else {
+            theApp.OpenConnection();
+            if (kind == Customers)
+                dlg.reset(new CCust);
+            else
+                dlg.reset(new CSupplier);
+        }
+        dlg->show();
+        dlg->activateWindow();
+        QTest::qWaitForWindowActive(dlg.get());
+        return dlg.get();
+    }
+
+    void Close()
+    {
+        if (!dlg)
+            return;
+        dlg.reset();
+        if (kind != Operators)
+            theApp.CloseConnection();
+    }
+
+    QLineEdit* Edit(int id) const
+    {
+        auto* edit = dlg->findChild<QLineEdit*>(QString::number(id));
+        if (!edit)
+            qFatal("edit %d missing", id);
+        return edit;
+    }
+    QLineEdit* Name() const { return Edit(kind == Operators ? 1044 : 1018); }
+    QAbstractButton* Button(int id) const { return dlg->Button(id); }
+
+    // A key as the operator presses it: to whatever has the focus.
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* target = dlg->focusWidget() ? dlg->focusWidget() : dlg.get();
+        QTest::keyClick(target, key, modifiers);
+    }
+
+    // Text typed character by character, Thai included.
+    static void Type(QWidget* w, const QString& text)
+    {
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    // Replaces an edit's text by typing.
+    static void Retype(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        Type(edit, text);
+    }
+
+    QVariant Scalar(const QString& sql) { return db->Scalar(sql); }
+
+    Dialog kind;
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<MasterDataDialog> dlg;
+};
+
+void EngineRows()
+{
+    QTest::addColumn<int>("engine");
+    AddEngineRows();
+}
+
+void AddEngineAndDialogRows()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<int>("dialog");
+    const struct {
+        const char* name;
+        int engine;
+    } engines[] = {{"sqlite", TestDb::Sqlite}, {"firebird", TestDb::Firebird}};
+    const struct {
+        const char* name;
+        Dialog dialog;
+    } dialogs[] = {{"operators", Operators}, {"customers", Customers}, {"suppliers", Suppliers}};
+    for (const auto& e : engines)
+        for (const auto& d : dialogs)
+            QTest::newRow(QByteArray(e.name).append('/').append(d.name)) << e.engine << int(d.dialog);
+}
+
+QString NameColumn(Dialog d)
+{
+    return d == Operators ? QStringLiteral("oprno from opr")
+         : d == Customers ? QStringLiteral("cusname from customer")
+                          : QStringLiteral("supname from supplier");
+}
+
+// Browsing: edits off, navigation on, save and cancel off, close on.
+bool ButtonsBrowsing(const Screen& s)
+{
+    for (int id : {1027, 1028, 1029, 1007, 1030})
+        if (!s.Button(id)->isEnabled())
+            return false;
+    return !s.Button(1032)->isEnabled() && !s.Button(1033)->isEnabled() && s.Button(1034)->isEnabled()
+        && !s.Name()->isEnabled();
+}
+
+bool ButtonsEditing(const Screen& s)
+{
+    for (int id : {1027, 1028, 1029, 1007, 1030})
+        if (s.Button(id)->isEnabled())
+            return false;
+    return s.Button(1032)->isEnabled() && s.Button(1033)->isEnabled() && s.Button(1034)->isEnabled()
+        && s.Name()->isEnabled();
+}
+}  // namespace
+
+class TestMasterData : public QObject {
+    Q_OBJECT
+private slots:
+    void partyTexts();
+
+    void emptyTableDefaultsAndFirstCustomer_data() { EngineRows(); }
+    void emptyTableDefaultsAndFirstCustomer();
+    void browseOrder_data() { AddEngineAndDialogRows(); }
+    void browseOrder();
+    void keysBeforeControls_data() { AddEngineAndDialogRows(); }
+    void keysBeforeControls();
+    void modesAndButtons_data() { AddEngineAndDialogRows(); }
+    void modesAndButtons();
+    void namesStoredAsTyped_data() { AddEngineAndDialogRows(); }
+    void namesStoredAsTyped();
+    void deleteLastRow_data() { AddEngineAndDialogRows(); }
+    void deleteLastRow();
+
+    void changeWritesCurrentRateSet_data() { EngineRows(); }
+    void changeWritesCurrentRateSet();
+    void percentAndSetPriceForms_data() { EngineRows(); }
+    void percentAndSetPriceForms();
+    void fullCommissionSaves_data() { EngineRows(); }
+    void fullCommissionSaves();
+    void emptyFieldRefused_data();
+    void emptyFieldRefused();
+    void browseWhileEditingKeepsMode_data() { EngineRows(); }
+    void browseWhileEditingKeepsMode();
+    void newSupplierDefaultCommissions_data() { EngineRows(); }
+    void newSupplierDefaultCommissions();
+    void newNumberFromMax_data() { EngineRows(); }
+    void newNumberFromMax();
+    void sqlTextHoldsLastUpdate_data() { EngineRows(); }
+    void sqlTextHoldsLastUpdate();
+    void deleteRefusedWhileRowsNameParty_data();
+    void deleteRefusedWhileRowsNameParty();
+
+    void operatorRename_data() { EngineRows(); }
+    void operatorRename();
+    void operatorPasswords_data() { EngineRows(); }
+    void operatorPasswords();
+
+    void menuOpensDialogs_data();
+    void menuOpensDialogs();
+};
+
+void TestMasterData::partyTexts()
+{
+    QCOMPARE(PercentText(0.3f), QStringLiteral("30.00"));
+    QCOMPARE(PercentText(1.0f), QStringLiteral("100.00"));
+    QCOMPARE(FractionText(QStringLiteral("12")), QStringLiteral("0.12"));
+    QCOMPARE(TwoDecimalsText(1.5), QStringLiteral("1.50"));
+    QCOMPARE(StatementWithValues(QStringLiteral("Update Customer Set cusname = ?,pct11=0.30 where cusno = 3"),
+                                 {QStringLiteral("O'Neil")}),
+             QStringLiteral("Update Customer Set cusname = 'O''Neil',pct11=0.30 where cusno = 3"));
+
+    // The statement keeps its shape; only the typed name is a parameter.
+    PartyTexts t = DefaultPartyTexts(PartyKind::Supplier);
+    t[PfName] = QStringLiteral("x");
+    const PartyStatement up = PartyUpdate(PartyKind::Supplier, 1, 4, t);
+    QCOMPARE(up.sql, QStringLiteral("Update Supplier Set supname = ?,pct11=0.30,pct12=0.15,pct13=0.15,pct14=0.20,"
+                                    "pct15=0.15,pct16=0.15,pct17=0.15,pct18=0.15,thu1=500,thl1=130,tht1=100,"
+                                    "twu1=70,twl1=70,twt1=100,rnu1=3,rnl1=4 where supno = 4"));
+    QCOMPARE(up.params, QVariantList{QStringLiteral("x")});
+}
+
+void TestMasterData::emptyTableDefaultsAndFirstCustomer()
+{
+    QFETCH(int, engine);
+    Screen s(engine, Customers);
+    QVERIFY(s.db);
+    MessageScript messages;
+    s.Open();
+
+    QCOMPARE(s.Name()->text(), QString());
+    const struct {
+        int id;
+        const char* text;
+    } defaults[] = {{1019, "30"}, {1020, "15"}, {1022, "20"}, {1026, "15"}, {1054, "500"}, {1055, "130"},
+                    {1056, "100"}, {1057, "70"}, {1058, "70"}, {1059, "100"}, {1060, "3"}, {1061, "4"},
+                    {1035, ""}, {1037, ""}, {1062, ""}, {1063, ""}, {1031, ""}, {1036, ""}};
+    for (const auto& d : defaults)
+        QCOMPARE(s.Edit(d.id)->text(), QString::fromLatin1(d.text));
+    QVERIFY(ButtonsBrowsing(s));
+
+    s.Press(Qt::Key_Insert);
+    QCOMPARE(s.dlg->m_nMode, 1);
+    QVERIFY(ButtonsEditing(s));
+    QCOMPARE(QApplication::focusWidget(), s.Name());
+    s.Type(s.Name(), QStringLiteral("ร้านแรก"));
+    s.Press(Qt::Key_F2);
+
+    QCOMPARE(messages.Count(), 0);
+    QCOMPARE(s.dlg->m_nMode, 0);
+    QVERIFY(ButtonsBrowsing(s));
+    QCOMPARE(s.Scalar("select count(*) from customer").toInt(), 1);
+    QCOMPARE(s.Scalar("select cusno from customer").toInt(), 1);
+    QCOMPARE(s.Scalar("select cusname from customer").toString(), QStringLiteral("ร้านแรก"));
+    for (int set = 1; set <= 3; ++set) {
+        QCOMPARE(s.Scalar(QString::asprintf("select pct%d1 from customer", set)).toDouble(), 0.30);
+        QCOMPARE(s.Scalar(QString::asprintf("select pct%d4 from customer", set)).toDouble(), 0.20);
+        QCOMPARE(s.Scalar(QString::asprintf("select thu%d from customer", set)).toInt(), 500);
+        QCOMPARE(s.Scalar(QString::asprintf("select rnl%d from customer", set)).toInt(), 4);
+        // The optional fields left empty store 0.
+        QCOMPARE(s.Scalar(QString::asprintf("select four%d from customer", set)).toInt(), 0);
+        QCOMPARE(s.Scalar(QString::asprintf("select gtwu%d from customer", set)).toDouble(), 0.0);
+        QCOMPARE(s.Scalar(QString::asprintf("select pct%d9 from customer", set)).toDouble(), 0.0);
+    }
+    // Shown again as loaded.
+    QCOMPARE(s.Name()->text(), QStringLiteral("ร้านแรก"));
+    QCOMPARE(s.Edit(1019)->text(), QStringLiteral("30.00"));
+    QCOMPARE(s.Edit(1062)->text(), QStringLiteral("0.00"));
+}
+
+void TestMasterData::browseOrder()
+{
+    QFETCH(int, engine);
+    QFETCH(int, dialog);
+    Screen s(engine, Dialog(dialog));
+    QVERIFY(s.db);
+    Fixture f(*s.db);
+    const QStringList names{"a1", "a2", "a3", "a4", "a5"};
+    for (int i = 0; i < 5; ++i) {
+        if (dialog == Operators)
+            s.db->Exec(QStringLiteral("insert into opr (oprno) values ('%1')").arg(names[i]));
+        else if (dialog == Customers)
+            f.Customer(i + 1, names[i]);
+        else
+            f.Supplier(i + 1, names[i]);
+    }
+    MessageScript messages;
+    s.Open();
+
+    QCOMPARE(s.Name()->text(), QStringLiteral("a5"));
+    s.Press(Qt::Key_PageDown);
+    QCOMPARE(s.Name()->text(), QStringLiteral("a5"));
+    s.Press(Qt::Key_PageUp);
+    QCOMPARE(s.Name()->text(), QStringLiteral("a4"));
+    for (int i = 0; i < 3; ++i)
+        s.Press(Qt::Key_PageUp);
+    QCOMPARE(s.Name()->text(), QStringLiteral("a1"));
+    s.Press(Qt::Key_PageUp);
+    QCOMPARE(s.Name()->text(), QStringLiteral("a1"));
+    // The buttons do the same.
+    s.Button(1028)->click();
+    QCOMPARE(s.Name()->text(), QStringLiteral("a2"));
+    s.Button(1027)->click();
+    QCOMPARE(s.Name()->text(), QStringLiteral("a1"));
+    QCOMPARE(messages.Count(), 0);
+}
+
+void TestMasterData::keysBeforeControls()
+{
+    QFETCH(int, engine);
+    QFETCH(int, dialog);
+    Screen s(engine, Dialog(dialog));
+    QVERIFY(s.db);
+    Fixture f(*s.db);
+    if (dialog == Operators)
+        s.db->Exec("insert into opr (oprno) values ('first')");
+    else if (dialog == Customers)
+        f.Customer(1, "first");
+    else
+        f.Supplier(1, "first");
+    MessageScript messages;
+    s.Open();
+
+    // Adding: the cursor is in the name; Delete asks instead of erasing.
+    s.Press(Qt::Key_Insert);
+    QCOMPARE(s.dlg->m_nMode, 1);
+    s.Type(s.Name(), QStringLiteral("abc"));
+    s.Name()->setCursorPosition(0);
+    messages.Answer(IDNO);
+    s.Press(Qt::Key_Delete);
+    QCOMPARE(messages.Count(), 1);
+    QCOMPARE(messages.Shown()[0].text, kDeleteQuestion);
+    QCOMPARE(messages.Shown()[0].caption, QStringLiteral("ยืนยันการลบข้อมูล"));
+    QCOMPARE(messages.Shown()[0].type, unsigned(MB_YESNO | MB_ICONQUESTION));
+    QCOMPARE(s.Name()->text(), QStringLiteral("abc"));
+    QCOMPARE(s.Scalar("select count(*) from " + NameColumn(Dialog(dialog)).section(' ', 2)).toInt(), 1);
+
+    // Editing: Insert inside the edit starts a new record instead.
+    messages.Clear();
+    s.Press(Qt::Key_Escape);
+    QCOMPARE(s.dlg->m_nMode, 0);
+    s.Button(1030)->click();
+    QCOMPARE(s.dlg->m_nMode, 2);
+    QCOMPARE(QApplication::focusWidget(), s.Name());
+    s.Press(Qt::Key_Insert);
+    QCOMPARE(s.dlg->m_nMode, 1);
+    QCOMPARE(s.Name()->text(), QString());
+
+    // Delete while editing: the customer dialog ignores it, the others ask.
+    s.Press(Qt::Key_Escape);
+    s.Button(1030)->click();
+    s.Name()->setCursorPosition(0);
+    messages.Answer(IDNO);
+    s.Press(Qt::Key_Delete);
+    QCOMPARE(messages.Count(), dialog == Customers ? 0 : 1);
+    QCOMPARE(s.Name()->text(), QStringLiteral("first"));
+
+    // F2 in the edit saves.
+    s.Type(s.Name(), QStringLiteral("X"));
+    s.Press(Qt::Key_F2);
+    QCOMPARE(s.dlg->m_nMode, 0);
+    QCOMPARE(s.Scalar("select " + NameColumn(Dialog(dialog))).toString(), QStringLiteral("Xfirst"));
+}
+
+void TestMasterData::modesAndButtons()
+{
+    QFETCH(int, engine);
+    QFETCH(int, dialog);
+    Screen s(engine, Dialog(dialog));
+    QVERIFY(s.db);
+    Fixture f(*s.db);
+    if (dialog == Operators)
+        s.db->Exec("insert into opr (oprno) values ('one')");
+    else if (dialog == Customers)
+        f.Customer(1, "one");
+    else
+        f.Supplier(1, "one");
+    MessageScript messages;
+    s.Open();
+    QVERIFY(ButtonsBrowsing(s));
+
+    // Enter while browsing: edit, except in the supplier dialog.
+    s.Press(Qt::Key_Return);
+    if (dialog == Suppliers) {
+        QCOMPARE(s.dlg->m_nMode, 0);
+        s.Button(1030)->click();
+    }
+    QCOMPARE(s.dlg->m_nMode, 2);
+    QVERIFY(ButtonsEditing(s));
+
+    // Enter while editing moves on to the next field.
+    QCOMPARE(QApplication::focusWidget(), s.Name());
+    s.Press(Qt::Key_Return);
+    QVERIFY(QApplication::focusWidget() != s.Name());
+    QCOMPARE(s.dlg->m_nMode, 2);
+
+    // Esc while editing throws the change away and browses again.
+    s.Name()->setText("changed");
+    s.Press(Qt::Key_Escape);
+    QCOMPARE(s.dlg->m_nMode, 0);
+    QVERIFY(ButtonsBrowsing(s));
+    QCOMPARE(s.Name()->text(), QStringLiteral("one"));
+    QVERIFY(s.dlg->isVisible());
+
+    // F2 while browsing saves the shown record unchanged.
+    s.Press(Qt::Key_F2);
+    QCOMPARE(messages.Count(), 0);
+    QCOMPARE(s.Scalar("select " + NameColumn(Dialog(dialog))).toString(), QStringLiteral("one"));
+
+    // Esc while browsing closes.
+    s.Press(Qt::Key_Escape);
+    QVERIFY(!s.dlg->isVisible());
+    QCOMPARE(s.dlg->result(), 2);
+    if (dialog == Operators)
+        QVERIFY(!g_pConnection->IsOpen());
+}
+
+void TestMasterData::namesStoredAsTyped()
+{
+    QFETCH(int, engine);
+    QFETCH(int, dialog);
+    Screen s(engine, Dialog(dialog));
+    QVERIFY(s.db);
+    MessageScript messages;
+    s.Open();
+
+    const QString name = QStringLiteral("ร้าน O'Neil's");
+    s.Press(Qt::Key_Insert);
+    s.Type(s.Name(), name);
+    s.Press(Qt::Key_F2);
+    QCOMPARE(messages.Texts(), QString());
+    QCOMPARE(s.Scalar("select " + NameColumn(Dialog(dialog))).toString(), name);
+    QCOMPARE(s.Name()->text(), name);
+
+    // And changed again, as typed.
+    s.Press(Qt::Key_Return);
+    if (dialog == Suppliers)
+        s.Button(1030)->click();
+    s.Name()->end(false);
+    s.Type(s.Name(), QStringLiteral("'"));
+    s.Press(Qt::Key_F2);
+    QCOMPARE(messages.Texts(), QString());
+    QCOMPARE(s.Scalar("select count(*) from " + NameColumn(Dialog(dialog)).section(' ', 2)).toInt(), 1);
+    QCOMPARE(s.Scalar("select " + NameColumn(Dialog(dialog))).toString(), name + "'");
+}
+
+void TestMasterData::deleteLastRow()
+{
+    QFETCH(int, engine);
+    QFETCH(int, dialog);
+    Screen s(engine, Dialog(dialog));
+    QVERIFY(s.db);
+    Fixture f(*s.db);
+    if (dialog == Operators)
+        s.db->Exec("insert into opr (oprno) values ('only')");
+    else if (dialog == Customers)
+        f.Customer(1, "only");
+    else
+        f.Supplier(1, "only");
+    MessageScript messages;
+    s.Open();
+
+    // No: nothing happens.
+    messages.Answer(IDNO);
+    s.Press(Qt::Key_Delete);
+    QCOMPARE(s.Scalar("select count(*) from " + NameColumn(Dialog(dialog)).section(' ', 2)).toInt(), 1);
+
+    messages.Clear();
+    messages.Answer(IDYES);
+    s.Button(1007)->click();
+    QCOMPARE(s.Scalar("select count(*) from " + NameColumn(Dialog(dialog)).section(' ', 2)).toInt(), 0);
+    // The re-read finds no last row: its message is shown, the fields stay.
+    QCOMPARE(messages.Count(), 2);
+    const MessageRequest& error = messages.Shown()[1];
+    QVERIFY(!error.text.isEmpty());
+    if (dialog == Customers)
+        QCOMPARE(error.caption, AppName());
+    QCOMPARE(s.Name()->text(), QStringLiteral("only"));
+    QVERIFY(s.dlg->isVisible());
+
+    // Nothing left to move to, edit or delete.
+    messages.Clear();
+    for (Qt::Key key : {Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Delete, Qt::Key_F2})
+        s.Press(key);
+    QCOMPARE(messages.Texts(), QString());
+}
+
+void TestMasterData::changeWritesCurrentRateSet()
+{
+    QFETCH(int, engine);
+    Screen s(engine, Customers);
+    QVERIFY(s.db);
+    Fixture f(*s.db);
+    f.Customer(1, "one");
+    s.db->Exec("update customer set thu2=600, pct21=0.4 where cusno=1");
+    theApp.m_nRateSet = 2;
+    MessageScript messages;
+    s.Open();
+
+    // The dialog shows and edits set 2.
+    QCOMPARE(s.Edit(1054)->text(), QStringLiteral("600"));
+    QCOMPARE(s.Edit(1019)->text(), QStringLiteral("40.00"));
+    s.Button(1030)->click();
+    Screen::Retype(s.Edit(1054), "450");
+    Screen::Retype(s.Edit(1019), "35");
+    s.Press(Qt::Key_F2);
+    QCOMPARE(messages.Texts(), QString());
+    QCOMPARE(s.Scalar("select thu2 from customer").toInt(), 450);
+    QCOMPARE(s.Scalar("select pct21 from customer").toDouble(), 0.35);
+    QCOMPARE(s.Scalar("select thu1 from customer").toInt(), 500);
+    QCOMPARE(s.Scalar("select thu3 from customer").toInt(), 500);
+    QCOMPARE(s.Scalar("select pct11 from customer").toDouble(), 0.25);
+    QCOMPARE(s.Scalar("select pct31 from customer").toDouble(), 0.25);
+    theApp.m_nRateSet = 1;
+}
+
+void TestMasterData::percentAndSetPriceForms()
+{
+    QFETCH(int, engine);
+    Screen s(engine, Customers);
+    QVERIFY(s.db);
+    Fixture f(*s.db);
+    f.Customer(1, "one");
+    MessageScript messages;
+    s.Open();
+
+    s.Press(Qt::Key_Return);
+    Screen::Retype(s.Edit(1019), "12");
+    Screen::Retype(s.Edit(1062), "1.5");
+    Screen::Retype(s.Edit(1031), "");
+    Screen::Retype(s.Edit(1035), "");
+    s.Press(Qt::Key_F2);
+    QCOMPARE(messages.Texts(), QString());
+    QCOMPARE(s.Scalar("select pct11 from customer").toDouble(), 0.12);
+    QCOMPARE(s.Scalar("select gtwu1 from customer").toDouble(), 1.5);
+    QCOMPARE(s.Scalar("select pct19 from customer").toDouble(), 0.0);
+    QCOMPARE(s.Scalar("select four1 from customer").toInt(), 0);
+    QCOMPARE(s.Edit(1019)->text(), QStringLiteral("12.00"));
+    QCOMPARE(s.Edit(1062)->text(), QStringLiteral("1.50"));
+    QCOMPARE(s.Edit(1031)->text(), QStringLiteral("0.00"));
+
+    // A shown percent stays editable character by character; letters are
+    // not taken.
+    s.Press(Qt::Key_Return);
+    QLineEdit* pct = s.Edit(1020);
+    pct->setFocus();
+    pct->end(false);
+    QTest::keyClick(pct, Qt::Key_Backspace);
+    QTest::keyClick(pct, Qt::Key_Backspace);
+    QTest::keyClicks(pct, "5x");
+    QCOMPARE(pct->text(), QStringLiteral("15.5"));
+    QTest::keyClicks(s.Edit(1054), "a");
+    QCOMPARE(s.Edit(1054)->text(), QStringLiteral("500"));
+}
+
+void TestMasterData::fullCommissionSaves()
+{
+    QFETCH(int, engine);
+    Screen s(engine, Customers);
+    QVERIFY(s.db);
+    Fixture f(*s.db);
+    PartyRates full;
+    full.pct[0] = 1.0;
+    f.Customer(1, "full", full);
+    MessageScript messages;
+    s.Open();
+
+    QCOMPARE(s.Edit(1019)->text(), QStringLiteral("100.00"));
+    s.Press(Qt::Key_Return);
+    Screen::Retype(s.Edit(1054), "450");
+    s.Press(Qt::Key_F2);
+    QCOMPARE(messages.Texts(), QString());
+    QCOMPARE(s.Scalar("select pct11 from customer").toDouble(), 1.0);
+    QCOMPARE(s.Scalar("select thu1 from customer").toInt(), 450);
+
+    // Above 100 % is refused, and nothing of the record is written.
+    s.Press(Qt::Key_Return);
+    Screen::Retype(s.Edit(1054), "300");
+    Screen::Retype(s.Edit(1019), "100.5");
+    s.Press(Qt::Key_F2);
+    QCOMPARE(messages.Count(), 1);
+    QVERIFY(messages.Saw(QStringLiteral("ค่านายหน้าสามตัว บน")));
+    QCOMPARE(s.dlg->m_nMode, 2);
+    QCOMPARE(s.Scalar("select thu1 from customer").toInt(), 450);
+}
+
+void TestMasterData::emptyFieldRefused_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<int>("dialog");
+    QTest::addColumn<int>("control");
+    QTest::addColumn<QString>("label");
+    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
+        const char* e = engine == TestDb::Sqlite ? "sqlite" : "firebird";
+        QTest::addRow("%s/customer payout", e) << engine << int(Customers) << 1054 << "เงินรางวัลสามตัว บน";
+        QTest::addRow("%s/customer percent", e) << engine << int(Customers) << 1026 << "ค่านายหน้าเลขวิ่ง ล่าง";
+        QTest::addRow("%s/supplier payout", e) << engine << int(Suppliers) << 1061 << "เงินรางวัลเลขวิ่ง ล่าง";
+        QTest::addRow("%s/supplier percent", e) << engine << int(Suppliers) << 1022 << "ค่านายหน้าสองตัว บน";
+    }
+}
+
+void TestMasterData::emptyFieldRefused()
+{
+    QFETCH(int, engine);
+    QFETCH(int, dialog);
+    QFETCH(int, control);
+    QFETCH(QString, label);
+    Screen s(engine, Dialog(dialog));
+    QVERIFY(s.db);
+    Fixture f(*s.db);
+    if (dialog == Customers)
+        f.Customer(1, "one");
+    else
+        f.Supplier(1, "one");
+    MessageScript messages;
+    s.Open();
+
+    // A change refused: nothing written, the dialog keeps the fields.
+    s.Button(1030)->click();
+    Screen::Retype(s.Name(), "renamed");
+    Screen::Retype(s.Edit(control), "");
+    s.Press(Qt::Key_F2);
+    QCOMPARE(messages.Count(), 1);
+    QCOMPARE(messages.Shown()[0].text, QStringLiteral("กรุณาป้อน") + label);
+    QVERIFY(s.dlg->isVisible());
+    QCOMPARE(s.dlg->m_nMode, 2);
+    QCOMPARE(s.Name()->text(), QStringLiteral("renamed"));
+    QCOMPARE(QApplication::focusWidget(), s.Edit(control));
+    QCOMPARE(s.Scalar("select " + NameColumn(Dialog(dialog))).toString(), QStringLiteral("one"));
+
+    // A new record refused the same way; once filled in it is stored.
+    messages.Clear();
+    s.Press(Qt::Key_Insert);
+    s.Type(s.Name(), "two");
+    Screen::Retype(s.Edit(control), "");
+    s.Press(Qt::Key_F2);
+    QCOMPARE(messages.Count(), 1);
+    QCOMPARE(s.dlg->m_nMode, 1);
+    QCOMPARE(s.Scalar("select count(*) from " + NameColumn(Dialog(dialog)).section(' ', 2)).toInt(), 1);
+    Screen::Retype(s.Edit(control), "9");
+    s.Press(Qt::Key_F2);
+    QCOMPARE(messages.Count(), 1);
+    QCOMPARE(s.dlg->m_nMode, 0);
+    QCOMPARE(s.Scalar("select count(*) from " + NameColumn(Dialog(dialog)).section(' ', 2)).toInt(), 2);
+}
+
+void TestMasterData::browseWhileEditingKeepsMode()
+{
+    QFETCH(int, engine);
+    Screen s(engine, Customers);
+    QVERIFY(s.db);
+    Fixture f(*s.db);
+    for (int i = 1; i <= 5; ++i)
+        f.Customer(i, QStringLiteral("c%1").arg(i));
+    MessageScript messages;
+    s.Open();
+
+    // Editing customer 5, PgUp loads customer 4 and stays editing; the
+    // save writes customer 4, then shows the last.
+    s.Press(Qt::Key_Return);
+    s.Press(Qt::Key_PageUp);
+    QCOMPARE(s.dlg->m_nMode, 2);
+    QCOMPARE(s.Name()->text(), QStringLiteral("c4"));
+    Screen::Retype(s.Edit(1057), "65");
+    s.Press(Qt::Key_F2);
+    QCOMPARE(s.Scalar("select twu1 from customer where cusno=4").toInt(), 65);
+    QCOMPARE(s.Scalar("select twu1 from customer where cusno=5").toInt(), 70);
+    QCOMPARE(s.Name()->text(), QStringLiteral("c5"));
+
+    // Adding, PgDn keeps adding: the shown rates go to a new customer 6.
+    s.Press(Qt::Key_PageUp);
+    s.Press(Qt::Key_Insert);
+    s.Press(Qt::Key_PageUp);
+    QCOMPARE(s.dlg->m_nMode, 1);
+    QCOMPARE(s.Name()->text(), QStringLiteral("c3"));
+    Screen::Retype(s.Name(), "c6");
+    s.Press(Qt::Key_F2);
+    QCOMPARE(s.Scalar("select cusname from customer where cusno=6").toString(), QStringLiteral("c6"));
+    QCOMPARE(s.Scalar("select cusname from customer where cusno=3").toString(), QStringLiteral("c3"));
+    QCOMPARE(messages.Texts(), QString());
+}
+
+void TestMasterData::newSupplierDefaultCommissions()
+{
+    QFETCH(int, engine);
+    Screen s(engine, Suppliers);
+    QVERIFY(s.db);
+    Fixture f(*s.db);
+    PartyRates rates;
+    rates.pay[0] = 450;
+    rates.pct[0] = 0.4;
+    f.Supplier(3, "three", rates);
+    MessageScript messages;
+    s.Open();
+
+    QCOMPARE(s.Edit(1019)->text(), QStringLiteral("40.00"));
+    s.Press(Qt::Key_Insert);
+    QCOMPARE(s.Name()->text(), QString());
+    QCOMPARE(s.Edit(1019)->text(), QStringLiteral("30"));
+    QCOMPARE(s.Edit(1023)->text(), QStringLiteral("15"));
+    QCOMPARE(s.Edit(1054)->text(), QStringLiteral("450"));
+    s.Type(s.Name(), "four");
+    s.Press(Qt::Key_F2);
+    QCOMPARE(messages.Texts(), QString());
+    QCOMPARE(s.Scalar("select supno from supplier where supname='four'").toInt(), 4);
+    for (int set = 1; set <= 3; ++set) {
+        QCOMPARE(s.Scalar(QString::asprintf("select pct%d1 from supplier where supno=4", set)).toDouble(), 0.30);
+        QCOMPARE(s.Scalar(QString::asprintf("select thu%d from supplier where supno=4", set)).toInt(), 450);
+    }
+
+    // A change of a payout writes the current set only.
+    s.Button(1030)->click();
+    Screen::Retype(s.Edit(1055), "120");
+    s.Press(Qt::Key_F2);
+    QCOMPARE(s.Scalar("select thl1 from supplier where supno=4").toInt(), 120);
+    QCOMPARE(s.Scalar("select thl2 from supplier where supno=4").toInt(), 100);
+}
+
+void TestMasterData::newNumberFromMax()
+{
+    QFETCH(int, engine);
+    Screen s(engine, Customers);
+    QVERIFY(s.db);
+    Fixture f(*s.db);
+    f.Customer(1, "one").Customer(2, "two");
+    MessageScript messages;
+    CCust* cust = static_cast<CCust*>(s.Open());
+    QCOMPARE(cust->m_nMaxCusno, 2);
+
+    // A change does not use up a number.
+    s.Press(Qt::Key_F2);
+    // Another machine adds customer 7 meanwhile.
+    f.Customer(7, "elsewhere");
+    s.Press(Qt::Key_Insert);
+    s.Type(s.Name(), "mine");
+    s.Press(Qt::Key_F2);
+    QCOMPARE(messages.Texts(), QString());
+    QCOMPARE(s.Scalar("select cusno from customer where cusname='mine'").toInt(), 8);
+    QCOMPARE(cust->m_nMaxCusno, 8);
+    QCOMPARE(s.Name()->text(), QStringLiteral("mine"));
+    s.Close();
+
+    // Suppliers alike.
+    Screen sup(engine, Suppliers);
+    QVERIFY(sup.db);
+    Fixture g(*sup.db);
+    g.Supplier(1, "one");
+    sup.Open();
+    g.Supplier(5, "elsewhere");
+    sup.Press(Qt::Key_Insert);
+    sup.Type(sup.Name(), "mine");
+    sup.Press(Qt::Key_F2);
+    QCOMPARE(sup.Scalar("select supno from supplier where supname='mine'").toInt(), 6);
+}
+
+void TestMasterData::sqlTextHoldsLastUpdate()
+{
+    QFETCH(int, engine);
+    Screen s(engine, Customers);
+    QVERIFY(s.db);
+    Fixture f(*s.db);
+    f.Customer(1, "one").Customer(2, "two");
+    MessageScript messages;
+    s.Open();
+    const QString path = theApp.m_strAppDir + "sql.txt";
+    QVERIFY(!QFile::exists(path));
+
+    // Adding does not write the file.
+    s.Press(Qt::Key_Insert);
+    s.Type(s.Name(), "three");
+    s.Press(Qt::Key_F2);
+    QVERIFY(!QFile::exists(path));
+
+    s.Press(Qt::Key_PageUp);
+    s.Press(Qt::Key_Return);
+    Screen::Retype(s.Name(), "O'Two");
+    s.Press(Qt::Key_F2);
+    s.Press(Qt::Key_Return);
+    Screen::Retype(s.Edit(1054), "510");
+    s.Press(Qt::Key_F2);
+    QCOMPARE(messages.Texts(), QString());
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    const QString expected = QStringLiteral(
+        "Update Customer Set cusname = 'three',pct11=0.25,pct12=0.15,pct13=0.25,pct14=0.20,pct15=0.10,"
+        "pct16=0.15,pct17=0.10,pct18=0.05,thu1=510,thl1=100,tht1=90,twu1=70,twl1=70,twt1=12,rnu1=3,rnl1=4, "
+        "pct19=0.30,pct110=0.35,four1=4000,five1=20000,gtwu1=0.00,gtwl1=0.00 where cusno = 3");
+    QCOMPARE(text, expected);
+    QCOMPARE(s.Scalar("select cusname from customer where cusno=2").toString(), QStringLiteral("O'Two"));
+
+    // F2 on customer 2 while browsing: its name as it was bound.
+    s.Press(Qt::Key_PageUp);
+    s.Press(Qt::Key_F2);
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(file.readAll()).startsWith("Update Customer Set cusname = 'O''Two',pct11=0.25"));
+}
+
+void TestMasterData::deleteRefusedWhileRowsNameParty_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<int>("dialog");
+    QTest::addColumn<QString>("use");
+    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
+        const char* e = engine == TestDb::Sqlite ? "sqlite" : "firebird";
+        QTest::addRow("%s/customer bet", e) << engine << int(Customers) << "bet";
+        QTest::addRow("%s/customer winner", e) << engine << int(Customers) << "winner";
+        QTest::addRow("%s/customer payment", e) << engine << int(Customers) << "payment";
+        QTest::addRow("%s/supplier lay-off", e) << engine << int(Suppliers) << "cut";
+        QTest::addRow("%s/supplier winning lay-off", e) << engine << int(Suppliers) << "cutwinner";
+        QTest::addRow("%s/supplier payment", e) << engine << int(Suppliers) << "payment";
+    }
+}
+
+void TestMasterData::deleteRefusedWhileRowsNameParty()
+{
+    QFETCH(int, engine);
+    QFETCH(int, dialog);
+    QFETCH(QString, use);
+    Screen s(engine, Dialog(dialog));
+    QVERIFY(s.db);
+    Fixture f(*s.db);
+    const bool customer = dialog == Customers;
+    if (customer)
+        f.Customer(1, "free").Customer(2, "used");
+    else
+        f.Supplier(1, "free").Supplier(2, "used");
+    if (use == "bet")
+        f.Bet(2, 1, "123", 10, 0, 0);
+    else if (use == "cut")
+        f.Cut(1, 2, "123", 10, 0, 0);
+    else if (use == "winner")
+        s.db->Exec("insert into winner (trandt,cusno,poyno,digit,uamnt,lamnt,tamnt,amnt1,amnt2,amnt3) values ("
+                   + f.Date() + ",2,1,'123',10,0,0,5000,0,0)");
+    else if (use == "cutwinner")
+        s.db->Exec("insert into cutwinner (trandt,cusno,digit,uamnt,lamnt,tamnt,amnt1,amnt2,amnt3,sqorder) values ("
+                   + f.Date() + ",2,'123',10,0,0,5000,0,0,1)");
+    else
+        s.db->Exec("insert into custpay (cusno,transdt,payamnt,paydt,amnt,rcvperson) values (2," + f.Date() + ",100,"
+                   + f.Date() + ",100,'x')");
+    const QString table = customer ? "customer" : "supplier";
+    MessageScript messages;
+    s.Open();
+
+    messages.Answer(IDYES);
+    s.Press(Qt::Key_Delete);
+    QCOMPARE(messages.Count(), 2);
+    QCOMPARE(messages.Shown()[1].text,
+             customer ? QStringLiteral("ไม่สามารถลบยี่ปั๊วรายนี้ได้ เนื่องจากยังมีรายการซื้อ/การรับเงินอยู่ในระบบ")
+                      : QStringLiteral("ไม่สามารถลบเจ้ามือรายนี้ได้ เนื่องจากยังมีรายการออกตัว/การจ่ายเงินอยู่ในระบบ"));
+    QCOMPARE(s.Scalar("select count(*) from " + table).toInt(), 2);
+    QCOMPARE(s.Name()->text(), QStringLiteral("used"));
+
+    // A party nothing names is deleted.
+    messages.Clear();
+    s.Press(Qt::Key_PageUp);
+    messages.Answer(IDYES);
+    s.Press(Qt::Key_Delete);
+    QCOMPARE(messages.Count(), 1);
+    QCOMPARE(s.Scalar("select count(*) from " + table).toInt(), 1);
+    QCOMPARE(s.Name()->text(), QStringLiteral("used"));
+}
+
+void TestMasterData::operatorRename()
+{
+    QFETCH(int, engine);
+    Screen s(engine, Operators);
+    QVERIFY(s.db);
+    const QString hash = HashPassword("pw");
+    s.db->Exec("insert into opr (oprno,passwd) values ('somchai','" + hash + "')");
+    s.db->Exec("insert into opr (oprno,passwd) values ('zed',NULL)");
+    MessageScript messages;
+    s.Open();
+
+    s.Press(Qt::Key_PageUp);
+    QCOMPARE(s.Name()->text(), QStringLiteral("somchai"));
+    s.Press(Qt::Key_Return);
+    Screen::Retype(s.Name(), "somsak");
+    s.Press(Qt::Key_F2);
+    QCOMPARE(messages.Texts(), QString());
+    QCOMPARE(s.Scalar("select count(*) from opr").toInt(), 2);
+    QCOMPARE(s.Scalar("select count(*) from opr where oprno='somchai'").toInt(), 0);
+    QCOMPARE(s.Scalar("select passwd from opr where oprno='somsak'").toString(), hash);
+
+    // A name that exists already is refused by the table's key; the typed
+    // record stays for correcting.
+    s.Press(Qt::Key_Insert);
+    s.Type(s.Name(), "zed");
+    s.Press(Qt::Key_F2);
+    QCOMPARE(messages.Count(), 1);
+    QCOMPARE(s.dlg->m_nMode, 1);
+    QCOMPARE(s.Name()->text(), QStringLiteral("zed"));
+    QCOMPARE(s.Scalar("select count(*) from opr").toInt(), 2);
+}
+
+void TestMasterData::operatorPasswords()
+{
+    QFETCH(int, engine);
+    Screen s(engine, Operators);
+    QVERIFY(s.db);
+    MessageScript messages;
+    s.Open();
+    QLineEdit* password = s.Edit(1045);
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+
+    s.Press(Qt::Key_Insert);
+    s.Type(s.Name(), "noi");
+    s.Type(password, "Secret");
+    s.Press(Qt::Key_F2);
+    QCOMPARE(messages.Texts(), QString());
+    const QString stored = s.Scalar("select passwd from opr where oprno='noi'").toString();
+    QVERIFY(IsPasswordHash(stored));
+    QVERIFY(!stored.contains("ecret", Qt::CaseInsensitive));
+    // Never shown again.
+    QCOMPARE(password->text(), QString());
+    s.Press(Qt::Key_Return);
+    QCOMPARE(password->text(), QString());
+
+    // Editing with the password left empty keeps it.
+    Screen::Retype(s.Name(), "noi");
+    s.Press(Qt::Key_F2);
+    QCOMPARE(s.Scalar("select passwd from opr where oprno='noi'").toString(), stored);
+
+    // An operator without a password stores NULL.
+    s.Press(Qt::Key_Insert);
+    s.Type(s.Name(), "guest");
+    s.Press(Qt::Key_F2);
+    QVERIFY(s.Scalar("select passwd from opr where oprno='guest'").isNull());
+    s.Close();
+    QVERIFY(!g_pConnection->IsOpen());
+
+    // The logon lower-cases what is typed: the stored hash is of "secret".
+    QCOMPARE(CheckLogon("noi", "Secret"), LogonResult::Success);
+    QCOMPARE(CheckLogon("noi", "secret"), LogonResult::Success);
+    QCOMPARE(CheckLogon("noi", "other"), LogonResult::WrongUserOrPassword);
+    QCOMPARE(CheckLogon("guest", ""), LogonResult::Success);
+    QCOMPARE(CheckLogon("guest", "x"), LogonResult::WrongUserOrPassword);
+
+    // A new password replaces the old one.
+    messages.Clear();
+    s.Open();
+    s.Press(Qt::Key_PageUp);
+    QCOMPARE(s.Name()->text(), QStringLiteral("noi"));
+    s.Press(Qt::Key_Return);
+    s.Type(s.Edit(1045), "new");
+    s.Press(Qt::Key_F2);
+    s.Close();
+    QCOMPARE(CheckLogon("noi", "new"), LogonResult::Success);
+    QCOMPARE(CheckLogon("noi", "secret"), LogonResult::WrongUserOrPassword);
+}
+
+void TestMasterData::menuOpensDialogs_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("dialog");
+    QTest::newRow("operators") << 32799 << int(Operators);
+    QTest::newRow("customers") << 32788 << int(Customers);
+    QTest::newRow("suppliers") << 32790 << int(Suppliers);
+}
+
+void TestMasterData::menuOpensDialogs()
+{
+    QFETCH(int, command);
+    QFETCH(int, dialog);
+    Screen s(TestDb::Sqlite, Dialog(dialog));
+    QVERIFY(s.db);
+    Fixture f(*s.db);
+    f.Customer(1, "c").Supplier(1, "s");
+    MessageScript messages;
+    CMainFrame frame;
+    frame.UpdateCommandStates();
+    QAction* action = frame.CommandAction(command);
+    QVERIFY(action);
+    QVERIFY(action->isEnabled());
+
+    QString seen;
+    bool connectionOpen = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        seen = modal->metaObject()->className();
+        connectionOpen = g_pConnection->IsOpen();
+        if (auto* name = modal->findChild<QLineEdit*>(dialog == Operators ? "1044" : "1018"))
+            seen += "/" + name->text();
+        if (auto* close = modal->findChild<QAbstractButton*>("1034"))
+            close->click();
+    });
+    action->trigger();
+    const char* expected = dialog == Operators ? "COpr/" : dialog == Customers ? "CCust/c" : "CSupplier/s";
+    QCOMPARE(seen, QString::fromLatin1(expected));
+    QVERIFY(connectionOpen);
+    QVERIFY(!g_pConnection->IsOpen());
+    QCOMPARE(messages.Texts(), QString());
+}
+
+QTEST_MAIN(TestMasterData)
+#include "tst_masterdata.moc"

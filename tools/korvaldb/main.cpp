@@ -1,0 +1,113 @@
+// korvaldb: makes the databases the program expects, from the schema
+// scripts in db/. An existing database is never touched.
+//
+//   korvaldb sqlite <file>
+//   korvaldb firebird <host:alias-or-path> [--user U] [--password P]
+#include "core/SchemaScript.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+QTextStream& Out()
+{
+    static QTextStream out(stdout);
+    return out;
+}
+
+QTextStream& Err()
+{
+    static QTextStream err(stderr);
+    return err;
+}
+
+int Usage()
+{
+    Err() << "usage: korvaldb sqlite <file>\n"
+             "       korvaldb firebird <host:alias-or-path> [--user U] [--password P]\n";
+    Err().flush();
+    return 2;
+}
+
+// Beside the executable (bin/db/), else in the source tree.
+QString FindScript(const QString& name)
+{
+    const QStringList candidates = {
+        QCoreApplication::applicationDirPath() + QStringLiteral("/db/") + name,
+        QStringLiteral(KORVAL_SOURCE_DIR "/db/") + name,
+    };
+    for (const QString& path : candidates) {
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    throw std::runtime_error(QStringLiteral("schema script %1 not found in %2")
+                                 .arg(name, candidates.join(QStringLiteral(", ")))
+                                 .toStdString());
+}
+
+int MakeSqlite(const QStringList& args)
+{
+    if (args.size() != 1)
+        return Usage();
+    const QString file = QFileInfo(args.first()).absoluteFilePath();
+    if (QFileInfo::exists(file)) {
+        Out() << "Kept the existing database " << file << "\n";
+        return 0;
+    }
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    CreateSqliteDatabase(file, FindScript(QStringLiteral("sqlite.sql")));
+    Out() << "Created the database " << file << "\n";
+    return 0;
+}
+
+int MakeFirebird(const QStringList& args)
+{
+    QString database;
+    QString user = QStringLiteral("korval");
+    QString password = QStringLiteral("pelomirt");
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if ((arg == QLatin1String("--user") || arg == QLatin1String("--password")) && i + 1 < args.size())
+            (arg == QLatin1String("--user") ? user : password) = args[++i];
+        else if (!arg.startsWith(QLatin1String("--")) && database.isEmpty())
+            database = arg;
+        else
+            return Usage();
+    }
+    if (database.isEmpty())
+        return Usage();
+    if (FirebirdDatabaseExists(database, user, password)) {
+        Out() << "Kept the existing database " << database << "\n";
+        return 0;
+    }
+    CreateFirebirdDatabase(database, user, password, FindScript(QStringLiteral("firebird.sql")));
+    Out() << "Created the database " << database << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return Usage();
+    const QString kind = args.takeFirst();
+    try {
+        if (kind == QLatin1String("sqlite"))
+            return MakeSqlite(args);
+        if (kind == QLatin1String("firebird"))
+            return MakeFirebird(args);
+        return Usage();
+    } catch (const std::exception& e) {
+        Err() << "korvaldb: " << QString::fromUtf8(e.what()) << "\n";
+        return 1;
+    }
+}
