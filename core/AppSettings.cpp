@@ -84,5 +84,5 @@ QString CKorval2App::RemoteSupportAddress() const
 {
     // A neutral placeholder: the installer sets the real address.
     return ReadIniString(QStringLiteral("support"), QStringLiteral("Address"),
-                         QStringLiteral("https://example.com/remote-support"));
+                         QStringLiteral("https://www.teamviewer.com/download/"));
 }

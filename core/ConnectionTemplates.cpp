@@ -15,15 +15,17 @@ ConnectionChoice ParseConnectionChoice(const QString& connection)
     else
         choice.kind = DbAccess;
 
-    const int key = text.indexOf(QLatin1String(" source"));
+    // The source keeps its letters: a file path differs by case here, and a
+    // lower-cased path stored back would name another file.
+    const int key = connection.indexOf(QLatin1String(" source"), 0, Qt::CaseInsensitive);
     if (key < 0)
         return choice;
-    const int equals = text.indexOf(QLatin1Char('='), key);
+    const int equals = connection.indexOf(QLatin1Char('='), key);
     if (equals < 0)
         return choice;
     const int start = equals + 1;
-    const int end = text.indexOf(QLatin1Char(';'), start);
-    choice.source = end < 0 ? text.mid(start) : text.mid(start, end - start);
+    const int end = connection.indexOf(QLatin1Char(';'), start);
+    choice.source = end < 0 ? connection.mid(start) : connection.mid(start, end - start);
 
     if (choice.kind == DbFirebird) {
         const int colon = choice.source.indexOf(QLatin1Char(':'));

@@ -6,11 +6,11 @@
 
 struct ConnectionChoice {
     int kind = 0;     // DatabaseKind
-    QString source;   // file path or host, lower-cased (a Firebird host upper-cased)
+    QString source;   // file path or host with its letters kept (a Firebird host upper-cased)
 };
 
-// Kind by provider name and the "data source" value, read from the
-// lower-cased string; for Firebird only the host before "host:alias".
+// Kind by provider name (matched without regard to case) and the "data
+// source" value; for Firebird only the host before "host:alias".
 ConnectionChoice ParseConnectionChoice(const QString& connection);
 
 // The kind's template with the source put in as typed and the database

@@ -102,11 +102,11 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("source");
         QTest::newRow("access") << QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=admin;Password=;Data Source=/Data/Korval.mdb")
-                                << 0 << QStringLiteral("/data/korval.mdb");
+                                << 0 << QStringLiteral("/Data/Korval.mdb");
         QTest::newRow("sql server") << QStringLiteral("Provider=SQLOLEDB.1;password=x;Initial Catalog=korval;Data Source=Master2;")
-                                    << 1 << QStringLiteral("master2");
+                                    << 1 << QStringLiteral("Master2");
         QTest::newRow("oracle") << QStringLiteral("Provider=MSDAORA.1;Data Source=OraHost;User ID=korval")
-                                << 2 << QStringLiteral("orahost");
+                                << 2 << QStringLiteral("OraHost");
         QTest::newRow("firebird host") << kFirebirdServer1 << 3 << QStringLiteral("SERVER1");
         QTest::newRow("firebird local") << QStringLiteral("Provider=SIBPROvider.2;Data Source=localhost:korval;Persist Security Info=True")
                                         << 3 << QStringLiteral("LOCALHOST");
@@ -129,7 +129,7 @@ private slots:
         CConnDlg dialog;
         dialog.show();
         QCOMPARE(Control<QComboBox>(dialog, "1088")->currentText(), QStringLiteral("Access Database File"));
-        QCOMPARE(Control<QLineEdit>(dialog, "1089")->text(), (theApp.m_strAppDir + QStringLiteral("Korval.mdb")).toLower());
+        QCOMPARE(Control<QLineEdit>(dialog, "1089")->text(), theApp.m_strAppDir + QStringLiteral("Korval.mdb"));
         QCOMPARE(Control<QLabel>(dialog, "1091")->text(), QStringLiteral("ไฟล์ฐานข้อมูล"));
         QCOMPARE(Control<QLabel>(dialog, "1044")->text(), QStringLiteral("PC-KEY1"));
         QCOMPARE(Control<QPushButton>(dialog, "1042")->text(), QStringLiteral("กำหนด"));
@@ -163,7 +163,7 @@ private slots:
         dialog.show();
         QCOMPARE(Control<QComboBox>(dialog, "1088")->currentIndex(), 0);
         QCOMPARE(Control<QLineEdit>(dialog, "1089")->text(),
-                 ConnectionFields(db->ConnectionString()).DataSource().toLower());
+                 ConnectionFields(db->ConnectionString()).DataSource());
         g_pConnection = m_neverOpened.get();
     }
 

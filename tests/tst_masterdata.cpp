@@ -54,7 +54,8 @@ struct Screen {
         }
         dlg->show();
         dlg->activateWindow();
-        QTest::qWaitForWindowActive(dlg.get());
+        if (!QTest::qWaitForWindowActive(dlg.get()))
+            qWarning("dialog not active");
         return dlg.get();
     }
 
