@@ -84,18 +84,7 @@ class TestMainFrame : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestDb> MakeDb(int engine)
-    {
-        std::unique_ptr<TestDb> db;
-        try {
-            db = TestDb::Create(TestDb::Engine(engine));
-        } catch (const std::exception& e) {
-            qWarning() << e.what();
-        }
-        if (db)
-            db->UseAsAppDatabase(kDrawDate);
-        return db;
-    }
+    std::unique_ptr<TestDb> MakeDb(int engine) { return TestDb::CreateForApp(engine, kDrawDate); }
 
     // A shown, active frame.
     std::unique_ptr<CMainFrame> ShownFrame()

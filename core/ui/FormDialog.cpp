@@ -1,5 +1,7 @@
 #include "core/ui/FormDialog.h"
 
+#include <QPushButton>
+#include <QToolButton>
 #include <QKeyEvent>
 
 void FormDialog::OnOK()
@@ -9,9 +11,19 @@ void FormDialog::OnOK()
 
 void FormDialog::keyPressEvent(QKeyEvent* event)
 {
-    // A focused push button has taken its Enter before it gets here.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        OnOK();
+    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        // A focused button answers Enter as a click; anywhere else Enter
+        // only moves on to the next field.
+        // (check boxes are fields: Enter moves on from them too).
+        QAbstractButton* button = qobject_cast<QPushButton*>(focusWidget());
+        if (!button)
+            button = qobject_cast<QToolButton*>(focusWidget());
+        if (button && button->isEnabled())
+            button->click();
+        else
+            OnOK();
+        event->accept();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -25,7 +25,7 @@ public:
 }  // namespace
 
 CLogon::CLogon(QWidget* parent)
-    : QDialog(parent)
+    : FormDialog(parent)
     , m_dtDrawDate(QDateTime::currentDateTime())
 {
     setObjectName(QStringLiteral("172"));
@@ -141,21 +141,4 @@ void CLogon::OnLogon()
     }
     // The controls keep what was typed for the next attempt.
     ShowLogonMessage(outcome);
-}
-
-void CLogon::keyPressEvent(QKeyEvent* event)
-{
-    if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            // A focused button answers Enter as a click; anywhere else Enter
-            // only moves on to the next field.
-            if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
-                button->click();
-            else
-                focusNextChild();
-            event->accept();
-            return;
-        }
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -2,7 +2,7 @@
 // The logon dialog run by start-up: user name, password and the draw date
 // to work on for the whole run.
 #include <QDateTime>
-#include <QDialog>
+#include "core/ui/FormDialog.h"
 #include <QString>
 
 class QDateEdit;
@@ -10,7 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class CLogon : public QDialog {
+class CLogon : public FormDialog {
     Q_OBJECT
 public:
     explicit CLogon(QWidget* parent);
@@ -24,7 +24,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void OnInitDialog();

@@ -30,7 +30,7 @@ QAbstractButton* MakeIconButton(QWidget* parent, int id)
 }  // namespace
 
 MasterDataDialog::MasterDataDialog(QWidget* parent, EnterAction enter)
-    : QDialog(parent), m_pRs(std::make_unique<Recordset>()), m_enter(enter)
+    : FormDialog(parent), m_pRs(std::make_unique<Recordset>()), m_enter(enter)
 {
     // Application-wide, so the keys are seen before the focused control,
     // whatever it is; only key presses aimed at this dialog are taken.
@@ -331,19 +331,6 @@ void MasterDataDialog::reject()
 {
     // Esc and the window's close box.
     OnCancel();
-}
-
-void MasterDataDialog::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // Enter on a button presses it, as it would in any dialog.
-        if (auto* button = qobject_cast<QAbstractButton*>(focusWidget()); button && button->isEnabled())
-            button->click();
-        else
-            OnOK();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 bool MasterDataDialog::TakeKey(int key)

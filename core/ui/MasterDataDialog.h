@@ -3,7 +3,7 @@
 // share: a recordset over the whole table, one record shown at a time,
 // eight icon buttons, three modes, and the keys PgUp, PgDn, Insert, Delete
 // and F2 taken before any control sees them, whichever has the focus.
-#include <QDialog>
+#include "core/ui/FormDialog.h"
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -16,7 +16,7 @@ class QLayout;
 class QLineEdit;
 class Recordset;
 
-class MasterDataDialog : public QDialog {
+class MasterDataDialog : public FormDialog {
     Q_OBJECT
 public:
     enum Mode { ModeBrowse = 0, ModeAdd = 1, ModeEdit = 2 };
@@ -49,7 +49,7 @@ public:
     virtual void OnSave();
     virtual void OnClose();
     // Enter and Esc.
-    virtual void OnOK();
+    void OnOK() override;
     virtual void OnCancel();
     // Edits on or off; the navigation buttons the opposite way, save and
     // cancel the same way, close always on.
@@ -109,7 +109,6 @@ protected:
 
     void done(int result) override;
     void reject() override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QList<QLineEdit*> m_edits;

@@ -9,6 +9,7 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -77,6 +78,19 @@ TestDb::~TestDb()
             qWarning("Test database %s not dropped: %s", qPrintable(m_firebirdPath), e.what());
         }
     }
+}
+
+std::unique_ptr<TestDb> TestDb::CreateForApp(int engine, const QDate& drawDate)
+{
+    std::unique_ptr<TestDb> db;
+    try {
+        db = Create(Engine(engine));
+    } catch (const std::exception& e) {
+        qWarning() << e.what();
+        return nullptr;
+    }
+    db->UseAsAppDatabase(drawDate);
+    return db;
 }
 
 std::unique_ptr<TestDb> TestDb::Create(Engine engine)

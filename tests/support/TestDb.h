@@ -18,6 +18,9 @@ public:
 
     // Throws std::runtime_error with the reason when the database cannot be made.
     static std::unique_ptr<TestDb> Create(Engine engine);
+    // Create, then UseAsAppDatabase; null (with the reason in the log) when
+    // the database cannot be made, for tests that QVERIFY it.
+    static std::unique_ptr<TestDb> CreateForApp(int engine, const QDate& drawDate = QDate(2005, 1, 16));
 
     Engine engine() const { return m_engine; }
     DatabaseKind Kind() const { return m_engine == Sqlite ? DbAccess : DbFirebird; }
