@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -45,7 +44,9 @@ CLogon::CLogon(QWidget* parent)
     m_dateDraw = new QDateEdit(this);
     m_dateDraw->setObjectName(QStringLiteral("1046"));
     m_dateDraw->setCalendarPopup(true);
-    m_dateDraw->setDisplayFormat(QLocale().dateFormat(QLocale::ShortFormat));
+    // Day first, as every date the program shows; the picker's calendar
+    // counts Gregorian years.
+    m_dateDraw->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
 
     m_btnLogon = new QPushButton(QStringLiteral("ตกลง"), this);
     m_btnLogon->setObjectName(QStringLiteral("1043"));
