@@ -4,10 +4,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${KORVAL_BUILD_DIR:-$here/build}"
-bash "$here/scripts/setup.sh"
-bash "$here/scripts/build.sh"
-bash "$here/scripts/firebird.sh"
-"$build/bin/korvaldb" firebird localhost:korval
+bash "$here/scripts/prepare.sh"
 # The default file database lives in the program folder; an existing one is kept.
 [ -f "$build/bin/Korval.mdb" ] || "$build/bin/korvaldb" sqlite "$build/bin/Korval.mdb"
 exec "$build/bin/korval2" "$@"

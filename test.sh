@@ -4,9 +4,6 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${KORVAL_BUILD_DIR:-$here/build}"
-bash "$here/scripts/setup.sh"
-bash "$here/scripts/build.sh"
-bash "$here/scripts/firebird.sh"
-"$build/bin/korvaldb" firebird localhost:korval
+bash "$here/scripts/prepare.sh"
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" "$@"

@@ -18,14 +18,7 @@ const QString kWrong = QStringLiteral("ผู้ใช้หรือรหั�
 
 std::unique_ptr<TestDb> MakeDb(int engine)
 {
-    try {
-        auto db = TestDb::Create(TestDb::Engine(engine));
-        db->UseAsAppDatabase();
-        return db;
-    } catch (const std::exception& e) {
-        qWarning("%s", e.what());
-        return {};
-    }
+    return TestDb::CreateForApp(engine);
 }
 
 QString LastUser()

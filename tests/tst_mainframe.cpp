@@ -347,8 +347,7 @@ private slots:
     {
         QFETCH(int, engine);
         auto db = MakeDb(engine);
-        if (!db)
-            QSKIP("no test database");
+        QVERIFY2(db, "the test database could not be made");
         MessageScript messages;
         CMainFrame frame;
         frame.AddCloseBettingItem(kCloseText);
@@ -395,8 +394,7 @@ private slots:
         QFETCH(int, engine);
         QFETCH(QString, arrange);
         auto db = MakeDb(engine);
-        if (!db)
-            QSKIP("no test database");
+        QVERIFY2(db, "the test database could not be made");
         db->Exec(arrange.replace(QStringLiteral("%1"), theApp.m_strTrandt));
         MessageScript messages;
         CMainFrame frame;
@@ -418,8 +416,7 @@ private slots:
     {
         QFETCH(int, engine);
         auto db = MakeDb(engine);
-        if (!db)
-            QSKIP("no test database");
+        QVERIFY2(db, "the test database could not be made");
         MessageScript messages;
         CMainFrame frame;
         bool openInside = false;
@@ -449,8 +446,7 @@ private slots:
         QFETCH(int, engine);
         QFETCH(bool, localhost);
         auto db = MakeDb(engine);
-        if (!db)
-            QSKIP("no test database");
+        QVERIFY2(db, "the test database could not be made");
         QString connection = db->ConnectionString();
         if (localhost)
             connection.replace(QStringLiteral("127.0.0.1:"), QStringLiteral("localhost:"));
@@ -498,8 +494,7 @@ private slots:
     void cancelledLogonEndsStartup()
     {
         auto db = MakeDb(TestDb::Sqlite);
-        if (!db)
-            QSKIP("no test database");
+        QVERIFY2(db, "the test database could not be made");
         const QString folder = db->AppDir() + u'/';
         {
             IniFile ini(folder + "KORVAL.INI");

@@ -31,13 +31,8 @@ const QString kDeleteQuestion = QStringLiteral("คุณต้องการ�
 struct Screen {
     Screen(int engine, Dialog which) : kind(which)
     {
-        try {
-            db = TestDb::Create(TestDb::Engine(engine));
-            db->UseAsAppDatabase();
-            theApp.m_nRateSet = 1;
-        } catch (const std::exception& e) {
-            qWarning("%s", e.what());
-        }
+        db = TestDb::CreateForApp(engine);
+        theApp.m_nRateSet = 1;
     }
     ~Screen() { Close(); }
 
