@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 #include <iconv.h>
 
@@ -153,11 +154,17 @@ QString OneLine(QString text)
 
 QString DecodeThai(const QByteArray& bytes)
 {
+    const Cp874Table& table = Table();
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
+    // Much Thai in code page 874 is valid UTF-8 as well ("แกง" reads as one
+    // Mongolian letter): take UTF-8 only when every character it gives has
+    // a place in the code page, as real Thai text written in UTF-8 has.
+    const auto fitsCodePage = [&table](QChar c) {
+        return c.unicode() < 128 || c == QChar(0xFEFF) || table.fromUnicode.contains(c.unicode());
+    };
+    if (!utf8.hasError() && std::all_of(text.cbegin(), text.cend(), fitsCodePage))
         return text;
-    const Cp874Table& table = Table();
     QString out(bytes.size(), Qt::Uninitialized);
     QChar* dst = out.data();
     for (char b : bytes)

@@ -80,6 +80,7 @@ private slots:
     {
         CConfig dialog;
         dialog.show();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("กำหนดรูปแบบการป้อนข้อมูล"));
         for (int i = 0; i < 15; ++i)
             QCOMPARE(Control<QCheckBox>(dialog, 1096 + i)->isChecked(), i < 9);
         for (int id : kLists) {

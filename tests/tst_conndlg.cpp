@@ -128,6 +128,7 @@ private slots:
     {
         CConnDlg dialog;
         dialog.show();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("การติดต่อฐานข้อมูล"));
         QCOMPARE(Control<QComboBox>(dialog, "1088")->currentText(), QStringLiteral("Access Database File"));
         QCOMPARE(Control<QLineEdit>(dialog, "1089")->text(), theApp.m_strAppDir + QStringLiteral("Korval.mdb"));
         QCOMPARE(Control<QLabel>(dialog, "1091")->text(), QStringLiteral("ไฟล์ฐานข้อมูล"));
@@ -269,26 +270,51 @@ private slots:
         QCOMPARE(StoredConnection(), QStringLiteral("<missing>"));
     }
 
-    // A data source may not end its key and add another one to the string.
-    void refusesSourceThatReachesOtherKeys()
+    // A set that would store nothing sound is refused with a warning; the
+    // dialog stays open with what was typed, and stores once it is put right.
+    void setRefused_data()
     {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("unwritable");
+        QTest::addColumn<QString>("message");
+        // A data source may not end its key and add another one to the string.
+        QTest::newRow("source reaching other keys")
+            << QStringLiteral("evil;Password=x") << false
+            << QStringLiteral("ชื่อเครื่องหรือไฟล์ฐานข้อมูลต้องไม่มีเครื่องหมาย ; หรือการขึ้นบรรทัดใหม่");
+        // The frame must not ask for a restart that would change nothing.
+        QTest::newRow("settings file not writable")
+            << QStringLiteral("server1") << true << QStringLiteral("ไม่สามารถบันทึกการติดต่อฐานข้อมูลลงในไฟล์ได้");
+    }
+    void setRefused()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, unwritable);
+        QFETCH(QString, message);
+        const QString blocker = theApp.m_strAppDir + QStringLiteral("KORVAL.INI");
+        if (unwritable)
+            QVERIFY(QDir().mkdir(blocker));
         MessageScript messages;
         CConnDlg dialog;
         dialog.show();
         ChooseKind(dialog, 3);
-        TypeSource(dialog, QStringLiteral("evil;Password=x"));
+        TypeSource(dialog, source);
         PressSet(dialog);
         QCOMPARE(messages.Count(), 1);
+        QVERIFY2(messages.Shown().at(0).text.startsWith(message), qPrintable(messages.Texts()));
         QCOMPARE(messages.Shown().at(0).caption, QStringLiteral("คำเตือน"));
         QVERIFY(dialog.isVisible());
-        QCOMPARE(Control<QLineEdit>(dialog, "1089")->text(), QStringLiteral("evil;Password=x"));
+        QCOMPARE(Control<QLineEdit>(dialog, "1089")->text(), source);
         QCOMPARE(StoredConnection(), QStringLiteral("<missing>"));
 
-        TypeSource(dialog, QStringLiteral("good-host"));
+        if (unwritable)
+            QVERIFY(QDir().rmdir(blocker));
+        else
+            TypeSource(dialog, QStringLiteral("good-host"));
         PressSet(dialog);
         QCOMPARE(dialog.result(), 1);
-        QCOMPARE(StoredConnection(),
-                 QStringLiteral("Provider=SIBPROvider.2;Password=pelomirt;User ID=korval;Data Source=good-host:korval;"));
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(StoredConnection(), QStringLiteral("Provider=SIBPROvider.2;Password=pelomirt;User ID=korval;Data Source=")
+                                         + (unwritable ? source : QStringLiteral("good-host")) + QStringLiteral(":korval;"));
     }
 
     // The general menu's item runs the dialog; a written connection asks for

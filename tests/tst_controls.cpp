@@ -1,10 +1,13 @@
 #include "core/ui/ColorStatic.h"
+#include "core/ui/DlgItem.h"
 #include "core/ui/LotDigit.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -68,6 +71,7 @@ private slots:
     void colorStaticDefaultColours();
     void colorStaticSetColors();
     void colorStaticFontFollowsHeight();
+    void setDlgItemMoney();
 };
 
 void TestControls::lotDigitStarBeforeNextKey()
@@ -226,6 +230,39 @@ void TestControls::colorStaticFontFollowsHeight()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(label->font().pixelSize(), CColorStatic::FontPixelSize(25, label->logicalDpiY()));
     QCOMPARE(label->height(), 25);
+}
+
+void TestControls::setDlgItemMoney()
+{
+    QDialog dialog;
+    auto* total = new CColorStatic(&dialog);
+    total->setObjectName(QStringLiteral("1050"));
+    auto* edit = new QLineEdit(&dialog);
+    edit->setObjectName(QStringLiteral("1051"));
+    auto* label = new QLabel(&dialog);
+    label->setObjectName(QStringLiteral("1052"));
+    auto* button = new QPushButton(&dialog);
+    button->setObjectName(QStringLiteral("1053"));
+
+    const struct {
+        int id;
+        double amount;
+        QWidget* control;
+        const char* text;
+    } cases[] = {
+        {1050, 1234567.5, total, "1,234,567.50"},
+        {1051, 0.29, edit, "0.28"},
+        {1052, -1000, label, "-1,000"},
+        {1053, 0, button, "0"},
+    };
+    for (const auto& c : cases) {
+        SetDlgItemMoney(&dialog, c.id, c.amount);
+        QCOMPARE(c.control->property("text").toString(), QString::fromLatin1(c.text));
+    }
+    // No control of that id: nothing changes, nothing fails.
+    SetDlgItemMoney(&dialog, 9999, 5);
+    SetDlgItemMoney(nullptr, 1050, 5);
+    QCOMPARE(total->text(), QStringLiteral("1,234,567.50"));
 }
 
 QTEST_MAIN(TestControls)

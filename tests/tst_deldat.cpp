@@ -104,6 +104,7 @@ private slots:
         theApp.OpenConnection();
         CDeldat dialog;
         dialog.show();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("ลบข้อมูลการซื้อออกจากระบบ"));
         QTableWidget* list = List(dialog);
         QVERIFY(list);
         QCOMPARE(list->rowCount(), 2);

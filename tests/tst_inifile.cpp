@@ -140,6 +140,27 @@ private slots:
         QCOMPARE(EncodeThai(QString::fromUtf8("aé😀")), QByteArray("a??"));
     }
 
+    // Thai whose code-page bytes happen to form valid UTF-8 must still read
+    // back as the Thai that was written.
+    void thaiThatLooksLikeUtf8ReadsBack_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("vowel and two consonants") << QString::fromUtf8("แกง");
+        QTest::newRow("another") << QString::fromUtf8("ไกด");
+        QTest::newRow("two consonants") << QString::fromUtf8("ลก");
+        QTest::newRow("amid latin") << QString::fromUtf8("pc ยก 2");
+    }
+    void thaiThatLooksLikeUtf8ReadsBack()
+    {
+        QFETCH(QString, value);
+        const QByteArray bytes = EncodeThai(value);
+        QVERIFY(!QString::fromUtf8(bytes).contains(QChar::ReplacementCharacter));  // the case in point
+        QCOMPARE(DecodeThai(bytes), value);
+        IniFile ini(m_path);
+        QVERIFY(ini.WriteString("logon", "last", value));
+        QCOMPARE(ini.ReadString("logon", "last", ""), value);
+    }
+
     void utf8FileIsAccepted()
     {
         WriteBytes(m_path, QByteArray("[logon]\nlast=") + QString::fromUtf8("สมชาย").toUtf8() + "\n");

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -157,8 +158,10 @@ class TestMasterData : public QObject {
 private slots:
     void partyTexts();
 
-    void emptyTableDefaultsAndFirstCustomer_data() { EngineRows(); }
-    void emptyTableDefaultsAndFirstCustomer();
+    void emptyTableDefaultsAndFirstParty_data();
+    void emptyTableDefaultsAndFirstParty();
+    void titlesLabelsAndTooltips_data();
+    void titlesLabelsAndTooltips();
     void browseOrder_data() { AddEngineAndDialogRows(); }
     void browseOrder();
     void keysBeforeControls_data() { AddEngineAndDialogRows(); }
@@ -218,23 +221,51 @@ void TestMasterData::partyTexts()
     QCOMPARE(up.params, QVariantList{QStringLiteral("x")});
 }
 
-void TestMasterData::emptyTableDefaultsAndFirstCustomer()
+void TestMasterData::emptyTableDefaultsAndFirstParty_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<int>("dialog");
+    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
+        const char* e = engine == TestDb::Sqlite ? "sqlite" : "firebird";
+        QTest::addRow("%s/customers", e) << engine << int(Customers);
+        QTest::addRow("%s/suppliers", e) << engine << int(Suppliers);
+    }
+}
+
+void TestMasterData::emptyTableDefaultsAndFirstParty()
 {
     QFETCH(int, engine);
-    Screen s(engine, Customers);
+    QFETCH(int, dialog);
+    const bool customer = dialog == Customers;
+    Screen s(engine, Dialog(dialog));
     QVERIFY(s.db);
     MessageScript messages;
     s.Open();
 
-    QCOMPARE(s.Name()->text(), QString());
+    // The member defaults, and how many characters each edit takes (no
+    // limit: the four- and five-digit fields and the set prices).
+    const int none = 32767;
     const struct {
         int id;
         const char* text;
-    } defaults[] = {{1019, "30"}, {1020, "15"}, {1022, "20"}, {1026, "15"}, {1054, "500"}, {1055, "130"},
-                    {1056, "100"}, {1057, "70"}, {1058, "70"}, {1059, "100"}, {1060, "3"}, {1061, "4"},
-                    {1035, ""}, {1037, ""}, {1062, ""}, {1063, ""}, {1031, ""}, {1036, ""}};
-    for (const auto& d : defaults)
+        int limit;
+        bool customerOnly;
+    } defaults[] = {{1018, "", 50, false},    {1019, "30", 6, false},   {1020, "15", 6, false},
+                    {1021, "15", 6, false},   {1022, "20", 6, false},   {1023, "15", 6, false},
+                    {1024, "15", 6, false},   {1025, "15", 6, false},   {1026, "15", 6, false},
+                    {1054, "500", 7, false},  {1055, "130", 7, false},  {1056, "100", 7, false},
+                    {1057, "70", 7, false},   {1058, "70", 7, false},   {1059, "100", 7, false},
+                    {1060, "3", 7, false},    {1061, "4", 7, false},    {1031, "", none, true},
+                    {1035, "", none, true},   {1036, "", none, true},   {1037, "", none, true},
+                    {1062, "", none, true},   {1063, "", none, true}};
+    for (const auto& d : defaults) {
+        if (d.customerOnly && !customer) {
+            QVERIFY(!s.dlg->findChild<QLineEdit*>(QString::number(d.id)));
+            continue;
+        }
         QCOMPARE(s.Edit(d.id)->text(), QString::fromLatin1(d.text));
+        QCOMPARE(s.Edit(d.id)->maxLength(), d.limit);
+    }
     QVERIFY(ButtonsBrowsing(s));
 
     s.Press(Qt::Key_Insert);
@@ -247,23 +278,76 @@ void TestMasterData::emptyTableDefaultsAndFirstCustomer()
     QCOMPARE(messages.Count(), 0);
     QCOMPARE(s.dlg->m_nMode, 0);
     QVERIFY(ButtonsBrowsing(s));
-    QCOMPARE(s.Scalar("select count(*) from customer").toInt(), 1);
-    QCOMPARE(s.Scalar("select cusno from customer").toInt(), 1);
-    QCOMPARE(s.Scalar("select cusname from customer").toString(), QStringLiteral("ร้านแรก"));
+    const QString table = customer ? "customer" : "supplier";
+    QCOMPARE(s.Scalar("select count(*) from " + table).toInt(), 1);
+    QCOMPARE(s.Scalar(customer ? "select cusno from customer" : "select supno from supplier").toInt(), 1);
+    QCOMPARE(s.Scalar("select " + NameColumn(Dialog(dialog))).toString(), QStringLiteral("ร้านแรก"));
     for (int set = 1; set <= 3; ++set) {
-        QCOMPARE(s.Scalar(QString::asprintf("select pct%d1 from customer", set)).toDouble(), 0.30);
-        QCOMPARE(s.Scalar(QString::asprintf("select pct%d4 from customer", set)).toDouble(), 0.20);
-        QCOMPARE(s.Scalar(QString::asprintf("select thu%d from customer", set)).toInt(), 500);
-        QCOMPARE(s.Scalar(QString::asprintf("select rnl%d from customer", set)).toInt(), 4);
-        // The optional fields left empty store 0.
-        QCOMPARE(s.Scalar(QString::asprintf("select four%d from customer", set)).toInt(), 0);
-        QCOMPARE(s.Scalar(QString::asprintf("select gtwu%d from customer", set)).toDouble(), 0.0);
-        QCOMPARE(s.Scalar(QString::asprintf("select pct%d9 from customer", set)).toDouble(), 0.0);
+        // A column of the set: "pct%d1" is pct11, pct21, pct31.
+        const auto value = [&](const char* column) {
+            return s.Scalar("select " + QString::asprintf(column, set) + " from " + table);
+        };
+        QCOMPARE(value("pct%d1").toDouble(), 0.30);
+        QCOMPARE(value("pct%d4").toDouble(), 0.20);
+        QCOMPARE(value("thu%d").toInt(), 500);
+        QCOMPARE(value("rnl%d").toInt(), 4);
+        if (customer) {
+            // The optional fields left empty store 0.
+            QCOMPARE(value("four%d").toInt(), 0);
+            QCOMPARE(value("gtwu%d").toDouble(), 0.0);
+            QCOMPARE(value("pct%d9").toDouble(), 0.0);
+        }
     }
     // Shown again as loaded.
     QCOMPARE(s.Name()->text(), QStringLiteral("ร้านแรก"));
     QCOMPARE(s.Edit(1019)->text(), QStringLiteral("30.00"));
-    QCOMPARE(s.Edit(1062)->text(), QStringLiteral("0.00"));
+    if (customer)
+        QCOMPARE(s.Edit(1062)->text(), QStringLiteral("0.00"));
+}
+
+void TestMasterData::titlesLabelsAndTooltips_data()
+{
+    QTest::addColumn<int>("dialog");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("nameLabel");
+    QTest::newRow("operators") << int(Operators) << "กำหนดรหัสผู้ใช้" << "ชื่อผู้ใช้";
+    QTest::newRow("customers") << int(Customers) << "กำหนดข้อมูลยี่ปั๊ว" << "ชื่อยี่ปั๊ว";
+    QTest::newRow("suppliers") << int(Suppliers) << "กำหนดข้อมูลเจ้ามือออกตัว" << "ชื่อเจ้ามือ";
+}
+
+void TestMasterData::titlesLabelsAndTooltips()
+{
+    QFETCH(int, dialog);
+    QFETCH(QString, title);
+    QFETCH(QString, nameLabel);
+    Screen s(TestDb::Sqlite, Dialog(dialog));
+    QVERIFY(s.db);
+    MessageScript messages;
+    s.Open();
+
+    QCOMPARE(s.dlg->windowTitle(), title);
+    QVERIFY(!s.dlg->windowIcon().isNull());
+    QStringList labels;
+    for (QLabel* label : s.dlg->findChildren<QLabel*>())
+        if (label->buddy() == s.Name())
+            labels << label->text();
+    QCOMPARE(labels, QStringList{nameLabel});
+
+    const struct {
+        int id;
+        const char* tooltip;
+    } buttons[] = {{1027, "(PageUp) เลื่อนข้อมูลเป็นตัวก่อนหน้า"}, {1028, "(PageDown) เลื่อนข้อมูลเป็นตัวถัดไป"},
+                   {1029, "(Ins) เพิ่มข้อมูลใหม่"},               {1007, "(Delete) ลบข้อมูล"},
+                   {1030, "(Enter) แก้ไขข้อมูล"},                 {1032, "(F2) บันทึกข้อมูล"},
+                   {1033, "(Esc) ยกเลิก"},                        {1034, "(Esc) ปิดหน้าจอ"}};
+    for (const auto& b : buttons) {
+        QAbstractButton* button = s.Button(b.id);
+        QVERIFY(button);
+        QCOMPARE(button->objectName(), QString::number(b.id));
+        QCOMPARE(button->toolTip(), QString::fromUtf8(b.tooltip));
+        QVERIFY(!button->icon().isNull());
+    }
+    QCOMPARE(messages.Count(), 0);
 }
 
 void TestMasterData::browseOrder()

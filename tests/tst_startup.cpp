@@ -209,7 +209,12 @@ private slots:
         auto db = MakeDb(engine);
         QVERIFY(db);
         const QString appDir = AppDirOf(*db);
-        WriteSettings(appDir, db->ConnectionString(), FirebirdString("127.0.0.2:korval"));
+        // The local database is this machine's: on Firebird named by
+        // "localhost", as the built-in local string names it.
+        QString local = db->ConnectionString();
+        if (engine == TestDb::Firebird)
+            local.replace("127.0.0.1:", "localhost:");
+        WriteSettings(appDir, local, FirebirdString("127.0.0.2:korval"));
 
         MessageScript messages;
         QVERIFY2(theApp.StartupDatabase(appDir), qPrintable(messages.Texts()));
@@ -217,8 +222,16 @@ private slots:
         QCOMPARE(messages.Count(), 1);
         QCOMPARE(messages.Shown()[0].text, kFallbackWarning);
         QCOMPARE(messages.Shown()[0].Icon(), unsigned(MB_ICONEXCLAMATION));
-        QCOMPARE(theApp.m_strConnection, db->ConnectionString());
+        QCOMPARE(theApp.m_strConnection, local);
         QCOMPARE(theApp.m_nDbKind, int(db->Kind()));
+
+        // After the logon the run works on the local database, and on
+        // Firebird the close-betting item is offered.
+        theApp.AfterLogon(kDrawDate, "PC1");
+        QVERIFY(CountSumTran() > 0);
+        QCOMPARE(theApp.CloseBettingItemText(),
+                 engine == TestDb::Firebird ? QString("ปิดรับข้อมูล") : QString());
+        QCOMPARE(messages.Count(), 1);
     }
 
     void namedHostIsTestedLikeAnyOther()

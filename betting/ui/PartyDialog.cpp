@@ -58,8 +58,9 @@ void PartyDialog::Initialise(const QString& title, const QString& nameLabel, int
         if (field == PfName) {
             kind = EditKind::Text;
             limit = 50;
-        } else if (field >= PfPct && field < PfPct + 10) {
+        } else if (field >= PfPct && field < PfPct + 8) {
             // Admits a stored "100.00"; the value is checked for 0-100 on saving.
+            // The four- and five-digit percents have no limit, as the prices.
             limit = 6;
         } else if (field >= PfPay && field < PfPay + 8) {
             kind = EditKind::Digits;

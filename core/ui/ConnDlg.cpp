@@ -7,6 +7,7 @@
 #include "core/ui/ButtonKit.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -101,8 +102,16 @@ void CConnDlg::OnSetConnection()
         m_source->setFocus();
         return;
     }
-    theApp.WriteIniString(QStringLiteral("database"), QStringLiteral("Connection"),
-                          BuildConnectionString(m_nKind, m_strSource, theApp.DatabasePassword()));
+    const QString connection = BuildConnectionString(m_nKind, m_strSource, theApp.DatabasePassword());
+    theApp.WriteIniString(QStringLiteral("database"), QStringLiteral("Connection"), connection);
+    // The main frame asks for a restart on 1: only when the string is really
+    // there for the next start.
+    if (theApp.ReadIniString(QStringLiteral("database"), QStringLiteral("Connection"), QString()) != connection) {
+        AppMessageBox(QStringLiteral("ไม่สามารถบันทึกการติดต่อฐานข้อมูลลงในไฟล์ได้\n")
+                          + QDir::toNativeSeparators(theApp.IniPath()),
+                      QStringLiteral("คำเตือน"), MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     done(1);
 }
 

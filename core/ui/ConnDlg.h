@@ -21,7 +21,8 @@ public:
     bool OnInitDialog();
     void OnSelChangeKind();
     // Writes the connection string for the next start and ends with 1;
-    // refuses a data source that would reach into other keys of the string.
+    // refuses a data source that would reach into other keys of the string,
+    // and stays open when the settings file cannot be written.
     void OnSetConnection();
     void OnCancel();
 
