@@ -2,6 +2,7 @@
 #include "core/Dialect.h"
 
 #include "core/DataAccess.h"
+#include "core/RowBatch.h"
 #include "core/Digit.h"
 
 #include <QRandomGenerator>
@@ -24,12 +25,7 @@ enum StatementId {
     StInsertTod,
     StClosed,
     StMaxSqorder,
-    StInsertAllRows,
 };
-
-// New totals rows sent in one statement: a round trip per number would
-// cost seconds for a large batch on a server.
-constexpr int kTotalsPerInsert = 100;
 
 QString Trandt(const QString& sql, const QString& literal)
 {
@@ -167,15 +163,6 @@ void BetBook::BookTotals(const QString& digit, const BetAmounts& a, bool subtrac
     }
 }
 
-QString BetBook::InsertTotalsSql(int rows) const
-{
-    return Trandt(MultiRowInsert(QStringLiteral("Insert Into SumTran(trandt,digit,uamnt,lamnt,tamnt)"),
-                                 QStringLiteral("%s,CAST(? AS VARCHAR(5)),CAST(? AS DOUBLE PRECISION),"
-                                                "CAST(? AS DOUBLE PRECISION),CAST(? AS DOUBLE PRECISION)"),
-                                 rows, m_connection.Kind()),
-                  m_trandt);
-}
-
 void BetBook::BookTotals(const QMap<QString, BetAmounts>& totals)
 {
     // Upper and lower go to the number, tod to its tod key.
@@ -195,23 +182,20 @@ void BetBook::BookTotals(const QMap<QString, BetAmounts>& totals)
         rs.MoveNext();
     }
     rs.Close();
-    QVariantList fresh;
-    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
-        if (known.contains(it.key()))
-            AddAmounts(it.key(), QStringLiteral("uamnt,lamnt,tamnt"), {it->upper, it->lower, it->tod}, true);
-        else
-            fresh << it.key() << it->upper << it->lower << it->tod;
-    }
-    const int count = int(fresh.size()) / 4;
+    // New numbers' rows go in many to a statement: a round trip per number
+    // would cost seconds for a large batch on a server.
+    RowBatch fresh(m_connection, QStringLiteral("Insert Into SumTran(trandt,digit,uamnt,lamnt,tamnt)"),
+                   Trandt(QStringLiteral("%s,CAST(? AS VARCHAR(5)),CAST(? AS DOUBLE PRECISION),"
+                                         "CAST(? AS DOUBLE PRECISION),CAST(? AS DOUBLE PRECISION)"),
+                          m_trandt));
     try {
-        for (int first = 0; first < count; first += kTotalsPerInsert) {
-            const int n = std::min(kTotalsPerInsert, count - first);
-            const QVariantList chunk = fresh.mid(first * 4, n * 4);
-            if (n == kTotalsPerInsert)
-                Run(StInsertAllRows, InsertTotalsSql(n), chunk);
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+            if (known.contains(it.key()))
+                AddAmounts(it.key(), QStringLiteral("uamnt,lamnt,tamnt"), {it->upper, it->lower, it->tod}, true);
             else
-                m_connection.Execute(InsertTotalsSql(n), chunk);
+                fresh.Add({it.key(), it->upper, it->lower, it->tod});
         }
+        fresh.Flush();
     } catch (const DbError& e) {
         // Another computer created one of the rows meanwhile.
         if (e.IsDuplicate())
@@ -245,6 +229,28 @@ std::optional<BetAmounts> BetBook::AddRow(const BetLine& line, bool wholeAmounts
     if (rows != 1)
         return std::nullopt;
     return Stored(line.amounts, wholeAmounts);
+}
+
+BetAmounts BetBook::HoldRow(const BetLine& line, bool wholeAmounts)
+{
+    if (!m_held)
+        m_held = std::make_unique<RowBatch>(
+            m_connection,
+            QStringLiteral("Insert Into Trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno)"),
+            Trandt(QStringLiteral("%s,CAST(? AS VARCHAR(64)),CAST(? AS INTEGER),CAST(? AS INTEGER),"
+                                  "CAST(? AS VARCHAR(5)),CAST(? AS DOUBLE PRECISION),CAST(? AS DOUBLE PRECISION),"
+                                  "CAST(? AS DOUBLE PRECISION),CAST(? AS INTEGER),CAST(? AS INTEGER)"),
+                   m_trandt));
+    m_held->Add({m_oprno, line.key.cusno, line.key.sqorder, line.digit, Amount(line.amounts.upper, wholeAmounts),
+                 Amount(line.amounts.lower, wholeAmounts), Amount(line.amounts.tod, wholeAmounts), line.flag,
+                 line.key.poyno});
+    return Stored(line.amounts, wholeAmounts);
+}
+
+void BetBook::WriteHeldRows()
+{
+    if (m_held)
+        m_held->Flush();
 }
 
 void BetBook::Add(const BetLine& line, bool wholeAmounts)

@@ -19,6 +19,7 @@
 
 class Connection;
 class DbError;
+class RowBatch;
 class Statement;
 
 struct BetAmounts {
@@ -78,6 +79,12 @@ public:
     // A batch (the bet import) sums them per number and books each sum once
     // with BookTotals, the same totals with far fewer statements.
     std::optional<BetAmounts> AddRow(const BetLine& line, bool wholeAmounts = false);
+    // The same row held back and written with others many to a statement
+    // (a round trip each costs most of an import's time on a server): at
+    // the latest by WriteHeldRows, which the caller runs before it commits.
+    // Returns the amounts as they will be stored.
+    BetAmounts HoldRow(const BetLine& line, bool wholeAmounts = false);
+    void WriteHeldRows();
     // Rewrites the stored line named by line.key with the new number,
     // amounts and flag; the totals move from the amounts it had to the new
     // ones. False when no such line is stored any more (nothing booked).
@@ -109,11 +116,11 @@ public:
 private:
     Statement& Prepared(int which, const QString& sql);
     int Run(int which, const QString& sql, const QVariantList& params);
-    QString InsertTotalsSql(int rows) const;
     void AddAmounts(const QString& digit, const QString& columns, const QVariantList& values, bool insert);
 
     Connection& m_connection;
     QString m_trandt;
     QString m_oprno;
     std::unique_ptr<Statement> m_statements[16];
+    std::unique_ptr<RowBatch> m_held;
 };

@@ -8,18 +8,17 @@ SqlBetLineBooker::SqlBetLineBooker() : m_book(*g_pConnection, theApp.m_strTrandt
 void SqlBetLineBooker::Book(int cusno, int poyno, int sqorder, const QString& digit, double upper, double lower,
                             double tod)
 {
-    const std::optional<BetAmounts> stored = m_book.AddRow({{theApp.m_strOprno, cusno, poyno, sqorder}, digit,
-                                                            {upper, lower, tod}, 0});
-    if (!stored)
-        return;
+    const BetAmounts stored =
+        m_book.HoldRow({{theApp.m_strOprno, cusno, poyno, sqorder}, digit, {upper, lower, tod}, 0});
     BetAmounts& sum = m_pending[digit];
-    sum.upper += stored->upper;
-    sum.lower += stored->lower;
-    sum.tod += stored->tod;
+    sum.upper += stored.upper;
+    sum.lower += stored.lower;
+    sum.tod += stored.tod;
 }
 
 void SqlBetLineBooker::Finish()
 {
+    m_book.WriteHeldRows();
     m_book.BookTotals(m_pending);
     m_pending.clear();
 }

@@ -19,8 +19,8 @@ public:
     virtual void Finish() {}
 };
 
-// Over the open global connection, through the bet entry's BetBook: each
-// line's trans row as it is read, and the totals of the whole batch (an
+// Over the open global connection, through the bet entry's BetBook: the
+// lines' trans rows many to a statement, and the totals of the whole batch (an
 // import) summed per number and booked once each at Finish.
 class SqlBetLineBooker : public BetLineBooker {
 public:

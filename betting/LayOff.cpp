@@ -2,6 +2,7 @@
 #include "core/Dialect.h"
 
 #include "core/DataAccess.h"
+#include "core/RowBatch.h"
 
 #include <QHash>
 #include <QStringList>
@@ -163,25 +164,6 @@ int LeadingInt(const QString& text)
     return int(negative ? -value : value);
 }
 
-namespace {
-
-// Rows of a round sent in one statement: a round trip per row would cost
-// seconds on a server over the network.
-constexpr int kRowsPerInsert = 100;
-
-QString InsertRowsSql(const QString& trandt, int round, int supno, int rows, DatabaseKind kind)
-{
-    return MultiRowInsert(QStringLiteral("Insert Into cuttrans(trandt,sqorder,digit,supno,uamnt,lamnt,tamnt)"),
-                          QStringLiteral("%1,%2,CAST(? AS VARCHAR(5)),%3,CAST(? AS DOUBLE PRECISION),"
-                                         "CAST(? AS DOUBLE PRECISION),CAST(? AS DOUBLE PRECISION)")
-                              .arg(trandt)
-                              .arg(round)
-                              .arg(supno),
-                          rows, kind);
-}
-
-}  // namespace
-
 int WriteCutRound(Connection& connection, const QString& trandt, std::vector<ExcessRow>& rows, const CutSlot& slot)
 {
     int caps[KeepKindCount];
@@ -214,20 +196,16 @@ int WriteCutRound(Connection& connection, const QString& trandt, std::vector<Exc
     TransactionScope tx(connection);
     const int round =
         ScalarInt(connection, QStringLiteral("select max(sqorder) from cuttrans where trandt=%1").arg(trandt)) + 1;
-    const int count = int(rows.size());
-    std::unique_ptr<Statement> full;
-    for (int first = 0; first < count; first += kRowsPerInsert) {
-        const int n = std::min(kRowsPerInsert, count - first);
-        const QVariantList chunk = values.mid(first * 4, n * 4);
-        if (n == kRowsPerInsert) {
-            if (!full)
-                full = std::make_unique<Statement>(
-                    connection, InsertRowsSql(trandt, round, slot.supno, n, connection.Kind()));
-            full->Execute(chunk);
-        } else {
-            connection.Execute(InsertRowsSql(trandt, round, slot.supno, n, connection.Kind()), chunk);
-        }
-    }
+    // The round's rows many to a statement: a round trip per row would
+    // cost seconds on a server over the network.
+    RowBatch insert(connection, QStringLiteral("Insert Into cuttrans(trandt,sqorder,digit,supno,uamnt,lamnt,tamnt)"),
+                    QStringLiteral("%1,%2,CAST(? AS VARCHAR(5)),%3,CAST(? AS DOUBLE PRECISION),"
+                                   "CAST(? AS DOUBLE PRECISION),CAST(? AS DOUBLE PRECISION)")
+                        .arg(trandt)
+                        .arg(round)
+                        .arg(slot.supno));
+    insert.AddRows(values);
+    insert.Flush();
     // The laid-off totals grow by the round's rows, all in one statement.
     const QString ofRound = QStringLiteral("from cuttrans c where c.trandt=sumtran.trandt and c.sqorder=%1 and "
                                            "c.digit=sumtran.digit")

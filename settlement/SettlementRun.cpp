@@ -2,6 +2,7 @@
 
 #include "core/DataAccess.h"
 #include "core/Digit.h"
+#include "core/RowBatch.h"
 
 #include <cmath>
 #include <cstdint>
@@ -37,31 +38,14 @@ double Cents(double amount)
     return QString::asprintf("%0.2f", amount).toDouble();
 }
 
-// Winner rows held back while the bet cursor is open: a statement run on
-// the connection between two fetches makes the server client give up its
-// read-ahead, which cost more than the inserts themselves. Written a block
-// at a time, so memory stays bounded however many lines win.
-class HeldRows {
-public:
-    explicit HeldRows(Statement& statement) : m_statement(statement) {}
-    void Add(QVariantList row)
-    {
-        m_rows.push_back(std::move(row));
-        if (m_rows.size() >= kBlock)
-            Write();
-    }
-    void Write()
-    {
-        for (const QVariantList& row : m_rows)
-            m_statement.Execute(row);
-        m_rows.clear();
-    }
+// Winner rows are held back while the bet cursor is open, since a
+// statement run on the connection between two fetches makes the server
+// client give up its read-ahead, and then written many to a statement.
+// At most this many are held, so memory stays bounded however many win.
+constexpr int kHeldWinners = 4000;
 
-private:
-    static constexpr size_t kBlock = 4096;
-    Statement& m_statement;
-    std::vector<QVariantList> m_rows;
-};
+const QString kAmounts = QStringLiteral("CAST(? AS DOUBLE PRECISION),CAST(? AS DOUBLE PRECISION),"
+                                        "CAST(? AS DOUBLE PRECISION)");
 
 }  // namespace
 
@@ -305,11 +289,11 @@ bool SettlementRun::Run(Connection& connection, const QString& drawLiteral, int 
     if (progress)
         progress(0, 0, total);
 
-    Statement winner(connection,
-                     QStringLiteral("Insert into winner(trandt,cusno,poyno,digit,uamnt,lamnt,tamnt,amnt1,amnt2,amnt3) "
-                                    "values(%1,?,?,?,?,?,?,?,?,?)")
-                         .arg(d));
-    HeldRows winners(winner);
+    RowBatch winners(connection,
+                     QStringLiteral("Insert into winner(trandt,cusno,poyno,digit,uamnt,lamnt,tamnt,amnt1,amnt2,amnt3)"),
+                     QStringLiteral("%1,CAST(? AS INTEGER),CAST(? AS INTEGER),CAST(? AS VARCHAR(5)),%2,%2")
+                         .arg(d, kAmounts),
+                     kHeldWinners);
     PayRates rates;
     int done = 0;
     while (!rs.IsEOF()) {
@@ -347,7 +331,7 @@ bool SettlementRun::Run(Connection& connection, const QString& drawLiteral, int 
         rs.MoveNext();
     }
     rs.Close();
-    winners.Write();
+    winners.Flush();
 
     QString cutSql = QStringLiteral(
         "select cuttrans.digit,cuttrans.uamnt,cuttrans.lamnt,cuttrans.tamnt,supplier.pct%d1,supplier.pct%d2,"
@@ -362,12 +346,11 @@ bool SettlementRun::Run(Connection& connection, const QString& drawLiteral, int 
         done = 0;
         if (progress)
             progress(1, 0, total);
-        Statement cutwinner(
+        RowBatch cutwinners(
             connection,
-            QStringLiteral("Insert into cutwinner(trandt,cusno,digit,uamnt,lamnt,tamnt,amnt1,amnt2,amnt3,sqorder) "
-                           "values(%1,?,?,?,?,?,?,?,?,?)")
-                .arg(d));
-        HeldRows cutwinners(cutwinner);
+            QStringLiteral("Insert into cutwinner(trandt,cusno,digit,uamnt,lamnt,tamnt,amnt1,amnt2,amnt3,sqorder)"),
+            QStringLiteral("%1,CAST(? AS INTEGER),CAST(? AS VARCHAR(5)),%2,%2,CAST(? AS INTEGER)").arg(d, kAmounts),
+            kHeldWinners);
         PayRates cutRates;
         while (!rs.IsEOF()) {
             const QString number = GetFieldString(rs, 0);
@@ -403,7 +386,7 @@ bool SettlementRun::Run(Connection& connection, const QString& drawLiteral, int 
             rs.MoveNext();
         }
         rs.Close();
-        cutwinners.Write();
+        cutwinners.Flush();
     }
     rs.Close();
 
