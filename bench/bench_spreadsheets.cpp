@@ -96,20 +96,24 @@ int main(int argc, char** argv)
         tx.Commit();
     }
     QElapsedTimer t;
-    qint64 queryMs = 0;
+    qint64 queryMs = 0, firstRowMs = 0;
     {
         ScopedConnection open;
         t.start();
         Recordset rs;
         rs.Open(QStringLiteral("select digit,uamnt,lamnt,tamnt from cuttrans where trandt=%1 and sqorder=1 "
                                "order by char_length(digit),digit").arg(theApp.m_strTrandt), g_pConnection);
+        firstRowMs = t.elapsed();
         for (; !rs.IsEOF(); rs.MoveNext())
             GetFieldString(rs, 0), GetFieldLong(rs, 1), GetFieldLong(rs, 2), GetFieldLong(rs, 3);
         queryMs = t.elapsed();
     }
+    // The export as the command runs it, on the connection it opens.
+    qint64 connectMs = 0;
     t.restart();
     {
         ScopedConnection open;
+        connectMs = t.elapsed();
         WriteLayOffSheet(dir.filePath(QStringLiteral("round.xlsx")), 1);
     }
     const qint64 oursMs = t.elapsed();
@@ -131,8 +135,12 @@ int main(int argc, char** argv)
     }
     x->workbook_close(wb);
     const qint64 rawMs = t.elapsed();
-    std::printf("lay-off round %d rows: ours %lld ms (of which the query alone %lld ms), libxlsxwriter alone %lld ms, "
-                "ratio %.2f (%.2f without the query)\n", rows, oursMs, queryMs, rawMs,
-                double(oursMs) / std::max<qint64>(1, rawMs), double(oursMs - queryMs) / std::max<qint64>(1, rawMs));
+    std::printf("lay-off round %d rows: ours %lld ms (connecting %lld ms; the query alone %lld ms, its first row %lld ms), "
+                "libxlsxwriter alone %lld ms, ratio %.2f (%.2f without connecting, %.2f without the query either; "
+                "%.2f of the query and libxlsxwriter together)\n",
+                rows, oursMs, connectMs, queryMs, firstRowMs, rawMs, double(oursMs) / std::max<qint64>(1, rawMs),
+                double(oursMs - connectMs) / std::max<qint64>(1, rawMs),
+                double(oursMs - connectMs - queryMs) / std::max<qint64>(1, rawMs),
+                double(oursMs - connectMs) / std::max<qint64>(1, rawMs + queryMs));
     return 0;
 }
