@@ -68,6 +68,7 @@ double BareQuery(const QString& sql)
     t.start();
     Recordset rs;
     rs.Open(sql, g_pConnection, CursorType::ForwardOnly);
+    std::printf("(first row of the bare query after %.1f ms)\n", Ms(t));
     int rows = 0;
     while (!rs.IsEOF()) {
         for (int i = 0; i < rs.FieldCount(); ++i)
@@ -94,8 +95,13 @@ void Report(const char* name, double bare, const std::function<CFrmchld*()>& ope
         DrawOnScreen(w->View(), p);
     }
     const double turn = turns > 0 ? Ms(t) / turns : 0;
-    std::printf("%-34s bare query %8.1f ms   to first page %8.1f ms   page turn %6.2f ms   (%d rows, %d pages)\n", name,
-                bare, first, turn, w->View()->Document().RowCount(), pages);
+    // The rows the window reads after the first page, between other events.
+    t.restart();
+    w->View()->ReadRows();
+    const double rest = Ms(t);
+    std::printf("%-34s bare query %8.1f ms   to first page %8.1f ms   page turn %6.2f ms   rows left read in %7.1f ms"
+                "   (%d rows, %d pages)\n",
+                name, bare, first, turn, rest, w->View()->Document().RowCount(), w->View()->PageCount());
     w->close();
     delete w;
 }

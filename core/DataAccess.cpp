@@ -1083,7 +1083,7 @@ PreparedPtr Connection::Impl::Prepare(const QString& sql)
             p->columns.declared.push_back(Declared(sqlite3_column_decltype(p->stmt, i)));
         }
     } else if (engine == Engine::Firebird) {
-        p->text = sql;
+        p->text = SqlRewrite::BuiltinLength(sql);
         p->fb = std::make_unique<FbStatement>();
         p->fb->db = &fbDb;
         // Preparing needs a transaction: the one the statement is about to
@@ -1095,7 +1095,7 @@ PreparedPtr Connection::Impl::Prepare(const QString& sql)
             tr = &moment;
         }
         try {
-            p->fb->Prepare(tr, sql);
+            p->fb->Prepare(tr, p->text);
             FbCommit(&moment);
         } catch (const DbError&) {
             FbRollback(&moment);

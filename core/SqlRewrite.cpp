@@ -171,6 +171,20 @@ QString QuoteLimitTable(const QString& sql)
     return out;
 }
 
+QString BuiltinLength(const QString& sql)
+{
+    if (!sql.contains(QLatin1String("len"), Qt::CaseInsensitive))
+        return sql;
+    const std::vector<Token> toks = Lex(sql);
+    QString out = sql;
+    for (size_t k = toks.size(); k-- > 0;) {
+        if (IsWord(toks[k], "LEN") && k + 1 < toks.size() && IsPunct(toks[k + 1], '(')
+            && !(k > 0 && IsPunct(toks[k - 1], '.')))
+            out.replace(toks[k].begin, toks[k].length, QStringLiteral("CHAR_LENGTH"));
+    }
+    return out;
+}
+
 bool ParseExecuteProcedure(const QString& sql, QString* name, QStringList* args)
 {
     static const QRegularExpression re(

@@ -12,6 +12,12 @@ namespace SqlRewrite {
 // a '.'), never inside literals or where it starts a LIMIT clause.
 QString QuoteLimitTable(const QString& sql);
 
+// The server's own CHAR_LENGTH for the program's LEN( calls: the server
+// runs its built-in several times faster than a stored function, which
+// matters in a report that groups a season's lines by length. Literals,
+// quoted names and qualified names are left alone.
+QString BuiltinLength(const QString& sql);
+
 // "execute procedure <name> <args>": the name and the argument expressions
 // as written (split at top-level commas, outer parentheses dropped).
 bool ParseExecuteProcedure(const QString& sql, QString* name, QStringList* args);

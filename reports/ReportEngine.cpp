@@ -178,6 +178,20 @@ bool ReportDocument::UseTemplate(const ReportTemplate& tpl, const std::function<
     return FinishPass(error);
 }
 
+bool ReportDocument::UseTemplate(const ReportTemplate& tpl, std::function<bool(ReportRowBuffer&)> next, int firstRows,
+                                 QString* error)
+{
+    m_template = tpl;
+    if (!Check(error))
+        return false;
+    m_rows.clear();
+    m_previousFirst.clear();
+    StartPass(std::move(next));
+    const bool grouped = m_groupColumn >= 0 && m_groupColumn < int(m_template.columns.size());
+    ReadPass(grouped ? -1 : std::max(1, firstRows));
+    return FinishPass(error);
+}
+
 bool ReportDocument::FinishPass(QString* error)
 {
     if (m_passError.isEmpty()) {
@@ -283,42 +297,84 @@ void ReportDocument::RunStatement()
     rs.Close();
 }
 
-void ReportDocument::AddRows(const std::function<bool(ReportRowBuffer&)>& next)
-{
+struct ReportDocument::Pass {
+    std::function<bool(ReportRowBuffer&)> next;
     ReportRowBuffer buffer;
     std::array<double, ReportTemplate::kMaxEntries> sums{};
+    int previousGroup = -1;
+};
+
+void ReportDocument::AddRows(const std::function<bool(ReportRowBuffer&)>& next)
+{
+    StartPass(next);
+    ReadPass(-1);
+}
+
+void ReportDocument::StartPass(std::function<bool(ReportRowBuffer&)> next)
+{
+    m_pass = std::make_unique<Pass>();
+    m_pass->next = std::move(next);
+}
+
+void ReportDocument::ReadPass(int limit)
+{
+    if (!m_pass)
+        return;
+    Pass& p = *m_pass;
+    ReportRowBuffer& buffer = p.buffer;
     const int n = int(m_template.columns.size());
     const bool grouped = m_groupColumn >= 0 && m_groupColumn < n;
-    int previousGroup = -1;
-    while (next(buffer)) {
-        if (grouped) {
-            // The group value stays in the row as a whole number, rounded to
-            // the nearest with halves to even as every whole-number reading does.
-            const QVariant& cell = buffer[m_groupColumn];
-            bool isNumber = true;
-            const double read = cell.typeId() == QMetaType::QString ? cell.toString().toDouble(&isNumber) : cell.toDouble();
-            if (!isNumber) {
-                // Rows cannot be grouped on a text that is no number.
-                m_passError = QStringLiteral("แบ่งกลุ่มรายงานไม่ได้: \"%1\" ไม่ใช่ตัวเลข").arg(cell.toString());
+    try {
+        for (int read = 0; limit < 0 || read < limit; ++read) {
+            if (!p.next(buffer)) {
+                if (grouped)
+                    WriteSubtotal(buffer, p.sums);
+                m_pass.reset();
                 return;
             }
-            const double value = std::nearbyint(read);
-            const int group = int(std::clamp(value, double(std::numeric_limits<int>::min()),
-                                              double(std::numeric_limits<int>::max())));
-            buffer[m_groupColumn] = group;
-            if (group != previousGroup && previousGroup != -1) {
-                WriteSubtotal(buffer, sums);
-                sums.fill(0);
+            if (grouped) {
+                // The group value stays in the row as a whole number, rounded to
+                // the nearest with halves to even as every whole-number reading does.
+                const QVariant& cell = buffer[m_groupColumn];
+                bool isNumber = true;
+                const double value =
+                    cell.typeId() == QMetaType::QString ? cell.toString().toDouble(&isNumber) : cell.toDouble();
+                if (!isNumber) {
+                    // Rows cannot be grouped on a text that is no number.
+                    m_passError = QStringLiteral("แบ่งกลุ่มรายงานไม่ได้: \"%1\" ไม่ใช่ตัวเลข").arg(cell.toString());
+                    m_pass.reset();
+                    return;
+                }
+                const int group = int(std::clamp(std::nearbyint(value), double(std::numeric_limits<int>::min()),
+                                                 double(std::numeric_limits<int>::max())));
+                buffer[m_groupColumn] = group;
+                if (group != p.previousGroup && p.previousGroup != -1) {
+                    WriteSubtotal(buffer, p.sums);
+                    p.sums.fill(0);
+                }
+                p.previousGroup = group;
             }
-            previousGroup = group;
+            WriteRow(buffer);
+            for (int i = 0; i < n; ++i)
+                if (IsNumeric(buffer[i]))
+                    p.sums[i] += buffer[i].toDouble();
         }
-        WriteRow(buffer);
-        for (int i = 0; i < n; ++i)
-            if (IsNumeric(buffer[i]))
-                sums[i] += buffer[i].toDouble();
+    } catch (...) {
+        m_pass.reset();
+        throw;
     }
-    if (grouped)
-        WriteSubtotal(buffer, sums);
+}
+
+bool ReportDocument::ReadMoreRows(int rows)
+{
+    try {
+        ReadPass(rows);
+    } catch (...) {
+        CountPages();
+        throw;
+    }
+    CountPages();
+    return !AllRowsRead();
 }
 
 std::function<bool(ReportRowBuffer&)> RecordsetRows(Recordset& rs, std::vector<int> ordinals)
@@ -532,8 +588,9 @@ bool WriteReportPdf(const QString& path, int width, int height, int pages,
     return true;
 }
 
-bool ReportDocument::ExportPdf(const QString& path, QString* error) const
+bool ReportDocument::ExportPdf(const QString& path, QString* error)
 {
+    ReadMoreRows();
     return WriteReportPdf(
         path, m_width, m_height, m_pageCount,
         [this](QPainter& painter, int page, const QRectF& target) { DrawPage(painter, page, target); }, error);

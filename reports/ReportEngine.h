@@ -97,6 +97,18 @@ public:
     // Rows from a reader that fills value i of column i and returns false
     // after the last row (the XML reports' own connection).
     bool UseTemplate(const ReportTemplate& tpl, const std::function<bool(ReportRowBuffer&)>& next, QString* error);
+    // The same, reading only the first `firstRows` rows now, so the first
+    // page shows at once; the window reads the rest with ReadMoreRows. The
+    // reader owns what it reads from and is let go after its last row.
+    // A grouped report reads every row now (a bad group value is refused
+    // before any page shows).
+    bool UseTemplate(const ReportTemplate& tpl, std::function<bool(ReportRowBuffer&)> next, int firstRows,
+                     QString* error);
+    // Reads up to `rows` more rows, every row left when negative; the page
+    // count follows. False once every row is in. Throws DbError, after which
+    // the rows read so far stay and no more are read.
+    bool ReadMoreRows(int rows = -1);
+    bool AllRowsRead() const { return !m_pass; }
 
     const ReportTemplate& Template() const { return m_template; }
     int RowCount() const { return int(m_rows.size()); }
@@ -116,14 +128,19 @@ public:
     QString PageText(int page) const;
     // Draws a page scaled into target (device units), keeping its shape.
     void DrawPage(QPainter& painter, int page, const QRectF& target) const;
-    // Every page into a PDF file of the page size.
-    bool ExportPdf(const QString& path, QString* error) const;
+    // Every page into a PDF file of the page size, after the rows not read yet.
+    bool ExportPdf(const QString& path, QString* error);
 
 private:
     bool Check(QString* error);
     void RunDataPass();
     void RunStatement();
     void AddRows(const std::function<bool(ReportRowBuffer&)>& next);
+    // The data pass so far; gone once the reader gave its last row.
+    struct Pass;
+    void StartPass(std::function<bool(ReportRowBuffer&)> next);
+    // Up to limit rows (all when negative) from the pass.
+    void ReadPass(int limit);
     void WriteRow(const ReportRowBuffer& row);
     void WriteSubtotal(const ReportRowBuffer& row, const std::array<double, ReportTemplate::kMaxEntries>& sums);
     // Pages counted after the data pass; false with its error when rows
@@ -146,6 +163,7 @@ private:
     QString m_previousFirst;
     QString m_passError;
     std::unique_ptr<ReportRowSource> m_source;
+    std::unique_ptr<Pass> m_pass;
     // The rows' values, formatted when a page shows them: this window's own
     // copy, gone with it.
     QList<QVariantList> m_rows;

@@ -150,10 +150,18 @@ bool BuildXmlTemplate(const XmlReportLayout& layout, const QStringList& fieldNam
 bool RunXmlReport(const XmlReportLayout& layout, const QString& connectionString, const QString& sql, ReportDocument* doc,
                   QString* error)
 {
-    Connection connection;
-    connection.Open(connectionString, theApp.DatabaseUser(), theApp.DatabasePassword());
-    Recordset rs;
-    rs.Open(sql, &connection, CursorType::ForwardOnly);
+    // The statement's own connection stays open while the window reads
+    // the rows after the first page; it closes after the last row.
+    struct Reading {
+        Connection connection;
+        Recordset rs;
+        std::function<bool(ReportRowBuffer&)> read;
+        ~Reading() { rs.Close(); }
+    };
+    auto reading = std::make_shared<Reading>();
+    reading->connection.Open(connectionString, theApp.DatabaseUser(), theApp.DatabasePassword());
+    Recordset& rs = reading->rs;
+    rs.Open(sql, &reading->connection, CursorType::ForwardOnly);
     QStringList names;
     for (int i = 0; i < rs.FieldCount(); ++i)
         names.append(rs.FieldName(i));
@@ -165,9 +173,8 @@ bool RunXmlReport(const XmlReportLayout& layout, const QString& connectionString
     for (const ReportColumn& c : tpl.columns)
         ordinals.push_back(c.fieldOrdinal.toInt());
     doc->SetGroupColumn(group);
+    reading->read = RecordsetRows(rs, ordinals);
     // The rows go straight from the statement into the report.
-    const bool ok = doc->UseTemplate(tpl, RecordsetRows(rs, ordinals), error);
-    rs.Close();
-    connection.Close();
-    return ok;
+    return doc->UseTemplate(
+        tpl, [reading](ReportRowBuffer& row) { return reading->read(row); }, kXmlReportFirstRows, error);
 }

@@ -35,7 +35,11 @@ bool LoadXmlReport(const QString& path, const QString& name, XmlReportLayout* la
 // a field the statement does not deliver.
 bool BuildXmlTemplate(const XmlReportLayout& layout, const QStringList& fieldNames, ReportTemplate* tpl, int* groupColumn,
                       QString* error);
+// Rows read before the first page shows; the report window reads the rest.
+constexpr int kXmlReportFirstRows = 2000;
 // The report over a statement on a connection of its own, made from the
-// connection string. Throws DbError; false with a message otherwise.
+// connection string, with its first kXmlReportFirstRows rows read; the
+// connection stays open until the last row is read. Throws DbError; false
+// with a message otherwise.
 bool RunXmlReport(const XmlReportLayout& layout, const QString& connectionString, const QString& sql, ReportDocument* doc,
                   QString* error);

@@ -20,6 +20,8 @@ private slots:
     void connectionFields();
     void quoteLimitTable_data();
     void quoteLimitTable();
+    void builtinLength_data();
+    void builtinLength();
     void executeProcedure_data();
     void executeProcedure();
     void singleTable_data();
@@ -183,6 +185,29 @@ void TestDialect::quoteLimitTable()
     QFETCH(QString, sql);
     QFETCH(QString, expected);
     QCOMPARE(SqlRewrite::QuoteLimitTable(sql), expected);
+}
+
+void TestDialect::builtinLength_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("group by length")
+        << "select len(t.digit),sum(amnt1) from trans t group by len(t.digit) order by LEN (t.digit) desc"
+        << "select CHAR_LENGTH(t.digit),sum(amnt1) from trans t group by CHAR_LENGTH(t.digit) order by CHAR_LENGTH "
+           "(t.digit) desc";
+    QTest::newRow("in a literal") << "select 'len(x)' from x" << "select 'len(x)' from x";
+    QTest::newRow("quoted name") << "select \"len\"(x) from x" << "select \"len\"(x) from x";
+    QTest::newRow("column named len") << "select len, lens(x), alen from x where len = 1"
+                                      << "select len, lens(x), alen from x where len = 1";
+    QTest::newRow("qualified") << "select p.len(x) from x" << "select p.len(x) from x";
+    QTest::newRow("in a comment") << "select 1 -- len(x)\nfrom x" << "select 1 -- len(x)\nfrom x";
+}
+
+void TestDialect::builtinLength()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, expected);
+    QCOMPARE(SqlRewrite::BuiltinLength(sql), expected);
 }
 
 void TestDialect::executeProcedure_data()

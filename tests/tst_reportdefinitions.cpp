@@ -5,6 +5,7 @@
 #include "core/ui/MainFrm.h"
 #include "reports/ReportDataWindows.h"
 #include "reports/ReportDefinitions.h"
+#include "reports/XmlReportFile.h"
 #include "reports/ui/Preview.h"
 #include "reports/ui/ReportCommands.h"
 #include "reports/ui/XmlReport.h"
@@ -82,6 +83,8 @@ private slots:
     void dataWindows();
     void xmlReports_data();
     void xmlReports();
+    void xmlReportShowsBeforeItsLastRow_data();
+    void xmlReportShowsBeforeItsLastRow();
     void cancelledChooserOpensNothing();
     void chooserDialogPicksTheCustomer();
     void pageMatchesReference_data();
@@ -334,6 +337,55 @@ void TestReportDefinitions::xmlReports()
     MessageScript script;
     OpenXmlReport(&frame, 32779, QStringLiteral("REPS01"), main, QString());
     QVERIFY(script.Saw(QStringLiteral("ไม่พบแฟ้มรายงาน")));
+}
+
+void TestReportDefinitions::xmlReportShowsBeforeItsLastRow_data()
+{
+    QTest::addColumn<int>("engine");
+    AddEngineRows();
+}
+
+void TestReportDefinitions::xmlReportShowsBeforeItsLastRow()
+{
+    QFETCH(int, engine);
+    auto db = Draw(engine);
+    QVERIFY(db);
+    const QString d = theApp.m_strTrandt;
+    const int lines = kXmlReportFirstRows + 321;
+    {
+        ScopedConnection open;
+        TransactionScope tx(*g_pConnection);
+        Statement bet(*g_pConnection,
+                      QStringLiteral("insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
+                                     "values(%1,'PC9',?,?,?,?,0,0,0,?)")
+                          .arg(d));
+        for (int i = 1; i <= lines; ++i)
+            bet.Execute({1 + i % 2, i, QString::number(i % 1000).rightJustified(3, u'0'), double(i), 100 + i});
+        tx.Commit();
+    }
+    const QString sql = QStringLiteral("select customer.cusname,trans.digit,trans.poyno,trans.amnt1,trans.amnt2,"
+                                       "trans.amnt3 from trans,customer where trans.trandt=%1 and "
+                                       "customer.cusno=trans.cusno order by trans.poyno")
+                            .arg(d);
+    CMainFrame frame;
+    MessageScript script;
+    CFrmchld* w = OpenXmlReport(&frame, 32780, QStringLiteral("REP4"), sql, QString());
+    QCOMPARE(script.Count(), 0);
+    CPreview* view = w->View();
+    // The first page shows from the first rows; the rest follow.
+    QCOMPARE(view->Document().RowCount(), kXmlReportFirstRows);
+    QVERIFY(!view->AllRowsRead());
+    QVERIFY(view->Document().PageText(1).contains(QStringLiteral("สมชาย")));
+    QTRY_VERIFY(view->AllRowsRead());
+    QCOMPARE(script.Count(), 0);
+    QCOMPARE(view->Document().RowCount(), 5 + lines);
+    // The last row is the statement's last.
+    QCOMPARE(view->Document().Row(4 + lines).mid(1, 3),
+             QStringList({FormatReportNumber(100 + lines), QString::number(lines % 1000).rightJustified(3, u'0'),
+                          FormatReportNumber(lines)}));
+    // Its own connection let go, the draw can be written again at once.
+    ScopedConnection open;
+    QCOMPARE(g_pConnection->Execute(QStringLiteral("delete from trans where trandt=%1 and oprno='PC9'").arg(d)), lines);
 }
 
 void TestReportDefinitions::cancelledChooserOpensNothing()

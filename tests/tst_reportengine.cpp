@@ -130,6 +130,32 @@ QString WriteTemplateFile(const QString& appDir, const QString& name, const QStr
     return QStringLiteral("Report\\") + name;
 }
 
+// Rows handed over by a reader that owns what it reads from (`held`), the
+// way a report over its own connection hands them; a DbError at row
+// `failAt` (from 1) when given.
+std::function<bool(ReportRowBuffer&)> Reader(const QList<QVariantList>& rows, std::shared_ptr<int> held, int failAt = 0)
+{
+    auto at = std::make_shared<int>(0);
+    return [rows, held, failAt, at](ReportRowBuffer& row) {
+        if (failAt > 0 && *at + 1 == failAt)
+            throw DbError(QStringLiteral("Could not fetch next item"), QStringLiteral("Database error"));
+        if (*at >= rows.size())
+            return false;
+        const QVariantList& values = rows[(*at)++];
+        for (int k = 0; k < values.size(); ++k)
+            row[k] = values[k];
+        return true;
+    };
+}
+
+QStringList PageTexts(const ReportDocument& doc)
+{
+    QStringList pages;
+    for (int p = 1; p <= doc.PageCount(); ++p)
+        pages.append(doc.PageText(p));
+    return pages;
+}
+
 }  // namespace
 
 class TestReportEngine : public QObject {
@@ -152,6 +178,9 @@ private slots:
     void groupOnTextThatIsNoNumberRefusesReport();
     void rejectedStatementLeavesNoRows_data();
     void rejectedStatementLeavesNoRows();
+    void rowsAfterTheFirstPageReadLater_data();
+    void rowsAfterTheFirstPageReadLater();
+    void windowReadsTheRestOfTheRows();
     void pdfReadsBack();
     void drawsToImageAndPrinter();
     void windowPagesByKeysAndToolbar();
@@ -457,6 +486,110 @@ void TestReportEngine::rejectedStatementLeavesNoRows()
         QCOMPARE(doc.RowCount(), 0);
         QCOMPARE(doc.PageCount(), 1);
         QVERIFY(doc.PageText(1).contains(QStringLiteral("ชื่อ\tเลข\tยอด")));
+    }
+}
+
+void TestReportEngine::rowsAfterTheFirstPageReadLater_data()
+{
+    QTest::addColumn<int>("group");
+    QTest::newRow("not grouped") << -1;
+    QTest::newRow("grouped: every row at once") << 2;
+}
+
+void TestReportEngine::rowsAfterTheFirstPageReadLater()
+{
+    QFETCH(int, group);
+    const QList<QVariantList> rows = Numbered(95);
+    const ReportTemplate tpl = ParseReportTemplate(Template());
+    QString error;
+    ReportDocument whole;
+    whole.SetGroupColumn(group);
+    QVERIFY(whole.UseTemplate(tpl, rows, &error));
+
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> watch = held;
+    ReportDocument doc;
+    doc.SetGroupColumn(group);
+    QVERIFY2(doc.UseTemplate(tpl, Reader(rows, std::move(held)), 12, &error), qPrintable(error));
+    if (group >= 0) {
+        QVERIFY(doc.AllRowsRead());
+        QVERIFY(watch.expired());
+        QCOMPARE(PageTexts(doc), PageTexts(whole));
+        return;
+    }
+    QCOMPARE(doc.RowCount(), 12);
+    QCOMPARE(doc.PageCount(), 2);
+    QVERIFY(!doc.AllRowsRead());
+    QVERIFY(!watch.expired());
+    // Its page count is the one known so far, until the last row is read.
+    QCOMPARE(DetailRows(doc, 1), DetailRows(whole, 1));
+    QVERIFY(doc.PageText(1).contains(QStringLiteral("หน้า 1/2 ")));
+    QVERIFY(doc.ReadMoreRows(30));
+    QCOMPARE(doc.RowCount(), 42);
+    QCOMPARE(doc.PageCount(), 5);
+    // The rest; the reader and what it holds are let go after its last row.
+    QVERIFY(!doc.ReadMoreRows());
+    QVERIFY(doc.AllRowsRead());
+    QVERIFY(watch.expired());
+    QCOMPARE(doc.RowCount(), 95);
+    QCOMPARE(PageTexts(doc), PageTexts(whole));
+    QVERIFY(!doc.ReadMoreRows(10));
+
+    // A read that fails later keeps the rows before it and reads no more.
+    ReportDocument failing;
+    QVERIFY(failing.UseTemplate(tpl, Reader(rows, nullptr, 30), 12, &error));
+    QVERIFY_THROWS_EXCEPTION(DbError, failing.ReadMoreRows());
+    QVERIFY(failing.AllRowsRead());
+    QCOMPARE(failing.RowCount(), 29);
+    QCOMPARE(failing.PageCount(), 3);
+}
+
+void TestReportEngine::windowReadsTheRestOfTheRows()
+{
+    const QList<QVariantList> rows = Numbered(95);
+    const ReportTemplate tpl = ParseReportTemplate(Template());
+    QString error;
+    ReportDocument whole;
+    QVERIFY(whole.UseTemplate(tpl, rows, &error));
+    auto partly = [&](int failAt = 0) {
+        auto doc = std::make_unique<ReportDocument>();
+        doc->UseTemplate(tpl, Reader(rows, nullptr, failAt), 12, &error);
+        return doc;
+    };
+    CMainFrame frame;
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    {
+        // A page past the rows read so far is read before it shows, whole.
+        CPreview* view = ShowReportWindow(&frame, QStringLiteral("ก"), partly())->View();
+        view->SetCurrentPage(5);
+        QCOMPARE(view->CurrentPage(), 5);
+        QCOMPARE(DetailRows(view->Document(), 5), DetailRows(whole, 5));
+        QTest::keyClick(view, Qt::Key_PageDown);
+        QCOMPARE(view->CurrentPage(), 6);
+        QCOMPARE(DetailRows(view->Document(), 6), DetailRows(whole, 6));
+        // The rest comes between other events.
+        QTRY_VERIFY(view->AllRowsRead());
+        QCOMPARE(view->PageCount(), 10);
+        QCOMPARE(PageTexts(view->Document()), PageTexts(whole));
+    }
+    {
+        // A PDF holds every page, however few were read when asked.
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("all.pdf"));
+        CPreview* view = ShowReportWindow(&frame, QStringLiteral("ข"), partly())->View();
+        QVERIFY(view->WritePdf(pdf, &error));
+        QVERIFY(view->AllRowsRead());
+        QCOMPARE(PdfPages(pdf).size(), 10);
+    }
+    {
+        // A failed read is told once and the window keeps what it has.
+        MessageScript script;
+        CPreview* view = ShowReportWindow(&frame, QStringLiteral("ค"), partly(50))->View();
+        QTRY_VERIFY(view->AllRowsRead());
+        QCOMPARE(script.Count(), 1);
+        QCOMPARE(view->Document().RowCount(), 49);
+        QCOMPARE(view->PageCount(), 5);
     }
 }
 

@@ -20,6 +20,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScrollBar>
+#include <QTimer>
 
 std::function<QString(QWidget*)> CPreview::s_pfnAskPdfPath;
 
@@ -69,6 +70,9 @@ CPreview::CPreview(QWidget* parent) : QScrollArea(parent), m_doc(std::make_uniqu
         if (mm.width() > 10 && mm.height() > 10)
             m_doc->SetPageSize(int(mm.width() * 10), int(mm.height() * 10));
     }
+    m_reader = new QTimer(this);
+    m_reader->setInterval(0);
+    connect(m_reader, &QTimer::timeout, this, &CPreview::ReadSomeRows);
     Relayout();
 }
 
@@ -79,12 +83,77 @@ void CPreview::SetDocument(std::unique_ptr<ReportDocument> doc)
     m_doc = std::move(doc);
     m_currentPage = 1;
     Relayout();
+    StartReading();
 }
 
 void CPreview::AddSection(std::unique_ptr<ReportDocument> doc)
 {
     m_more.push_back(std::move(doc));
     Relayout();
+    StartReading();
+}
+
+ReportDocument* CPreview::Unread() const
+{
+    if (!m_doc->AllRowsRead())
+        return m_doc.get();
+    for (const auto& doc : m_more)
+        if (!doc->AllRowsRead())
+            return doc.get();
+    return nullptr;
+}
+
+bool CPreview::AllRowsRead() const
+{
+    return !Unread();
+}
+
+void CPreview::StartReading()
+{
+    if (!AllRowsRead() && !m_reader->isActive())
+        m_reader->start();
+}
+
+int CPreview::FinalPages() const
+{
+    int pages = 0;
+    for (int i = 0; i < SectionCount(); ++i) {
+        const ReportDocument& doc = Section(i);
+        if (!doc.AllRowsRead())
+            return pages + doc.PageCount() - 1;
+        pages += doc.PageCount();
+    }
+    return pages;
+}
+
+void CPreview::ReadRows(int page)
+{
+    while (ReportDocument* doc = Unread()) {
+        if (page > 0 && FinalPages() >= page)
+            return;
+        try {
+            doc->ReadMoreRows(page > 0 ? doc->RowsPerPage() : -1);
+        } catch (const DbError& e) {
+            ShowDatabaseError(e, MB_ICONINFORMATION);
+        }
+    }
+}
+
+void CPreview::ReadSomeRows()
+{
+    // Rows a tick: a few dozen milliseconds, so keys are still answered.
+    constexpr int kRowsPerTick = 5000;
+    if (ReportDocument* doc = Unread()) {
+        try {
+            doc->ReadMoreRows(kRowsPerTick);
+        } catch (const DbError& e) {
+            ShowDatabaseError(e, MB_ICONINFORMATION);
+        }
+        // The page count shown on the page follows.
+        m_canvas->update();
+    }
+    if (AllRowsRead())
+        m_reader->stop();
 }
 
 int CPreview::PageCount() const
@@ -107,8 +176,9 @@ void CPreview::DrawPage(QPainter& painter, int page, const QRectF& target) const
     }
 }
 
-bool CPreview::WritePdf(const QString& path, QString* error) const
+bool CPreview::WritePdf(const QString& path, QString* error)
 {
+    ReadRows();
     return WriteReportPdf(
         path, m_doc->PageWidth(), m_doc->PageHeight(), PageCount(),
         [this](QPainter& painter, int page, const QRectF& target) { DrawPage(painter, page, target); }, error);
@@ -123,6 +193,7 @@ void CPreview::Relayout()
 
 void CPreview::SetCurrentPage(int page)
 {
+    ReadRows(std::max(page, 1));
     page = std::clamp(page, 1, PageCount());
     if (page == m_currentPage)
         return;
@@ -133,6 +204,7 @@ void CPreview::SetCurrentPage(int page)
 
 void CPreview::NextPage()
 {
+    ReadRows(m_currentPage + 1);
     if (m_currentPage < PageCount())
         SetCurrentPage(m_currentPage + 1);
 }
@@ -206,6 +278,7 @@ void CPreview::contextMenuEvent(QContextMenuEvent* event)
 
 void CPreview::PrintTo(QPrinter* printer, int from, int to)
 {
+    ReadRows();
     if (from <= 0)
         from = 1;
     if (to <= 0 || to > PageCount())
@@ -226,6 +299,7 @@ void CPreview::PrintTo(QPrinter* printer, int from, int to)
 
 void CPreview::Print()
 {
+    ReadRows();
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, PageCount());

@@ -17,6 +17,8 @@ class QRectF;
 class CMainFrame;
 class QPrinter;
 
+class QTimer;
+
 class CPreview : public QScrollArea {
     Q_OBJECT
 public:
@@ -36,7 +38,11 @@ public:
     // Draws page `page` (of all sections) into target.
     void DrawPage(QPainter& painter, int page, const QRectF& target) const;
     // Every page into a PDF file.
-    bool WritePdf(const QString& path, QString* error) const;
+    bool WritePdf(const QString& path, QString* error);
+    // Reads the rows a report has not read yet: those up to page `page`,
+    // or every row when page is 0. A failed read is shown and ends reading.
+    void ReadRows(int page = 0);
+    bool AllRowsRead() const;
 
     int CurrentPage() const { return m_currentPage; }
     void SetCurrentPage(int page);
@@ -70,7 +76,15 @@ protected:
 private:
     friend class ReportPageCanvas;
     void Relayout();
+    // A part of the rows left, between the window's other events.
+    void ReadSomeRows();
+    void StartReading();
+    ReportDocument* Unread() const;
+    // Pages whose rows are all in: those of the sections read whole, and
+    // all but the last of the section being read.
+    int FinalPages() const;
     std::unique_ptr<ReportDocument> m_doc;
+    QTimer* m_reader = nullptr;
     std::vector<std::unique_ptr<ReportDocument>> m_more;
     QWidget* m_canvas = nullptr;
     int m_currentPage = 1;
