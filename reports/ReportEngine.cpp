@@ -169,13 +169,7 @@ bool ReportDocument::UseTemplate(const ReportTemplate& tpl, const QList<QVariant
 bool ReportDocument::UseTemplate(const ReportTemplate& tpl, const std::function<bool(ReportRowBuffer&)>& next,
                                  QString* error)
 {
-    m_template = tpl;
-    if (!Check(error))
-        return false;
-    m_rows.clear();
-    m_previousFirst.clear();
-    AddRows(next);
-    return FinishPass(error);
+    return UseTemplate(tpl, next, -1, error);
 }
 
 bool ReportDocument::UseTemplate(const ReportTemplate& tpl, std::function<bool(ReportRowBuffer&)> next, int firstRows,
@@ -188,7 +182,7 @@ bool ReportDocument::UseTemplate(const ReportTemplate& tpl, std::function<bool(R
     m_previousFirst.clear();
     StartPass(std::move(next));
     const bool grouped = m_groupColumn >= 0 && m_groupColumn < int(m_template.columns.size());
-    ReadPass(grouped ? -1 : std::max(1, firstRows));
+    ReadPass(grouped || firstRows < 0 ? -1 : std::max(1, firstRows));
     return FinishPass(error);
 }
 

@@ -97,11 +97,11 @@ public:
     // Rows from a reader that fills value i of column i and returns false
     // after the last row (the XML reports' own connection).
     bool UseTemplate(const ReportTemplate& tpl, const std::function<bool(ReportRowBuffer&)>& next, QString* error);
-    // The same, reading only the first `firstRows` rows now, so the first
-    // page shows at once; the window reads the rest with ReadMoreRows. The
-    // reader owns what it reads from and is let go after its last row.
-    // A grouped report reads every row now (a bad group value is refused
-    // before any page shows).
+    // The same, reading only the first `firstRows` rows now (all when
+    // negative), so the first page shows at once; the window reads the
+    // rest with ReadMoreRows. The reader owns what it reads from and is let
+    // go after its last row. A grouped report reads every row now (a bad
+    // group value is refused before any page shows).
     bool UseTemplate(const ReportTemplate& tpl, std::function<bool(ReportRowBuffer&)> next, int firstRows,
                      QString* error);
     // Reads up to `rows` more rows, every row left when negative; the page
