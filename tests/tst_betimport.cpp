@@ -320,6 +320,10 @@ void TestBetImport::manyNumbersAddToTotals()
     // One row for each number and each tod key (100 -> 001, 21 -> 12).
     QCOMPARE(db->Scalar(QStringLiteral("select count(*) from sumtran")).toInt(), 279);
     QCOMPARE(db->Scalar(QStringLiteral("select sum(uamnt) from sumtran")).toDouble(), 512.0);
+    // Every line once, in order, though they went in many to a statement.
+    const QVariantList lineSums = db->Query(QStringLiteral("select count(*),count(distinct sqorder),min(sqorder),"
+                                                           "max(sqorder),sum(amnt1) from trans")).value(0);
+    QCOMPARE(lineSums, (QVariantList{253, 253, 1, 253, 511}));
 }
 
 void TestBetImport::rebuildTotals()

@@ -6,6 +6,7 @@
 
 #include "core/App.h"
 #include "core/DataAccess.h"
+#include "core/RowBatch.h"
 
 #include <QtTest>
 
@@ -56,6 +57,8 @@ private slots:
     void forwardOnlyStreamsInFlatMemory();
     void streamingSelectLeavesNoTransactionBehind_data() { EngineRows(); }
     void streamingSelectLeavesNoTransactionBehind();
+    void rowBatchWritesEveryRowOnce_data() { EngineRows(); }
+    void rowBatchWritesEveryRowOnce();
     void textIsDateOnlyInDateColumn_data() { EngineRows(); }
     void textIsDateOnlyInDateColumn();
     void boundValuesOfEveryKind_data() { EngineRows(); }
@@ -153,6 +156,75 @@ void TestTransactions::openTransactionRolledBackOnCloseAndDestruction()
     // the connection works as before afterwards
     OpenForTest open;
     QCOMPARE(g_pConnection->Execute(kInsertCustomer, {3, QStringLiteral("kept")}), 1);
+    QCOMPARE(Customers(*db), 1);
+}
+
+// Rows many to a statement: every row once, with its own values, whatever
+// the number of rows and the number held; a failing statement takes its
+// transaction's rows with it.
+void TestTransactions::rowBatchWritesEveryRowOnce()
+{
+    QFETCH(int, engine);
+    auto db = UseEngine(engine);
+    OpenForTest open;
+    const QString head = QStringLiteral("insert into customer(cusno,cusname,pct11)");
+    const QString values = QStringLiteral("CAST(? AS INTEGER),CAST(? AS VARCHAR(40)),CAST(? AS DOUBLE PRECISION)");
+    struct Case {
+        int hold, rows;
+    };
+    for (const Case c : {Case{100, 0}, Case{100, 1}, Case{100, 99}, Case{100, 100}, Case{100, 101}, Case{100, 250},
+                         Case{7, 23}, Case{4000, 4321}}) {
+        const QString label = QStringLiteral("hold %1, rows %2").arg(c.hold).arg(c.rows);
+        {
+            TransactionScope tx(*g_pConnection);
+            RowBatch batch(*g_pConnection, head, values, c.hold);
+            for (int i = 1; i <= c.rows; ++i)
+                batch.Add({i, QStringLiteral("ลูกค้า %1").arg(i), i / 4.0});
+            batch.Flush();
+            batch.Flush();
+            tx.Commit();
+        }
+        QVERIFY2(Customers(*db) == c.rows, qPrintable(label));
+        if (c.rows > 0) {
+            const QVariantList sums = db->Query(QStringLiteral("select sum(cusno),sum(pct11),min(cusname),max(cusno) "
+                                                               "from customer")).value(0);
+            QCOMPARE(sums.value(0).toLongLong(), qint64(c.rows) * (c.rows + 1) / 2);
+            QCOMPARE(sums.value(1).toDouble(), c.rows * (c.rows + 1) / 8.0);
+            QCOMPARE(sums.value(2).toString(), QStringLiteral("ลูกค้า 1"));
+            QCOMPARE(sums.value(3).toInt(), c.rows);
+        }
+        db->Exec(QStringLiteral("delete from customer"));
+    }
+
+    // Rows held are not written before their turn; values laid end to end.
+    {
+        TransactionScope tx(*g_pConnection);
+        RowBatch batch(*g_pConnection, head, values, 300);
+        for (int i = 1; i <= 149; ++i)
+            batch.AddRows({2 * i - 1, QStringLiteral("a"), 0.0, 2 * i, QStringLiteral("b"), 0.0});
+        QCOMPARE(theApp.QueryScalarLong(QStringLiteral("select count(*) from customer")), 0);
+        batch.AddRows({299, QStringLiteral("a"), 0.0, 300, QStringLiteral("b"), 0.0});
+        QCOMPARE(theApp.QueryScalarLong(QStringLiteral("select count(*) from customer")), 300);
+        QCOMPARE(theApp.QueryScalarLong(QStringLiteral("select sum(cusno) from customer where cusname='b'")),
+                 151 * 150);
+        tx.Commit();
+    }
+    db->Exec(QStringLiteral("delete from customer"));
+
+    // A duplicate in the third statement: nothing of the transaction stays.
+    db->Exec(QStringLiteral("insert into customer(cusno,cusname) values(250,'there before')"));
+    bool duplicate = false;
+    try {
+        TransactionScope tx(*g_pConnection);
+        RowBatch batch(*g_pConnection, head, values);
+        for (int i = 1; i <= 300; ++i)
+            batch.Add({i, QStringLiteral("ลูกค้า %1").arg(i), 0.0});
+        batch.Flush();
+        tx.Commit();
+    } catch (const DbError& e) {
+        duplicate = e.IsDuplicate();
+    }
+    QVERIFY(duplicate);
     QCOMPARE(Customers(*db), 1);
 }
 
