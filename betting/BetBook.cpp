@@ -1,5 +1,4 @@
 #include "betting/BetBook.h"
-#include "core/Dialect.h"
 
 #include "core/DataAccess.h"
 #include "core/RowBatch.h"

@@ -1,5 +1,4 @@
 #include "betting/LayOff.h"
-#include "core/Dialect.h"
 
 #include "core/DataAccess.h"
 #include "core/RowBatch.h"
@@ -204,7 +203,7 @@ int WriteCutRound(Connection& connection, const QString& trandt, std::vector<Exc
                         .arg(trandt)
                         .arg(round)
                         .arg(slot.supno));
-    insert.AddRows(values);
+    insert.Add(values);
     insert.Flush();
     // The laid-off totals grow by the round's rows, all in one statement.
     const QString ofRound = QStringLiteral("from cuttrans c where c.trandt=sumtran.trandt and c.sqorder=%1 and "

@@ -21,14 +21,7 @@ QString RowBatch::Sql(int rows) const
     return MultiRowInsert(m_head, m_values, rows, m_connection.Kind());
 }
 
-void RowBatch::Add(const QVariantList& row)
-{
-    m_held += row;
-    if (m_held.size() >= qsizetype(m_hold) * m_columns)
-        Flush();
-}
-
-void RowBatch::AddRows(const QVariantList& values)
+void RowBatch::Add(const QVariantList& values)
 {
     m_held += values;
     if (m_held.size() >= qsizetype(m_hold) * m_columns)

@@ -18,10 +18,10 @@ public:
     RowBatch(const RowBatch&) = delete;
     RowBatch& operator=(const RowBatch&) = delete;
 
-    // One row's values; throws DbError when the rows held are written and fail.
-    void Add(const QVariantList& row);
-    // Rows laid end to end, as many values each as the row has "?".
-    void AddRows(const QVariantList& values);
+    // One row's values, or several rows' laid end to end (as many values
+    // each as the row has "?"); throws DbError when the rows held are
+    // written and fail.
+    void Add(const QVariantList& values);
     // Writes every row held.
     void Flush();
 

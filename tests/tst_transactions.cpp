@@ -201,9 +201,9 @@ void TestTransactions::rowBatchWritesEveryRowOnce()
         TransactionScope tx(*g_pConnection);
         RowBatch batch(*g_pConnection, head, values, 300);
         for (int i = 1; i <= 149; ++i)
-            batch.AddRows({2 * i - 1, QStringLiteral("a"), 0.0, 2 * i, QStringLiteral("b"), 0.0});
+            batch.Add({2 * i - 1, QStringLiteral("a"), 0.0, 2 * i, QStringLiteral("b"), 0.0});
         QCOMPARE(theApp.QueryScalarLong(QStringLiteral("select count(*) from customer")), 0);
-        batch.AddRows({299, QStringLiteral("a"), 0.0, 300, QStringLiteral("b"), 0.0});
+        batch.Add({299, QStringLiteral("a"), 0.0, 300, QStringLiteral("b"), 0.0});
         QCOMPARE(theApp.QueryScalarLong(QStringLiteral("select count(*) from customer")), 300);
         QCOMPARE(theApp.QueryScalarLong(QStringLiteral("select sum(cusno) from customer where cusname='b'")),
                  151 * 150);
