@@ -59,9 +59,18 @@ constexpr double kWholeBahtLimit = 9223372036854775808.0;
                   QStringLiteral("ประมวลผลการถูกรางวัลไม่ได้"));
 }
 
-bool Finite(double a, double b, double c)
+// The line's winnings; a line whose stakes are not numbers or whose payout
+// is out of range is refused by its name (made only then).
+template <class Evaluate, class Name>
+LineWin EvaluateOrRefuse(const Evaluate& evaluate, const Name& name, double a, double b, double c)
 {
-    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
+    try {
+        if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c))
+            throw PayoutOutOfRange("stake out of range");
+        return evaluate();
+    } catch (const PayoutOutOfRange&) {
+        RefuseLine(name(), a, b, c);
+    }
 }
 
 const QString kAmounts = QStringLiteral("CAST(? AS DOUBLE PRECISION),CAST(? AS DOUBLE PRECISION),"
@@ -345,15 +354,10 @@ bool SettlementRun::Run(Connection& connection, const QString& drawLiteral, int 
         const int poyno = GetFieldLong(rs, 16);
         for (int i = 0; i < 10; ++i)
             rates.rate[i] = GetFieldLong(rs, 17 + i);
-        LineWin w;
-        try {
-            if (!Finite(a1, a2, a3))
-                throw PayoutOutOfRange("stake out of range");
-            w = EvaluateBetRow(number, flag, a1, a2, a3, rates);
-        } catch (const PayoutOutOfRange&) {
-            RefuseLine(QStringLiteral("รายการซื้อของยี่ปั๊ว %1 ใบที่ %2 เลข %3").arg(cusno).arg(poyno).arg(number), a1,
-                       a2, a3);
-        }
+        const LineWin w = EvaluateOrRefuse(
+            [&] { return EvaluateBetRow(number, flag, a1, a2, a3, rates); },
+            [&] { return QStringLiteral("รายการซื้อของยี่ปั๊ว %1 ใบที่ %2 เลข %3").arg(cusno).arg(poyno).arg(number); },
+            a1, a2, a3);
         const double won = w.Total();
         if (won != 0) {
             winners.Add({cusno, poyno, number, Cents(w.stake[0]), Cents(w.stake[1]), Cents(w.stake[2]),
@@ -408,16 +412,10 @@ bool SettlementRun::Run(Connection& connection, const QString& drawLiteral, int 
             const int round = GetFieldLong(rs, 22);
             for (int i = 0; i < 8; ++i)
                 cutRates.rate[i] = GetFieldLong(rs, 14 + i);
-            LineWin w;
-            try {
-                if (!Finite(u, l, tod))
-                    throw PayoutOutOfRange("stake out of range");
-                w = EvaluateCutRow(number, flag, u, l, tod, cutRates);
-            } catch (const PayoutOutOfRange&) {
-                RefuseLine(
-                    QStringLiteral("รายการออกตัวให้เจ้ามือ %1 รอบที่ %2 เลข %3").arg(supno).arg(round).arg(number), u,
-                    l, tod);
-            }
+            const LineWin w = EvaluateOrRefuse(
+                [&] { return EvaluateCutRow(number, flag, u, l, tod, cutRates); },
+                [&] { return QStringLiteral("รายการออกตัวให้เจ้ามือ %1 รอบที่ %2 เลข %3").arg(supno).arg(round).arg(number); },
+                u, l, tod);
             const double won = w.Total();
             if (won != 0) {
                 cutwinners.Add({supno, number, Cents(w.stake[0]), Cents(w.stake[1]), Cents(w.stake[2]),
