@@ -328,6 +328,11 @@ void TestSchema::functionsOfTheStatements()
     COMPARE_ROWS(db->Query(QStringLiteral("select LEN('12345'), CHAR_LENGTH('123'), iif(1=1, 'y', 'n'), "
                                           "coalesce(NULL, 4), cast(37.4 as int) from presum where digit='0'")),
                  (Rows{{5, 3, QStringLiteral("y"), 4, 37}}));
+    // The tod key: a number's digits sorted, whatever their count.
+    COMPARE_ROWS(db->Query(QStringLiteral("select TODKEY('321'), TODKEY('90210'), TODKEY('5'), TODKEY(''), "
+                                          "TODKEY('9876543210') from presum where digit='0'")),
+                 (Rows{{QStringLiteral("123"), QStringLiteral("00129"), QStringLiteral("5"), QString(""),
+                        QStringLiteral("0123456789")}}));
 
     Fixture f(*db);
     SmallDraw(f);
