@@ -152,7 +152,7 @@ private slots:
         const QList<QStringList> expected = {
             {"32771 บันทึกรายการ&ซื้อ\tF1", "32772 &ตัดออกตัว\tF2", "32832 ดึงข้อมูลจาก Excel...", "-",
              "32776 กำหนดผลส&ลาก\tF3", "32774 ประมวลผลการถูกรางวัล\tF4", "-", "32775 ข้อมูลตารางรวม",
-             "32812 ข้อมูลสรุป สองตัว,สามตัว", "-", "32836 แก้ไขการคัดออก", "32820 บันทึกการรับเงิน", "-",
+             "32812 ข้อมูลสรุป สองตัว,สามตัว", "-", "32836 แก้ไขการคัดออก", "32820 บันทึกการรับเงิน", "32821 บันทึกการจ่ายเงิน", "-",
              "57665 &ออกจากระบบ"},
             {"32777 รายงานการออกตัว\tF6", "32778 รายงานสรุปการออกตัว", "-", "32779 รายงานสรุปการซื้อขาย\tF7",
              "32824 รายงานสรุปยอดซื้อ (หักยอดส่งแล้ว)", "32780 รายงานการซื้อของยี่ปั้วแต่ละราย\tF8", "-",
@@ -163,7 +163,8 @@ private slots:
              "32833 รายงานสรุปยอดขาย", "32834 สรุปยอดขายแยกตามใบโพย (Excel)", "-",
              "32786 รายงานสรุปการซื้อของยี่ปั๊ว", "32808 รายงานการซื้อแยกตามโพย",
              "32823 รายงานการซื้อแบบหักเปอร์เซ็นต์แล้ว", "32809 รายงานสรุปการซื้อแยกตามโพย", "-",
-             "32811 รายงานการถูกรางวัลแยกตามใบโพย", "-", "32835 รายงานสรุปยอดเจ้ามือ"},
+             "32811 รายงานการถูกรางวัลแยกตามใบโพย", "-", "32835 รายงานสรุปยอดเจ้ามือ", "-",
+             "32802 กราฟแสดงความเคลื่อนไหวของตัวเลข", "32826 คัดออกเฉพาะสามตัวหน้า"},
             {"32791 กำหนดรายการอั้น\tF5", "32813 กำหนดรายการอั้นเฉพาะตัวเลข", "32815 จำกัดวงเงินเฉพาะตัวเลข", "-",
              "32788 กำหนดข้อมูลยี่ปั๊ว", "32790 กำหนดข้อมูลเจ้ามือออกตัว"},
             {"32799 กำหนดรหัสผู้ใช้", "32803 ลบข้อมูลการซื้อออกจากระบบ", "32800 การติดต่อฐานข้อมูล",
@@ -175,6 +176,40 @@ private slots:
             QCOMPARE(Items(menus[i]->menu()), expected[i]);
         // Start-up has not added the close-betting item.
         QVERIFY(!frame.CommandAction(ID_CLOSE_BETTING));
+    }
+
+    // The chart, the supplier payments and the front-three selection are
+    // reached from the menus: a click on the item runs the command.
+    void menuItemsRunTheirCommands_data()
+    {
+        QTest::addColumn<int>("popup");
+        QTest::addColumn<int>("id");
+        QTest::newRow("supplier payments") << 0 << 32821;
+        QTest::newRow("number-movement chart") << 1 << 32802;
+        QTest::newRow("front-three selection") << 1 << 32826;
+        QTest::newRow("customer receipts") << 0 << 32820;
+    }
+    void menuItemsRunTheirCommands()
+    {
+        QFETCH(int, popup);
+        QFETCH(int, id);
+        auto frame = ShownFrame();
+        QList<int> ran;
+        frame->SetCommandHandler(id, [&] { ran << id; });
+        QMenu* menu = frame->menuBar()->actions().at(popup)->menu();
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QString::number(id))
+                item = a;
+        QVERIFY(item);
+        // The item shows the command's text of the string table.
+        QCOMPARE(item->text(), ResPrompt(id));
+        QVERIFY(item->isEnabled());
+        frame->menuBar()->setActiveAction(frame->menuBar()->actions().at(popup));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        QCOMPARE(ran, QList<int>{id});
+        QVERIFY(!menu->isVisible());
     }
 
     void everyCommandHasAPrompt()
