@@ -33,6 +33,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QTextDocument>
 #include <optional>
 
 namespace {
@@ -642,6 +646,85 @@ private slots:
         QCOMPARE(int(layout.buttons), buttons);
         QCOMPARE(int(layout.icon), icon);
         QCOMPARE(int(layout.defaultButton), defaultButton);
+    }
+
+    void messageBoxShowsItsWholeText_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<QString>("text");
+        // The message of a first logon where another machine was first, and
+        // one with marks stacked over its first line and vowels under tall
+        // consonants in its last.
+        const QString firstLogon = QStringLiteral("มีผู้ใช้ในระบบแล้ว\nกรุณาเข้าสู่ระบบด้วยชื่อผู้ใช้และรหัสผ่านที่ได้รับ");
+        const QString stacked = QStringLiteral("ยี่ปั๊วรายนี้ยังมีรายการซื้อที่ฟื้นคืนได้\nกรุณาตรวจสอบก่อนลบ\nเลขที่ญู่ ฐู้ ฎุ ฏุ");
+        QTest::newRow("desktop font") << QString() << 0 << firstLogon;
+        QTest::newRow("desktop font, stacked marks") << QString() << 0 << stacked;
+        for (const auto& [family, points] : {std::pair{"Laksaman", 12}, {"Laksaman", 9}, {"Norasi", 11},
+                                             {"Tlwg Typist", 9}, {"Kinnari", 11}, {"Garuda", 10}}) {
+            QTest::addRow("%s %d", family, points) << QString::fromLatin1(family) << points << firstLogon;
+            QTest::addRow("%s %d, stacked marks", family, points) << QString::fromLatin1(family) << points << stacked;
+        }
+    }
+    // The box is as tall as its text's glyphs: nothing of the first or the
+    // last line is cut, whatever Thai font the desktop uses.
+    void messageBoxShowsItsWholeText()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, points);
+        QFETCH(QString, text);
+        const QFont desktop = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+        if (!family.isEmpty()) {
+            QFont font(family);
+            font.setPointSize(points);
+            QCOMPARE(QFontInfo(font).family(), family);
+            QApplication::setFont(font);
+        }
+        MessageRequest request;
+        request.text = text;
+        request.caption = QStringLiteral("คำเตือน");
+        request.type = MB_OK | MB_ICONINFORMATION;
+        const std::unique_ptr<QMessageBox> box = BuildQtMessageBox(request);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), text);
+        // Names and database texts show as typed, never as markup.
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(box->rect().contains(label->geometry()));
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+
+        // The text laid out as the label lays it out, drawn without clipping
+        // around the label's place: its ink stays inside the label.
+        QTextDocument document;
+        document.setDocumentMargin(0);
+        document.setDefaultFont(label->font());
+        document.setPlainText(text);
+        document.setTextWidth(label->contentsRect().width());
+        const QRect at = QStyle::alignedRect(Qt::LeftToRight, label->alignment(),
+                                             document.size().toSize(), label->contentsRect());
+        const int around = 40;
+        QImage image(label->size() + QSize(2 * around, 2 * around), QImage::Format_Grayscale8);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.translate(around + at.x(), around + at.y());
+            document.drawContents(&painter);
+        }
+        int top = -1;
+        int bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 255) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+        QVERIFY(top >= 0);
+        QVERIFY2(top >= around, qPrintable(QStringLiteral("%1 rows cut above").arg(around - top)));
+        QVERIFY2(bottom < around + label->height(),
+                 qPrintable(QStringLiteral("%1 rows cut below").arg(bottom + 1 - around - label->height())));
     }
 
     void messageBoxResults()
