@@ -33,6 +33,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+#include <QFileDialog>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QStyle>
@@ -646,6 +649,59 @@ private slots:
         QCOMPARE(int(layout.buttons), buttons);
         QCOMPARE(int(layout.icon), icon);
         QCOMPARE(int(layout.defaultButton), defaultButton);
+    }
+
+    void qtDialogsSpeakTheSystemLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        // "qt": Qt's own translations folder; "thai copy": a folder that
+        // holds a Thai file; "none": a folder that does not exist.
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("lookIn");  // empty: not looked at
+        const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        // Debian ships no Thai translation of Qt today; should one come,
+        // the dialogs take it.
+        const bool thaiShipped = QFile::exists(qtFolder + QStringLiteral("/qt_th.qm"));
+        QTest::newRow("thai, Qt's folder") << "th_TH" << "qt" << thaiShipped
+                                           << (thaiShipped ? QString() : QStringLiteral("Look in:"));
+        QTest::newRow("thai, a Thai file") << "th_TH" << "thai copy" << true << "Suchen in:";
+        QTest::newRow("thai, no folder") << "th_TH" << "none" << false << "Look in:";
+        QTest::newRow("german, Qt's folder") << "de_DE" << "qt" << true << "Suchen in:";
+        QTest::newRow("no language") << "C" << "qt" << false << "Look in:";
+    }
+    // The file dialog's texts come from Qt's translation for the language
+    // where there is one, and stay as they are where there is none.
+    void qtDialogsSpeakTheSystemLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, folder);
+        QFETCH(bool, installed);
+        QFETCH(QString, lookIn);
+        const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        QVERIFY2(QFile::exists(qtFolder + QStringLiteral("/qtbase_de.qm")), "qt6-translations-l10n is not installed");
+        QTemporaryDir scratch;
+        QString path = qtFolder;
+        if (folder == QStringLiteral("thai copy")) {
+            // Any real catalogue shows that the Thai file is the one taken.
+            path = scratch.path();
+            QVERIFY(QFile::copy(qtFolder + QStringLiteral("/qtbase_de.qm"), path + QStringLiteral("/qt_th.qm")));
+        } else if (folder == QStringLiteral("none")) {
+            path = scratch.path() + QStringLiteral("/missing");
+        }
+        QTranslator* translator = InstallQtTranslations(QLocale(language), path);
+        const auto remove = qScopeGuard([&] {
+            if (translator)
+                QCoreApplication::removeTranslator(translator);
+            delete translator;
+        });
+        QCOMPARE(translator != nullptr, installed);
+        QFileDialog dialog(nullptr, QString(), scratch.path());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        auto* label = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        QVERIFY(label);
+        if (!lookIn.isEmpty())
+            QCOMPARE(label->text(), lookIn);
     }
 
     void messageBoxShowsItsWholeText_data()
