@@ -72,7 +72,6 @@ private slots:
     void summaryAsksForKeepLimits();
     void chart_data();
     void chart();
-    void chartNumberAxes();
 };
 
 void TestNumberWindows::grid_data()
@@ -290,12 +289,35 @@ void TestNumberWindows::chart()
     QCOMPARE(top->item(2, 0)->text(), QStringLiteral("45"));
     QCOMPARE(top->item(2, 1)->text(), QStringLiteral("3000"));
     QVERIFY(top->font().pointSize() >= 9);
-    // A left click anywhere in the window reads the tables again: on the
-    // margin and on each chart alike.
+    // The numbers under each chart, as drawn, written as the numbers are.
     const QList<QChartView*> views = w->findChildren<QChartView*>();
     QCOMPARE(views.size(), 3);
-    // Where a click lands: the window's margin, the middle of a plot, a
-    // point of a line, the legend, the chart's top margin.
+    const QList<QStringList> expected = {
+        {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
+        {"00", "10", "20", "30", "40", "50", "60", "70", "80", "90", "99"},
+        {"000", "100", "200", "300", "400", "500", "600", "700", "800", "900", "999"},
+    };
+    for (int g = 0; g < 3; ++g) {
+        QChart* chart = views[g]->chart();
+        QMap<qreal, QString> drawn;
+        for (QGraphicsItem* item : views[g]->scene()->items()) {
+            auto* label = dynamic_cast<QGraphicsTextItem*>(item);
+            if (label && label->isVisible() && label->sceneBoundingRect().top() >= chart->plotArea().bottom())
+                drawn.insert(label->sceneBoundingRect().center().x(), label->toPlainText());
+        }
+        QCOMPARE(drawn.values(), expected[g]);
+        // Each label sits under its own number.
+        const QRectF plot = chart->plotArea();
+        const int last = int(w->Values().groups[g].size()) - 1;
+        const QList<qreal> at = drawn.keys();
+        for (int i = 0; i < at.size(); ++i) {
+            const double number = expected[g][i].toDouble();
+            QVERIFY2(qAbs(at[i] - (plot.left() + plot.width() * number / last)) < 2.0, qPrintable(expected[g][i]));
+        }
+    }
+    // A left click anywhere in the window reads the tables again: on the
+    // window's margin, the middle of a plot, a point of a line, the legend,
+    // a chart's top margin.
     auto onPoint = [&](int g, QPointF value) {
         QChart* chart = views[g]->chart();
         return views[g]->mapFromScene(chart->mapToScene(chart->mapToPosition(value, w->Series(g + 1, 0))));
@@ -322,48 +344,6 @@ void TestNumberWindows::chart()
         QCOMPARE(w->TopTable(2, 0)->item(0, 0)->text(), QString::fromLatin1(click.number));
     }
     QVERIFY(!g_pConnection->IsOpen());
-}
-
-void TestNumberWindows::chartNumberAxes()
-{
-    auto db = TestDb::CreateForApp(TestDb::Sqlite);
-    QVERIFY(db);
-    CMainFrame frame;
-    frame.resize(1400, 1000);
-    frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame));
-    MessageScript script;
-    frame.RunCommand(32802);
-    CGraph* w = Active<CGraph>(frame);
-    QVERIFY(w);
-    QCoreApplication::processEvents();
-    // The numbers under each chart, as drawn, written as the numbers are.
-    const QList<QStringList> expected = {
-        {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
-        {"00", "10", "20", "30", "40", "50", "60", "70", "80", "90", "99"},
-        {"000", "100", "200", "300", "400", "500", "600", "700", "800", "900", "999"},
-    };
-    const QList<QChartView*> views = w->findChildren<QChartView*>();
-    QCOMPARE(views.size(), 3);
-    for (int g = 0; g < 3; ++g) {
-        QChart* chart = views[g]->chart();
-        QMap<qreal, QString> drawn;
-        for (QGraphicsItem* item : views[g]->scene()->items()) {
-            auto* label = dynamic_cast<QGraphicsTextItem*>(item);
-            if (label && label->isVisible() && label->sceneBoundingRect().top() >= chart->plotArea().bottom())
-                drawn.insert(label->sceneBoundingRect().center().x(), label->toPlainText());
-        }
-        QCOMPARE(drawn.values(), expected[g]);
-        // Each label sits under its own number.
-        const QRectF plot = chart->plotArea();
-        const int last = int(w->Values().groups[g].size()) - 1;
-        const QList<qreal> at = drawn.keys();
-        for (int i = 0; i < at.size(); ++i) {
-            const double number = expected[g][i].toDouble();
-            QVERIFY2(qAbs(at[i] - (plot.left() + plot.width() * number / last)) < 2.0, qPrintable(expected[g][i]));
-        }
-    }
-    QCOMPARE(script.Count(), 0);
 }
 
 QTEST_MAIN(TestNumberWindows)
