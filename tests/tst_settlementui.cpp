@@ -405,6 +405,27 @@ private slots:
                  (QVariantList{550.0, 5.0, 4.0}));
     }
 
+    // An amount due of millions shows whole in the receipts dialog, as
+    // the amount typed does.
+    void receiptsShowWholeAmounts_data() { EngineRows(); }
+    void receiptsShowWholeAmounts()
+    {
+        Fixture f = MakeDatabase();
+        f.Customer(1, QStringLiteral("หนึ่ง"));
+        f.Bet(1, 1, "123", 9999999.99, 9999999.99, 0).Bet(1, 1, "12", 9999999.99, 9999999.99, 0);
+        MessageScript messages;
+        ScopedConnection open;
+        CCustpay dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        Type(&dlg, 1142, QStringLiteral("9999999.99"));
+        QApplication::processEvents();
+        SaveWindowImage(&dlg, QStringLiteral("receipts-large-totals"));
+        QVERIFY(Item<QLabel>(&dlg, 1146)->text().size() >= QStringLiteral("คงค้าง 9999999.99").size());
+        QVERIFY2(CutTexts(&dlg).isEmpty(), qPrintable(CutTexts(&dlg).join(QLatin1Char('\n'))));
+        QCOMPARE(messages.Count(), 0);
+    }
+
     void receipts_data() { EngineRows(); }
     void receipts()
     {

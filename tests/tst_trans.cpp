@@ -7,6 +7,7 @@
 #include "core/DataAccess.h"
 #include "core/Dialect.h"
 #include "core/ui/ColorStatic.h"
+#include "core/ui/DlgItem.h"
 #include "core/ui/LotDigit.h"
 
 #include "support/Fixture.h"
@@ -1128,6 +1129,12 @@ void TestTrans::totalsShowWhole()
         QVERIFY2(total->FittedFont().pixelSize() * 2 >= total->font().pixelSize(),
                  qPrintable(total->objectName()));
     QVERIFY2(CutTexts(e.dlg.get()).isEmpty(), qPrintable(CutTexts(e.dlg.get()).join('\n') + "\n" + image));
+    // The satang of 9,999,999.99 too, in every static and the slip total.
+    for (int id : {1119, 1120, 1121, 1122, 1124, 1125, 1126, 1127, 1128, 1129, 1130, 1131})
+        SetDlgItemMoney(e.dlg.get(), id, big);
+    QCOMPARE(e.SlipTotal(), QStringLiteral("9,999,999.99"));
+    SaveWindowImage(e.dlg.get(), QStringLiteral("bet-entry-9999999.99"));
+    QVERIFY2(CutTexts(e.dlg.get()).isEmpty(), qPrintable(CutTexts(e.dlg.get()).join('\n')));
     QCOMPARE(messages.Count(), 0);
 }
 
