@@ -1043,6 +1043,8 @@ void TestTrans::hintsNameTheirKeys()
     e.Ini("option", "F2", 5);
     e.Open();
     MessageScript messages;
+    if (heng)
+        QCOMPARE(e.dlg->m_stHint->text(), hint);  // from the start
     e.Press(Qt::Key_F1);
     e.Type(number);
     QCOMPARE(e.dlg->m_stHint->text(), hint);

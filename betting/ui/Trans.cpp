@@ -273,6 +273,7 @@ bool CTrans::OnInitDialog()
     const int h = theApp.ReadIniInt(QStringLiteral("heng"), QStringLiteral("heng"), 1);
     m_chkHeng->setChecked(h == 0);
     m_bHengOff = h != 0 ? 1 : 0;
+    ShowHint();
 
     m_nFormatCount = 0;
     int* defaults[3] = {&m_nFormatOne, &m_nFormatTwo, &m_nFormatThree};
