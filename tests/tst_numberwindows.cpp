@@ -317,15 +317,18 @@ void TestNumberWindows::amountsShowWhole()
     frame.resize(1024, 768);
     frame.show();
     MessageScript script;
-    for (int command : {32812, 32775}) {
+    for (int command : {32812, 32775, 32802}) {
         frame.RunCommand(command);
         QWidget* w = frame.MdiArea()->activeSubWindow()->widget();
         w->window()->resize(1024, 768);
         QApplication::processEvents();
         SaveWindowImage(frame.MdiArea()->activeSubWindow(), QStringLiteral("number-window-%1").arg(command));
         QVERIFY2(CutTexts(w).isEmpty(), qPrintable(CutTexts(w).mid(0, 5).join(QLatin1Char('\n'))));
-        QVERIFY(!w->findChild<QTableWidget*>()->findItems(QStringLiteral("9,999,999.99"), Qt::MatchExactly).isEmpty()
-                || !w->findChild<QTableWidget*>()->findItems(QStringLiteral("10,000,000"), Qt::MatchExactly).isEmpty());
+        bool shown = false;
+        for (QTableWidget* table : w->findChildren<QTableWidget*>())
+            for (const char* text : {"9,999,999.99", "10,000,000", "100,000,000", "100000000"})
+                shown = shown || !table->findItems(QString::fromLatin1(text), Qt::MatchExactly).isEmpty();
+        QVERIFY(shown);
     }
     QCOMPARE(script.Count(), 0);
 }
