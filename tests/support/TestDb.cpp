@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QUuid>
 
+#include <ibase.h>
 #include <stdexcept>
 
 namespace {
@@ -56,6 +57,39 @@ sqlite3* SqliteHandle(const QSqlDatabase& db)
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
         return *static_cast<sqlite3* const*>(handle.constData());
     throw std::runtime_error("no SQLite handle");
+}
+
+// Runs one statement on the attachment of a Qt Firebird connection, in a
+// transaction of its own. Qt's driver drops its handle of a transaction
+// whose commit the server refused (a DROP TABLE that procedures still use)
+// without a word: the transaction stays open, the attachment cannot be
+// closed and the test database cannot be dropped.
+void ExecFirebird(const QSqlDatabase& db, const QString& sql)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || handle.metaType().sizeOf() != qsizetype(sizeof(isc_db_handle)))
+        throw std::runtime_error("no Firebird handle");
+    isc_db_handle attachment = *static_cast<const isc_db_handle*>(handle.constData());
+    ISC_STATUS_ARRAY status;
+    auto failure = [&status, &sql] {
+        QStringList parts;
+        char buffer[1024];
+        const ISC_STATUS* cursor = status;
+        while (fb_interpret(buffer, sizeof buffer, &cursor) > 0)
+            parts << QString::fromUtf8(buffer);
+        return std::runtime_error(QStringLiteral("%1\n%2").arg(parts.join(u' '), sql).toStdString());
+    };
+    isc_tr_handle tr = 0;
+    if (isc_start_transaction(status, &tr, 1, &attachment, 0, nullptr))
+        throw failure();
+    const QByteArray text = sql.toUtf8();
+    if (isc_dsql_execute_immediate(status, &attachment, &tr, 0, text.constData(), SQL_DIALECT_V6, nullptr)
+        || isc_commit_transaction(status, &tr)) {
+        const std::runtime_error error = failure();
+        ISC_STATUS_ARRAY ignored;
+        isc_rollback_transaction(ignored, &tr);
+        throw error;
+    }
 }
 
 }  // namespace
@@ -181,9 +215,12 @@ void TestDb::Exec(const QString& sql)
             }
             return;
         }
+    } else {
+        ExecFirebird(db, sql);
+        return;
     }
     QSqlQuery query(db);
-    if (!query.exec(m_engine == Sqlite ? SqlRewrite::QuoteLimitTable(sql) : sql))
+    if (!query.exec(SqlRewrite::QuoteLimitTable(sql)))
         throw std::runtime_error(QStringLiteral("%1\n%2").arg(query.lastError().text(), sql).toStdString());
 }
 
