@@ -680,14 +680,14 @@ void TestSchema::firebirdDatabaseComesAndGoes()
         const int at = connection.indexOf(QLatin1String("Data Source="));
         path = connection.mid(at + 12).section(';', 0, 0);
         QVERIFY(path.startsWith(QLatin1String("127.0.0.1:/var/lib/firebird/3.0/data/tests/")));
-        QVERIFY(FirebirdDatabaseExists(path, QStringLiteral("korval"), QStringLiteral("pelomirt")));
+        QVERIFY(FirebirdDatabaseExists(path, TestDb::FirebirdUser(), TestDb::FirebirdPassword()));
         // Creating it again is refused by the server.
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 CreateFirebirdDatabase(path, QStringLiteral("korval"), QStringLiteral("pelomirt"),
+                                 CreateFirebirdDatabase(path, TestDb::FirebirdUser(), TestDb::FirebirdPassword(),
                                                         QStringLiteral(KORVAL_SOURCE_DIR "/db/firebird.sql")));
-        QVERIFY(FirebirdDatabaseExists(path, QStringLiteral("korval"), QStringLiteral("pelomirt")));
+        QVERIFY(FirebirdDatabaseExists(path, TestDb::FirebirdUser(), TestDb::FirebirdPassword()));
     }
-    QVERIFY(!FirebirdDatabaseExists(path, QStringLiteral("korval"), QStringLiteral("pelomirt")));
+    QVERIFY(!FirebirdDatabaseExists(path, TestDb::FirebirdUser(), TestDb::FirebirdPassword()));
 }
 
 void TestSchema::refusedCommitIsAnErrorAndTheDatabaseStillGoes()
@@ -704,7 +704,7 @@ void TestSchema::refusedCommitIsAnErrorAndTheDatabaseStillGoes()
                      .toInt(),
                  1);
     }
-    QVERIFY(!FirebirdDatabaseExists(path, QStringLiteral("korval"), QStringLiteral("pelomirt")));
+    QVERIFY(!FirebirdDatabaseExists(path, TestDb::FirebirdUser(), TestDb::FirebirdPassword()));
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -1,7 +1,9 @@
 #include "TestDb.h"
 
 #include "core/App.h"
+#include "core/ConnectionString.h"
 #include "core/DataAccess.h"
+#include "core/DatabasePassword.h"
 #include "core/SchemaScript.h"
 #include "core/SqlRewrite.h"
 #include "core/SqliteExtensions.h"
@@ -22,8 +24,6 @@
 
 namespace {
 
-const char* const kFirebirdUser = "korval";
-const char* const kFirebirdPassword = "pelomirt";
 const char* const kFirebirdTestFolder = "/var/lib/firebird/3.0/data/tests/";
 
 QString SchemaScript(const char* name)
@@ -40,15 +40,9 @@ QString UniqueName()
         .arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
 }
 
-// "Data Source=" of a connection string.
 QString DataSource(const QString& connection)
 {
-    for (const QString& part : connection.split(';')) {
-        const int eq = part.indexOf('=');
-        if (eq > 0 && part.left(eq).trimmed().compare(QLatin1String("Data Source"), Qt::CaseInsensitive) == 0)
-            return part.mid(eq + 1).trimmed();
-    }
-    return {};
+    return ConnectionFields(connection).DataSource();
 }
 
 sqlite3* SqliteHandle(const QSqlDatabase& db)
@@ -107,7 +101,7 @@ TestDb::~TestDb()
         g_pConnection->Close();
     if (m_engine == Firebird && !m_firebirdPath.isEmpty()) {
         try {
-            DropFirebirdDatabase(m_firebirdPath, kFirebirdUser, kFirebirdPassword);
+            DropFirebirdDatabase(m_firebirdPath, FirebirdUser(), FirebirdPassword());
         } catch (const std::exception& e) {
             qWarning("Test database %s not dropped: %s", qPrintable(m_firebirdPath), e.what());
         }
@@ -144,14 +138,30 @@ std::unique_ptr<TestDb> TestDb::Create(Engine engine)
     } else {
         const QString path = QStringLiteral("127.0.0.1:") + QLatin1String(kFirebirdTestFolder) + UniqueName()
                              + QStringLiteral(".fdb");
-        CreateFirebirdDatabase(path, kFirebirdUser, kFirebirdPassword, SchemaScript("firebird.sql"));
+        CreateFirebirdDatabase(path, FirebirdUser(), FirebirdPassword(), SchemaScript("firebird.sql"));
         db->m_firebirdPath = path;
         db->m_connection = QStringLiteral(
                                "Provider=SIBPROvider.2;Password=%1;User ID=%2;Data Source=%3;"
                                "Persist Security Info=True")
-                               .arg(QLatin1String(kFirebirdPassword), QLatin1String(kFirebirdUser), path);
+                               .arg(ConnectionValue(FirebirdPassword()), FirebirdUser(), path);
     }
     return db;
+}
+
+QString TestDb::FirebirdUser()
+{
+    return qEnvironmentVariable("KORVAL_DB_USER", QStringLiteral("korval"));
+}
+
+QString TestDb::FirebirdPassword()
+{
+    const QString password = LocalServerPassword();
+    if (password.isEmpty())
+        throw std::runtime_error(QStringLiteral("no password for the Firebird user korval: neither $KORVAL_DB_PASSWORD "
+                                                "nor %1 (run scripts/firebird.sh)")
+                                     .arg(DatabasePasswordFile())
+                                     .toStdString());
+    return password;
 }
 
 QString TestDb::AppDir() const
@@ -188,8 +198,8 @@ static QSqlDatabase OpenTestConnection(const QString& name, TestDb::Engine engin
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
         db.setDatabaseName(firebirdPath);
-        db.setUserName(QLatin1String(kFirebirdUser));
-        db.setPassword(QLatin1String(kFirebirdPassword));
+        db.setUserName(TestDb::FirebirdUser());
+        db.setPassword(TestDb::FirebirdPassword());
         db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
     }
     if (!db.open())
