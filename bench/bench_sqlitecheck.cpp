@@ -1,11 +1,12 @@
 // What the file database's quick check costs when the program opens a
-// file: a database of the delivered schema with 1,000,000 bet lines (and
-// their totals), checked on a fresh handle several times; then the first
+// file: a database of the delivered schema with 1,000,000 bet lines (ten
+// draws, eight computers) and their totals, checked on a fresh handle several times; then the first
 // and a later open through the data layer, which checks a file once a run.
 //
 //   bench_sqlitecheck [lines]
+#include "tests/support/SqliteSample.h"
+
 #include "core/DataAccess.h"
-#include "core/SchemaScript.h"
 #include "core/SqliteFileCheck.h"
 
 #include <QCoreApplication>
@@ -19,48 +20,6 @@
 #include <vector>
 
 namespace {
-
-void Exec(sqlite3* db, const char* sql)
-{
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        qFatal("%s: %s", sql, sqlite3_errmsg(db));
-}
-
-void Fill(const QString& file, int lines)
-{
-    CreateSqliteDatabase(file, QStringLiteral(KORVAL_SOURCE_DIR "/db/sqlite.sql"));
-    sqlite3* db = nullptr;
-    sqlite3_open(QFile::encodeName(file).constData(), &db);
-    Exec(db, "BEGIN");
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
-                       "values(?,?,?,?,?,?,?,?,0,?)",
-                       -1, &insert, nullptr);
-    for (int i = 0; i < lines; ++i) {
-        // Ten draws of 100,000 lines from eight computers, as a season holds.
-        const QByteArray date = QByteArray("2005-01-") + QByteArray::number(10 + i % 10);
-        const QByteArray oprno = QByteArray("PC") + QByteArray::number(i % 8);
-        const QByteArray digit = QByteArray::number((i * 7919) % 1000).rightJustified(3, '0');
-        sqlite3_bind_text(insert, 1, date.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, oprno.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 3, 1 + i % 40);
-        sqlite3_bind_int(insert, 4, i);
-        sqlite3_bind_text(insert, 5, digit.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 6, 10 + i % 13);
-        sqlite3_bind_double(insert, 7, i % 5);
-        sqlite3_bind_double(insert, 8, i % 3);
-        sqlite3_bind_int(insert, 9, 1 + i / 50);
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            qFatal("insert: %s", sqlite3_errmsg(db));
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    Exec(db, "insert into sumtran(trandt,digit,uamnt,lamnt,tamnt) "
-             "select trandt,digit,sum(amnt1),sum(amnt2),sum(amnt3) from trans group by trandt,digit");
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
-}
 
 double CheckMs(const QString& file)
 {
@@ -97,7 +56,7 @@ int main(int argc, char* argv[])
     const QString file = dir.filePath(QStringLiteral("Korval.mdb"));
     QElapsedTimer fill;
     fill.start();
-    Fill(file, lines);
+    MakeSqliteSample(file, lines);
     std::printf("%d bet lines: %.1f MB file (made in %.1f s)\n", lines, QFileInfo(file).size() / 1048576.0,
                 fill.elapsed() / 1000.0);
 

@@ -3,11 +3,11 @@
 // with its local database as for any database that does not open, and the
 // damaged file is neither read into sums nor written.
 #include "tests/support/MessageScript.h"
+#include "tests/support/SqliteSample.h"
 #include "tests/support/TestDb.h"
 
 #include "core/App.h"
 #include "core/DataAccess.h"
-#include "core/SchemaScript.h"
 #include "core/SqliteFileCheck.h"
 
 #include <QCryptographicHash>
@@ -39,45 +39,6 @@ QString ConnectionFor(const QString& file)
     return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;User ID=admin;"
                           "Password=;Data Source=%1")
         .arg(file);
-}
-
-void Exec(sqlite3* db, const char* sql)
-{
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        qFatal("%s: %s", sql, sqlite3_errmsg(db));
-}
-
-// A real database: the delivered schema, 20,000 bet lines of one draw and
-// their totals; no write-ahead log beside it.
-void MakeSample(const QString& file)
-{
-    CreateSqliteDatabase(file, QStringLiteral(KORVAL_SOURCE_DIR "/db/sqlite.sql"));
-    sqlite3* db = nullptr;
-    if (sqlite3_open(QFile::encodeName(file).constData(), &db) != SQLITE_OK)
-        qFatal("cannot open %s", qPrintable(file));
-    Exec(db, "BEGIN");
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
-                       "values('2005-01-16','PC1',?,?,?,?,?,0,0,?)",
-                       -1, &insert, nullptr);
-    for (int i = 0; i < kLines; ++i) {
-        const QByteArray digit = QByteArray::number(i % 1000).rightJustified(3, '0');
-        sqlite3_bind_int(insert, 1, 1 + i % 7);
-        sqlite3_bind_int(insert, 2, i);
-        sqlite3_bind_text(insert, 3, digit.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 4, 10 + i % 13);
-        sqlite3_bind_double(insert, 5, i % 5);
-        sqlite3_bind_int(insert, 6, 1 + i / 50);
-        if (sqlite3_step(insert) != SQLITE_DONE)
-            qFatal("insert: %s", sqlite3_errmsg(db));
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    Exec(db, "insert into sumtran(trandt,digit,uamnt,lamnt,tamnt) "
-             "select trandt,digit,sum(amnt1),sum(amnt2),sum(amnt3) from trans group by trandt,digit");
-    Exec(db, "COMMIT");
-    sqlite3_close(db);
 }
 
 // Pages of one table or index, as the engine's page statistics list them.
@@ -215,7 +176,7 @@ void TestDamagedFile::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_sample = m_dir.filePath(QStringLiteral("sample.mdb"));
-    MakeSample(m_sample);
+    MakeSqliteSample(m_sample, kLines);
     // The sample itself is sound, and big enough that every kind of page
     // the cases damage exists.
     QVERIFY(PagesOf(m_sample, "trans", "leaf").size() > 20);
