@@ -40,8 +40,9 @@ public:
     // and "KORVAL" otherwise.
     QString DatabaseUser() const;
     // The database password: $KORVAL_DB_PASSWORD, else [database] Password,
-    // else the password file of this machine's setup (DatabasePassword.h);
-    // empty when none is set. Throws DbError when the file cannot be read.
+    // else (not for the file database) the password file of this machine's
+    // setup (DatabasePassword.h); empty when none is set. Throws DbError
+    // when the file is needed and cannot be read.
     QString DatabasePassword() const;
     // The local database string: [database] LocalConnection, else the
     // local server's alias korval with this machine's password

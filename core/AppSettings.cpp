@@ -76,7 +76,10 @@ QString CKorval2App::DatabasePassword() const
     if (!fromEnv.isEmpty())
         return fromEnv;
     const QString fromIni = ReadIniString(QStringLiteral("database"), QStringLiteral("Password"), QString());
-    return fromIni.isEmpty() ? ReadDatabasePasswordFile() : fromIni;
+    // The file holds the local server's password; a file database needs none.
+    if (!fromIni.isEmpty() || m_nDbKind == DbAccess)
+        return fromIni;
+    return ReadDatabasePasswordFile();
 }
 
 QString CKorval2App::LocalFirebirdConnection() const

@@ -345,6 +345,7 @@ private slots:
             WriteBytes(path, file);
         ScopedEnv fileEnv("KORVAL_DB_PASSWORD_FILE", path.toUtf8());
         ScopedEnv passwordEnv("KORVAL_DB_PASSWORD", env);
+        theApp.m_nDbKind = DbFirebird;
         if (!ini.isNull())
             QVERIFY(theApp.WriteIniString("database", "Password", ini));
         QCOMPARE(theApp.DatabasePassword(), password);
@@ -368,6 +369,10 @@ private slots:
             else
                 QVERIFY(QDir().mkdir(path));
             ScopedEnv fileEnv("KORVAL_DB_PASSWORD_FILE", path.toUtf8());
+            // The file database needs no server password, so not the file.
+            theApp.m_nDbKind = DbAccess;
+            QCOMPARE(theApp.DatabasePassword(), QString());
+            theApp.m_nDbKind = DbFirebird;
             for (int which = 0; which < 2; ++which) {
                 try {
                     which == 0 ? theApp.DatabasePassword() : theApp.LocalFirebirdConnection();
