@@ -1495,16 +1495,29 @@ bool Connection::Impl::Cursor::Next(Row& row)
     if (!Step())
         return false;
     const size_t count = columns.names.size();
-    row.values.assign(count, FieldValue());
-    row.raw.clear();
-    row.made.assign(count, 0);
+    // Only the values made on the last row need clearing.
+    if (row.live && row.made.size() == count) {
+        for (size_t i = 0; i < count; ++i) {
+            if (row.made[i]) {
+                row.values[i] = FieldValue();
+                row.made[i] = 0;
+            }
+        }
+    } else {
+        row.values.assign(count, FieldValue());
+        row.made.assign(count, 0);
+    }
+    if (!row.raw.empty())
+        row.raw.clear();
     row.deleted = false;
     row.live = true;
     live = &row;
-    p->beforeRelease = [this] {
-        if (live)
-            Keep(*live);
-    };
+    if (!p->beforeRelease) {
+        p->beforeRelease = [this] {
+            if (live)
+                Keep(*live);
+        };
+    }
     if (owner->engine == Engine::Firebird) {
         // A blob is read in the transaction of the row: made now, while
         // the transaction is sure to be open.
