@@ -131,6 +131,26 @@ bool Measure(const TestDb& db, int pairs)
         program();
         programRows = Totals();
         r = bench::Pairs(pairs, program, run);
+        // Where the server's time goes: the lines read, the tod key of each,
+        // the grouping the procedure loops over.
+        const auto part = [&](const QString& sql) {
+            return bench::Seconds([&] {
+                floor.Begin();
+                floor.Run(sql);
+                while (floor.Fetch()) {
+                }
+                floor.Commit();
+            });
+        };
+        const double scan = part(QStringLiteral("select count(*), sum(amnt3) from trans where trandt=%1").arg(d));
+        const double keys = part(QStringLiteral("select max(TODKEY(digit)) from trans where trandt=%1").arg(d));
+        const double grouped = part(QStringLiteral(
+            "SELECT x.digit, SUM(x.u), SUM(x.l), SUM(x.t) FROM (SELECT CAST(s.digit AS VARCHAR(10)) AS digit, s.amnt1 AS u, "
+            "s.amnt2 AS l, CAST(0 AS DOUBLE PRECISION) AS t FROM trans s WHERE s.trandt = %1 UNION ALL "
+            "SELECT TODKEY(s.digit), CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION), s.amnt3 FROM trans s "
+            "WHERE s.trandt = %1) x GROUP BY x.digit").arg(d));
+        std::printf("firebird parts: lines read %.3f s, their tod keys %.3f s, the grouping read alone %.3f s  [load %s]\n",
+                    scan, keys, grouped, qPrintable(bench::Load()));
     }
     bench::RequireSame(label, programRows, floorRows);
     return bench::Report(label, r, 1.25);

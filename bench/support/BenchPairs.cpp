@@ -1,6 +1,7 @@
 #include "bench/support/BenchPairs.h"
 
 #include "core/App.h"
+#include "core/ConnectionString.h"
 #include "core/DataAccess.h"
 
 #include <QElapsedTimer>
@@ -123,21 +124,13 @@ QString Digest::ToString() const
 
 Target TargetOf(const TestDb& db)
 {
+    // Read the way the program reads its connection string, quoting and all.
+    const ConnectionFields fields(db.ConnectionString());
     Target t;
     t.engine = db.engine();
-    for (const QString& part : db.ConnectionString().split(QLatin1Char(';'))) {
-        const qsizetype eq = part.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        const QString key = part.left(eq).trimmed().toLower();
-        const QString value = part.mid(eq + 1).trimmed();
-        if (key == QLatin1String("data source"))
-            t.path = value;
-        else if (key == QLatin1String("user id"))
-            t.user = value;
-        else if (key == QLatin1String("password"))
-            t.password = value;
-    }
+    t.path = fields.DataSource();
+    t.user = fields.UserId();
+    t.password = fields.Password();
     return t;
 }
 
