@@ -76,17 +76,6 @@ QString Totals()
     return digest.ToString();
 }
 
-void AddCuts()
-{
-    TransactionScope tx(*g_pConnection);
-    Statement st(*g_pConnection, QStringLiteral("Insert Into cuttrans(trandt,sqorder,digit,supno,uamnt,lamnt,tamnt) "
-                                                "Values(%1,?,?,?,?,?,?)")
-                                     .arg(theApp.m_strTrandt));
-    for (int i = 0; i < 10000; ++i)
-        st.Execute({1 + i / 1000, QString::number(i % 1000).rightJustified(3, u'0'), 1 + i % 10, 10.0, 5.0, 5.0});
-    tx.Commit();
-}
-
 bool Measure(const TestDb& db, int pairs)
 {
     const int lines = theApp.QueryScalarLong(QStringLiteral("select count(*) from trans"));
@@ -158,39 +147,12 @@ bool Measure(const TestDb& db, int pairs)
 
 void Bench(TestDb::Engine engine, int lines, int pairs)
 {
-    auto db = TestDb::Create(engine);
-    db->UseAsAppDatabase(bench::kDrawDate);
-    theApp.OpenConnection();
-    AddCuts();
-    const int first = std::min(lines, 100000);
-    bench::AddDrawLines(0, first);
-    Measure(*db, pairs);
-    if (lines > first) {
-        bench::AddDrawLines(first, lines);
-        Measure(*db, pairs);
-    }
-    theApp.CloseConnection();
+    bench::AtDrawSizes(engine, lines, true, [](TestDb&) {}, [pairs](const TestDb& db) { Measure(db, pairs); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const int lines = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
-    const QByteArray which = argc > 2 ? QByteArray(argv[2]) : QByteArray("both");
-    const int pairs = argc > 3 ? std::max(5, QByteArray(argv[3]).toInt()) : 5;
-    try {
-        if (which == "sqlite" || which == "both")
-            Bench(TestDb::Sqlite, lines, pairs);
-        if (which == "firebird" || which == "both")
-            Bench(TestDb::Firebird, lines, pairs);
-    } catch (const DbError& e) {
-        std::fprintf(stderr, "database error: %s\n", qPrintable(e.Description()));
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    return 0;
+    return bench::Main(argc, argv, Bench);
 }

@@ -91,41 +91,14 @@ bool Measure(const TestDb& db, int pairs)
     return bench::Report(label, r, db.engine() == TestDb::Sqlite ? 1.15 : 1.1);
 }
 
-bool Bench(TestDb::Engine engine, int lines, int pairs)
+void Bench(TestDb::Engine engine, int lines, int pairs)
 {
-    auto db = TestDb::Create(engine);
-    db->UseAsAppDatabase(bench::kDrawDate);
-    theApp.OpenConnection();
-    const int first = std::min(lines, 100000);
-    bench::AddDrawLines(0, first);
-    bool met = Measure(*db, pairs);
-    if (lines > first) {
-        bench::AddDrawLines(first, lines);
-        met = Measure(*db, pairs) && met;
-    }
-    theApp.CloseConnection();
-    return met;
+    bench::AtDrawSizes(engine, lines, false, [](TestDb&) {}, [pairs](const TestDb& db) { Measure(db, pairs); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const int lines = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
-    const QByteArray which = argc > 2 ? QByteArray(argv[2]) : QByteArray("both");
-    const int pairs = argc > 3 ? std::max(5, QByteArray(argv[3]).toInt()) : 5;
-    try {
-        if (which == "sqlite" || which == "both")
-            Bench(TestDb::Sqlite, lines, pairs);
-        if (which == "firebird" || which == "both")
-            Bench(TestDb::Firebird, lines, pairs);
-    } catch (const DbError& e) {
-        std::fprintf(stderr, "database error: %s\n", qPrintable(e.Description()));
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    return 0;
+    return bench::Main(argc, argv, Bench);
 }

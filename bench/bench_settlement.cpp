@@ -18,7 +18,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -101,61 +100,6 @@ QString Winners(const QString& d)
     return digest.ToString();
 }
 
-// Firebird: lines of the same kind made by the server from the number
-// list in one statement, since a statement prepared anew for each row would
-// take most of an hour here. Each first number of the list (three digits,
-// from..to) gives 1,110 lines, one per number of the list.
-int AddLinesOnServer(int from, int to)
-{
-    return g_pConnection->Execute(QStringLiteral(
-        "INSERT INTO trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
-        "SELECT %1, a.digit || '-' || b.digit, 1 + MOD(CAST(a.digit AS INTEGER) * 31 + CAST(b.digit AS INTEGER), 50), 1, "
-        "b.digit || CASE WHEN MOD(CAST(a.digit AS INTEGER), 10) = 0 THEN SUBSTRING(a.digit FROM 1 FOR 2) ELSE '' END, "
-        "MOD(CAST(b.digit AS INTEGER), 100), MOD(CAST(a.digit AS INTEGER), 50), MOD(CAST(b.digit AS INTEGER), 20), "
-        "MOD(CAST(a.digit AS INTEGER), 2), 1 + MOD(CAST(b.digit AS INTEGER), 40) "
-        "FROM presum a, presum b WHERE CHAR_LENGTH(a.digit) = 3 AND CAST(a.digit AS INTEGER) >= %2 "
-        "AND CAST(a.digit AS INTEGER) < %3")
-                               .arg(theApp.m_strTrandt)
-                               .arg(from / 1110)
-                               .arg(to / 1110));
-}
-
-void AddLines(int from, int to)
-{
-    if (g_pConnection->Kind() == DbFirebird) {
-        TransactionScope tx(*g_pConnection);
-        std::printf("firebird lines made on the server: %d\n", AddLinesOnServer(from, to));
-        tx.Commit();
-        return;
-    }
-    auto* random = QRandomGenerator::global();
-    TransactionScope tx(*g_pConnection);
-    Statement st(*g_pConnection,
-                 QStringLiteral("Insert Into Trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
-                                "Values(%1,'BENCH',?,?,?,?,?,?,?,?)")
-                     .arg(theApp.m_strTrandt));
-    for (int i = from; i < to; ++i) {
-        const int length = 1 + int(random->bounded(5u));
-        const int limit = length == 1 ? 10 : length == 2 ? 100 : length == 3 ? 1000 : length == 4 ? 10000 : 100000;
-        const QString digit = QString::number(random->bounded(limit)).rightJustified(length, u'0');
-        st.Execute({1 + int(random->bounded(50u)), i, digit, double(random->bounded(100u)),
-                    double(random->bounded(50u)), double(random->bounded(20u)), int(random->bounded(2u)),
-                    1 + i % 40});
-    }
-    tx.Commit();
-}
-
-void AddCuts()
-{
-    TransactionScope tx(*g_pConnection);
-    Statement st(*g_pConnection, QStringLiteral("Insert Into cuttrans(trandt,sqorder,digit,supno,uamnt,lamnt,tamnt) "
-                                                "Values(%1,?,?,?,?,?,?)")
-                                     .arg(theApp.m_strTrandt));
-    for (int i = 0; i < 10000; ++i)
-        st.Execute({1 + i / 1000, QString::number(i % 1000).rightJustified(3, u'0'), 1 + i % 10, 10.0, 5.0, 5.0});
-    tx.Commit();
-}
-
 void Measure(const TestDb& db, int pairs)
 {
     const char* engine = db.engine() == TestDb::Sqlite ? "sqlite" : "firebird";
@@ -210,52 +154,20 @@ void Measure(const TestDb& db, int pairs)
 
 void Bench(TestDb::Engine engine, int lines, int pairs)
 {
-    const char* name = engine == TestDb::Sqlite ? "sqlite" : "firebird";
-    auto db = TestDb::Create(engine);
-    db->UseAsAppDatabase(bench::kDrawDate);
-    Fixture f(*db);
-    for (int c = 1; c <= 50; ++c)
-        f.Customer(c, QStringLiteral("ลูกค้า %1").arg(c));
-    for (int s = 1; s <= 10; ++s)
-        f.Supplier(s, QStringLiteral("เจ้ามือ %1").arg(s));
-    f.Result("183208", "98", "167", "221", "129", "858").ReducedPay("08", 0.5).ReducedPay("208", 300);
-
-    theApp.OpenConnection();
-    QElapsedTimer timer;
-    timer.start();
-    AddCuts();
-    const int first = std::min(lines, 100000);
-    AddLines(0, first);
-    std::printf("%-8s inserted %d lines and 10000 lay-off rows in %.2f s\n", name, first, timer.elapsed() / 1000.0);
-    Measure(*db, pairs);
-    if (lines > first) {
-        timer.restart();
-        AddLines(first, lines);
-        std::printf("%-8s inserted %d more lines in %.2f s\n", name, lines - first, timer.elapsed() / 1000.0);
-        Measure(*db, pairs);
-    }
-    theApp.CloseConnection();
+    const auto prepare = [](TestDb& db) {
+        Fixture f(db);
+        for (int c = 1; c <= 50; ++c)
+            f.Customer(c, QStringLiteral("ลูกค้า %1").arg(c));
+        for (int s = 1; s <= 10; ++s)
+            f.Supplier(s, QStringLiteral("เจ้ามือ %1").arg(s));
+        f.Result("183208", "98", "167", "221", "129", "858").ReducedPay("08", 0.5).ReducedPay("208", 300);
+    };
+    bench::AtDrawSizes(engine, lines, true, prepare, [pairs](const TestDb& db) { Measure(db, pairs); });
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const int lines = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
-    const QByteArray which = argc > 2 ? QByteArray(argv[2]) : QByteArray("both");
-    const int pairs = argc > 3 ? std::max(5, QByteArray(argv[3]).toInt()) : 5;
-    try {
-        if (which == "sqlite" || which == "both")
-            Bench(TestDb::Sqlite, lines, pairs);
-        if (which == "firebird" || which == "both")
-            Bench(TestDb::Firebird, lines, pairs);
-    } catch (const DbError& e) {
-        std::fprintf(stderr, "database error: %s\n", qPrintable(e.Description()));
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
-    }
-    return 0;
+    return bench::Main(argc, argv, Bench);
 }

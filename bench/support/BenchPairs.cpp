@@ -4,6 +4,7 @@
 #include "core/ConnectionString.h"
 #include "core/DataAccess.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -168,6 +169,62 @@ void AddDrawLines(int from, int to)
                     double(random.bounded(50u)), double(random.bounded(20u)), int(random.bounded(2u)), 1 + i % 40});
     }
     tx.Commit();
+}
+
+void AddLayOffRows()
+{
+    TransactionScope tx(*g_pConnection);
+    Statement st(*g_pConnection, QStringLiteral("Insert Into cuttrans(trandt,sqorder,digit,supno,uamnt,lamnt,tamnt) "
+                                                "Values(%1,?,?,?,?,?,?)")
+                                     .arg(theApp.m_strTrandt));
+    for (int i = 0; i < 10000; ++i)
+        st.Execute({1 + i / 1000, QString::number(i % 1000).rightJustified(3, u'0'), 1 + i % 10, 10.0, 5.0, 5.0});
+    tx.Commit();
+}
+
+void AtDrawSizes(TestDb::Engine engine, int lines, bool layOffRows, const std::function<void(TestDb&)>& prepare,
+                 const std::function<void(const TestDb&)>& measure)
+{
+    auto db = TestDb::Create(engine);
+    db->UseAsAppDatabase(kDrawDate);
+    prepare(*db);
+    theApp.OpenConnection();
+    if (layOffRows)
+        AddLayOffRows();
+    const int first = std::min(lines, 100000);
+    QElapsedTimer timer;
+    timer.start();
+    AddDrawLines(0, first);
+    std::printf("%d lines made in %.2f s\n", first, timer.elapsed() / 1000.0);
+    measure(*db);
+    if (lines > first) {
+        timer.restart();
+        AddDrawLines(first, lines);
+        std::printf("%d more lines made in %.2f s\n", lines - first, timer.elapsed() / 1000.0);
+        measure(*db);
+    }
+    theApp.CloseConnection();
+}
+
+int Main(int argc, char** argv, const std::function<void(TestDb::Engine, int, int)>& bench)
+{
+    QCoreApplication app(argc, argv);
+    const int lines = argc > 1 ? QByteArray(argv[1]).toInt() : 1000000;
+    const QByteArray which = argc > 2 ? QByteArray(argv[2]) : QByteArray("both");
+    const int pairs = argc > 3 ? std::max(5, QByteArray(argv[3]).toInt()) : 5;
+    try {
+        if (which == "sqlite" || which == "both")
+            bench(TestDb::Sqlite, lines, pairs);
+        if (which == "firebird" || which == "both")
+            bench(TestDb::Firebird, lines, pairs);
+    } catch (const DbError& e) {
+        std::fprintf(stderr, "database error: %s\n", qPrintable(e.Description()));
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
 }
 
 // ------------------------------------------------------------- SQLite

@@ -72,6 +72,21 @@ Target TargetOf(const TestDb& db);
 // Inserted on the program's connection (theApp's), committed.
 void AddDrawLines(int from, int to);
 
+// 10,000 lay-off rows of the draw: 10 rounds of 1,000 three-digit numbers,
+// one supplier each.
+void AddLayOffRows();
+
+// A fresh database of the engine made ready by `prepare` (on its own
+// connection), then on theApp's connection: the lay-off rows when asked,
+// 100k bet lines measured, then up to `lines` measured again.
+void AtDrawSizes(TestDb::Engine engine, int lines, bool layOffRows, const std::function<void(TestDb&)>& prepare,
+                 const std::function<void(const TestDb&)>& measure);
+
+// A bench's main: "<program> [lines] [sqlite|firebird|both] [pairs]"
+// (1,000,000 lines, both engines, 5 pairs unless told), run engine by
+// engine; a failure is printed and gives exit code 1.
+int Main(int argc, char** argv, const std::function<void(TestDb::Engine, int lines, int pairs)>& bench);
+
 // The SQLite floor: the database opened on the C API in this process.
 class SqliteFloor {
 public:
