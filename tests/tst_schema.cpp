@@ -332,9 +332,11 @@ void TestSchema::functionsOfTheStatements()
                  (Rows{{5, 3, QStringLiteral("y"), 4, 37}}));
     // The tod key: a number's digits sorted, whatever their count.
     COMPARE_ROWS(db->Query(QStringLiteral("select TODKEY('321'), TODKEY('90210'), TODKEY('5'), TODKEY(''), "
-                                          "TODKEY('9876543210') from presum where digit='0'")),
+                                          "TODKEY('9876543210'), TODKEY('21'), TODKEY('4321'), TODKEY('54321'), "
+                                          "TODKEY('10101'), TODKEY('999') from presum where digit='0'")),
                  (Rows{{QStringLiteral("123"), QStringLiteral("00129"), QStringLiteral("5"), QString(""),
-                        QStringLiteral("0123456789")}}));
+                        QStringLiteral("0123456789"), QStringLiteral("12"), QStringLiteral("1234"),
+                        QStringLiteral("12345"), QStringLiteral("00111"), QStringLiteral("999")}}));
 
     Fixture f(*db);
     SmallDraw(f);
