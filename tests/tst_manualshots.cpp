@@ -23,7 +23,9 @@
 #include "settlement/ui/Selcus.h"
 #include "support/Fixture.h"
 #include "support/MessageScript.h"
+#include "support/ReportFiles.h"
 #include "support/TestDb.h"
+#include "support/WhenModal.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -32,6 +34,8 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -265,6 +269,25 @@ private slots:
             Shoot(dlg.get(), QStringLiteral("winnings"));
         }
         theApp.CloseConnection();
+    }
+
+    void aReportInTheMainWindow()
+    {
+        InstallReportFiles(theApp.m_strAppDir);
+        MessageScript messages;
+        CMainFrame frame;
+        frame.resize(1000, 700);
+        frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frame));
+        // The winnings report of the whole draw (F10): every customer.
+        WhenModalOpens([](QWidget* modal) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->accept();
+        });
+        frame.RunCommand(32782);
+        QVERIFY2(frame.MdiArea()->subWindowList().size() == 1, qPrintable(messages.Texts()));
+        frame.MdiArea()->subWindowList().at(0)->showMaximized();
+        Shoot(&frame, QStringLiteral("report"));
     }
 
     void receipts()
