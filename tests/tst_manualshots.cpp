@@ -206,6 +206,14 @@ private slots:
     void entryFormats()
     {
         auto dlg = Shown(std::make_unique<CConfig>());
+        // A usual choice, shown only: three, two, running digits, then F1 to F8.
+        const int lists[11] = {1039, 1040, 1041, 1043, 1044, 1045, 1046, 1047, 1048, 1049, 1050};
+        const int chosen[11] = {0, 3, 4, 0, 1, 2, 3, 4, 5, 6, 8};
+        for (int i = 0; i < 11; ++i) {
+            auto* list = dlg->findChild<QComboBox*>(QString::number(lists[i]));
+            QVERIFY(list);
+            list->setCurrentIndex(list->findData(chosen[i]));
+        }
         Shoot(dlg.get(), QStringLiteral("formats"));
     }
 
