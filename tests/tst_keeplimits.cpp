@@ -7,6 +7,7 @@
 #include "support/Fixture.h"
 #include "support/MessageScript.h"
 #include "support/TestDb.h"
+#include "support/WholeTexts.h"
 #include "support/WhenModal.h"
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QApplication>
 #include <QTest>
 
 Q_DECLARE_METATYPE(NetTransRow)
@@ -192,6 +194,31 @@ private slots:
                  (QList<QVariantList>{{120, 0, 0, 0, 0, 35, 0, 7}}));
         QCOMPARE(theApp.ReadIniInt(QStringLiteral("limit"), QStringLiteral("thu"), -1), 120);
         QCOMPARE(theApp.ReadIniInt(QStringLiteral("limit"), QStringLiteral("twt"), -1), 35);
+    }
+
+    // Totals, profit and loss of millions show every digit.
+    void dialogShowsWholeAmounts_data()
+    {
+        QTest::addColumn<int>("engine");
+        AddEngineRows();
+    }
+    void dialogShowsWholeAmounts()
+    {
+        QFETCH(int, engine);
+        Fixture f = Open(engine);
+        const double big = 9999999.99;
+        // Three-digit payouts of this size overflow the forecast (told).
+        f.Bet(1, 1, "45", big, big, big).Bet(1, 1, "4", big, big, 0);
+        theApp.OpenConnection();
+        MessageScript messages;
+        CLimit dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QApplication::processEvents();
+        SaveWindowImage(&dialog, QStringLiteral("keep-limits-large-totals"));
+        QVERIFY(Text(dialog, 1096).size() >= 10);
+        QVERIFY2(CutTexts(&dialog).isEmpty(), qPrintable(CutTexts(&dialog).join(QLatin1Char('\n'))));
+        QVERIFY2(messages.Count() == 0, qPrintable(messages.Texts()));
     }
 
     // The draw's own row wins over the settings; a second save updates it;
