@@ -1,0 +1,135 @@
+// Hostile and oversized bet-import files of up to about 10 MB, each read
+// through the import's own reader: the time and the memory it adds at its
+// peak, and what the operator is told.
+//
+//   bench_hostilefiles
+#include "tests/support/PeakMemory.h"
+#include "tests/support/XlsFile.h"
+
+#include "reports/BetImport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+#include <quazip/quazipnewinfo.h>
+
+namespace {
+const QByteArray kNs = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+
+bool WriteXlsx(const QString& path, const QByteArray& sheetData, const QByteArray& sharedStrings = {})
+{
+    QList<QPair<QString, QByteArray>> parts = {
+        {QStringLiteral("xl/workbook.xml"),
+         "<?xml version=\"1.0\"?><workbook " + kNs +
+             " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+             "<sheets><sheet name=\"" + kBetImportSheet.toUtf8() + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"),
+         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {QStringLiteral("xl/worksheets/sheet1.xml"),
+         "<?xml version=\"1.0\"?><worksheet " + kNs + "><sheetData>" + sheetData + "</sheetData></worksheet>"},
+    };
+    if (!sharedStrings.isEmpty())
+        parts.append({QStringLiteral("xl/sharedStrings.xml"), sharedStrings});
+    QuaZip zip(path);
+    if (!zip.open(QuaZip::mdCreate))
+        return false;
+    for (const auto& [name, data] : parts) {
+        QuaZipFile f(&zip);
+        if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(name)))
+            return false;
+        f.write(data);
+        f.close();
+    }
+    zip.close();
+    return zip.getZipError() == 0;
+}
+
+void Measure(const char* label, const QString& path)
+{
+    PeakMemory memory;
+    QElapsedTimer t;
+    t.start();
+    const BetImportFile file = ReadBetImport(path);
+    const qint64 ms = t.elapsed();
+    std::printf("%-44s %8.1f MB file %6lld ms %7.1f MB peak  %s\n", label, QFileInfo(path).size() / 1048576.0,
+                static_cast<long long>(ms), memory.GrowthKb() / 1024.0,
+                file.error.isEmpty() ? qPrintable(QStringLiteral("read: %1 lines").arg(file.lines.size()))
+                                     : qPrintable(file.error.left(60)));
+    std::fflush(stdout);
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString header = QStringLiteral("<row><c t=\"inlineStr\"><is><t>h</t></is></c></row>");
+
+    {  // 1 GB of one shared text packed into about 1 MB
+        const QString path = dir.filePath(QStringLiteral("bomb.xlsx"));
+        WriteXlsx(path, "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c></row>",
+                  "<sst><si><t>" + QByteArray(1024 * 1024 * 1024, 'a') + "</t></si></sst>");
+        Measure("xlsx: shared strings unpack to 1 GB", path);
+    }
+    {  // a sheet of many rows packed to 10 MB
+        QByteArray rows = header.toUtf8();
+        for (int r = 0; rows.size() < 100 * 1024 * 1024; ++r)
+            rows += "<row><c><v>" + QByteArray::number(r % 99991) + "</v></c><c><v>" + QByteArray::number(r % 977) +
+                    "</v></c></row>";
+        const QString path = dir.filePath(QStringLiteral("rows.xlsx"));
+        WriteXlsx(path, rows);
+        Measure("xlsx: 100 MB sheet of rows", path);
+    }
+    {  // just under the part limit: close to a million cells, all read
+        QByteArray rows = header.toUtf8();
+        for (int r = 0; r < 249000; ++r)
+            rows += "<row><c><v>" + QByteArray::number(r % 99991) + "</v></c><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c></row>";
+        const QString path = dir.filePath(QStringLiteral("cells.xlsx"));
+        WriteXlsx(path, rows);
+        Measure("xlsx: 996,000 cells (beyond the line limit)", path);
+    }
+    {  // a million shared texts
+        QByteArray strings = "<sst>";
+        for (int i = 0; i < 999000; ++i)
+            strings += "<si><t>" + QByteArray::number(i) + "</t></si>";
+        strings += "</sst>";
+        const QString path = dir.filePath(QStringLiteral("strings.xlsx"));
+        WriteXlsx(path, "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>12</v></c><c r=\"B2\"><v>5</v></c></row>", strings);
+        Measure("xlsx: 999,000 shared texts", path);
+    }
+    {
+        const QString path = dir.filePath(QStringLiteral("far.xlsx"));
+        WriteXlsx(path, "<row r=\"2000000000\"><c><v>12</v></c><c><v>5</v></c></row>");
+        Measure("xlsx: row 2,000,000,000", path);
+    }
+    {  // 20,000 real lines: the largest slip taken
+        QByteArray rows = header.toUtf8();
+        for (int r = 0; r < kMaxImportLines; ++r)
+            rows += "<row><c><v>" + QByteArray::number(r % 1000) + "</v></c><c><v>10</v></c><c><v>5</v></c></row>";
+        const QString path = dir.filePath(QStringLiteral("slip.xlsx"));
+        WriteXlsx(path, rows);
+        Measure("xlsx: 20,000 lines", path);
+    }
+    {  // an .xls of about 10 MB of number cells
+        XlsFile xls;
+        xls.Sheet(kBetImportSheet).Cell(0, 0, QStringLiteral("h"));
+        for (int r = 1; r < 90000; ++r)
+            xls.Row(r, {r % 99991, 1, 2, 3});
+        const QString path = dir.filePath(QStringLiteral("cells.xls"));
+        xls.Save(path);
+        Measure("xls: 360,000 number cells", path);
+    }
+    {
+        XlsFile xls;
+        xls.Sheet(kBetImportSheet).Cell(0, 0, QStringLiteral("h")).Cell(65535, 255, 1);
+        const QString path = dir.filePath(QStringLiteral("dims.xls"));
+        xls.Save(path);
+        Measure("xls: claims 65,536 x 256 cells", path);
+    }
+    return 0;
+}
