@@ -65,8 +65,10 @@ public:
 
     const QString& Oprno() const { return m_oprno; }
 
-    // Betting closed for the draw (tclosed).
+    // Betting closed for the draw (tclosed), and what every writer of new
+    // lines tells the operator then.
     bool IsBettingClosed();
+    static inline const QString kClosedMessage = QStringLiteral("ปิดรับข้อมูลแล้ว");
     // One more than the highest sqorder of this computer in the draw.
     int NextSqorder();
 
