@@ -2,7 +2,7 @@
 // through the import's own reader: the time and the memory it adds at its
 // peak, and what the operator is told.
 //
-//   bench_hostilefiles
+//   bench_hostilefiles [xls|xlsx]   (only the files of that kind)
 #include "tests/support/PeakMemory.h"
 #include "tests/support/XlsFile.h"
 
@@ -49,6 +49,8 @@ bool WriteXlsx(const QString& path, const QByteArray& sheetData, const QByteArra
     return zip.getZipError() == 0;
 }
 
+QString g_only;
+
 void Measure(const char* label, const QString& path)
 {
     PeakMemory memory;
@@ -67,15 +69,19 @@ void Measure(const char* label, const QString& path)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    g_only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    auto wanted = [](const char* kind) { return g_only.isEmpty() || g_only == QLatin1String(kind); };
     QTemporaryDir dir;
     const QString header = QStringLiteral("<row><c t=\"inlineStr\"><is><t>h</t></is></c></row>");
 
+    if (wanted("xlsx"))
     {  // 1 GB of one shared text packed into about 1 MB
         const QString path = dir.filePath(QStringLiteral("bomb.xlsx"));
         WriteXlsx(path, "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c></row>",
                   "<sst><si><t>" + QByteArray(1024 * 1024 * 1024, 'a') + "</t></si></sst>");
         Measure("xlsx: shared strings unpack to 1 GB", path);
     }
+    if (wanted("xlsx"))
     {  // a sheet of many rows packed to 10 MB
         QByteArray rows = header.toUtf8();
         for (int r = 0; rows.size() < 100 * 1024 * 1024; ++r)
@@ -85,28 +91,41 @@ int main(int argc, char** argv)
         WriteXlsx(path, rows);
         Measure("xlsx: 100 MB sheet of rows", path);
     }
-    {  // just under the part limit: close to a million cells, all read
+    if (wanted("xlsx"))
+    {  // just under the cell limit, all read
         QByteArray rows = header.toUtf8();
-        for (int r = 0; r < 249000; ++r)
+        for (int r = 0; r < 99900; ++r)
             rows += "<row><c><v>" + QByteArray::number(r % 99991) + "</v></c><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c></row>";
         const QString path = dir.filePath(QStringLiteral("cells.xlsx"));
         WriteXlsx(path, rows);
-        Measure("xlsx: 996,000 cells (beyond the line limit)", path);
+        Measure("xlsx: 399,600 cells (beyond the line limit)", path);
     }
-    {  // a million shared texts
+    if (wanted("xlsx"))
+    {  // shared texts up to the cell limit
         QByteArray strings = "<sst>";
-        for (int i = 0; i < 999000; ++i)
+        for (int i = 0; i < 399000; ++i)
             strings += "<si><t>" + QByteArray::number(i) + "</t></si>";
         strings += "</sst>";
         const QString path = dir.filePath(QStringLiteral("strings.xlsx"));
         WriteXlsx(path, "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>12</v></c><c r=\"B2\"><v>5</v></c></row>", strings);
-        Measure("xlsx: 999,000 shared texts", path);
+        Measure("xlsx: 399,000 shared texts", path);
     }
+    if (wanted("xlsx"))
+    {  // one text just under the part limit, in a cell and as a shared text
+        const QByteArray text(15 * 1024 * 1024, 'a');
+        const QString path = dir.filePath(QStringLiteral("text.xlsx"));
+        WriteXlsx(path, "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>" + text + "</t></is></c></row>"
+                        "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>0</v></c></row>",
+                  "<sst><si><t>" + text + "</t></si></sst>");
+        Measure("xlsx: a 15 MB text twice", path);
+    }
+    if (wanted("xlsx"))
     {
         const QString path = dir.filePath(QStringLiteral("far.xlsx"));
         WriteXlsx(path, "<row r=\"2000000000\"><c><v>12</v></c><c><v>5</v></c></row>");
         Measure("xlsx: row 2,000,000,000", path);
     }
+    if (wanted("xlsx"))
     {  // 20,000 real lines: the largest slip taken
         QByteArray rows = header.toUtf8();
         for (int r = 0; r < kMaxImportLines; ++r)
@@ -115,6 +134,7 @@ int main(int argc, char** argv)
         WriteXlsx(path, rows);
         Measure("xlsx: 20,000 lines", path);
     }
+    if (wanted("xls"))
     {  // an .xls of about 10 MB of number cells
         XlsFile xls;
         xls.Sheet(kBetImportSheet).Cell(0, 0, QStringLiteral("h"));
@@ -124,6 +144,7 @@ int main(int argc, char** argv)
         xls.Save(path);
         Measure("xls: 360,000 number cells", path);
     }
+    if (wanted("xls"))
     {
         XlsFile xls;
         xls.Sheet(kBetImportSheet).Cell(0, 0, QStringLiteral("h")).Cell(65535, 255, 1);

@@ -127,7 +127,7 @@ void ReadInto(const QString& path, BetImportFile& file)
                 continue;
             }
             if (!IsBetNumber(line.digit)) {
-                file.error = QStringLiteral("แถวที่ %1: เลข \"%2\" ต้องเป็นตัวเลข 1 ถึง 5 หลัก").arg(line.row).arg(*text);
+                file.error = QStringLiteral("แถวที่ %1: เลข \"%2\" ต้องเป็นตัวเลข 1 ถึง 5 หลัก").arg(line.row).arg(text->size() > 20 ? text->left(20) + u'…' : *text);
                 return;
             }
         } else if (sheet->CellKind(r, 0) == SpreadsheetCell::Empty) {

@@ -464,8 +464,9 @@ namespace {
 // 0 for any other format (its first section is what a positive number shows).
 int PaddedDigits(const QString& code)
 {
+    static const QRegularExpression brackets(QStringLiteral("\\[[^\\]]*\\]"));  // colours and conditions
     QString first = code.section(u';', 0, 0).trimmed();
-    first.remove(QRegularExpression(QStringLiteral("\\[[^\\]]*\\]")));  // colours and conditions
+    first.remove(brackets);
     if (first.isEmpty() || first.size() > 9)
         return 0;
     for (QChar c : first)
@@ -487,6 +488,9 @@ bool ParseStoredNumber(QStringView text, double& value)
     value = t.toDouble(&ok);
     return ok && std::isfinite(value);
 }
+
+// freexl makes room for every cell of the size a sheet claims, used or not.
+constexpr quint64 kMaxXlsSheetCells = 4 * quint64(SpreadsheetBook::kMaxCells);
 
 enum class ZipRead { Ok, Missing, Broken, TooLarge };
 
@@ -595,10 +599,15 @@ bool SpreadsheetBook::LoadXls(const QString& path)
             return false;
     }
     for (const XlsSheetRecords& s : records.sheets)
-        if (quint64(s.rows) * s.cols > quint64(kMaxCells) || s.rows > quint32(kMaxRows)) {
+        if (quint64(s.rows) * s.cols > kMaxXlsSheetCells || s.rows > quint32(kMaxRows)) {
             m_loadError = LoadError::TooLarge;
             return false;
         }
+
+    QHash<int, int> xfDigits;  // format record -> padding, for those that pad
+    for (int xf = 0; xf < int(records.xfFormat.size()); ++xf)
+        if (const int digits = PaddedDigits(records.FormatCode(xf)))
+            xfDigits.insert(xf, digits);
 
     const void* handle = nullptr;
     const QByteArray file = QFile::encodeName(path);
@@ -619,7 +628,7 @@ bool SpreadsheetBook::LoadXls(const QString& path)
         unsigned int rows = 0;
         unsigned short cols = 0;
         if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK ||
-            quint64(rows) * cols > quint64(kMaxCells)) {
+            quint64(rows) * cols > kMaxXlsSheetCells) {
             ok = false;
             break;
         }
@@ -670,7 +679,8 @@ bool SpreadsheetBook::LoadXls(const QString& path)
                     sheet->Put(f.row, f.col, SpreadsheetSheet::Cell{SpreadsheetSheet::Cell::UnknownResult, 0, {}, nullptr});
             }
             for (const XlsNumberCell& n : rec.numbers)
-                sheet->SetMinDigits(n.row, n.col, PaddedDigits(records.FormatCode(n.xf)));
+                if (const int digits = xfDigits.value(n.xf))
+                    sheet->SetMinDigits(n.row, n.col, digits);
             break;
         }
     }

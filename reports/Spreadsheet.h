@@ -124,8 +124,8 @@ public:
     // Largest spreadsheet file read: the parts of an .xlsx unpacked, and
     // the cells of a whole book. Far above any slip; a file beyond them is
     // refused before it can take the machine's memory.
-    static constexpr qint64 kMaxPartBytes = 32 * 1024 * 1024;
-    static constexpr int kMaxCells = 1000000;
+    static constexpr qint64 kMaxPartBytes = 16 * 1024 * 1024;
+    static constexpr int kMaxCells = 400000;
     // The sheet size of the file formats: a position beyond it is damage.
     static constexpr int kMaxRows = 1048576;
     static constexpr int kMaxColumns = 16384;

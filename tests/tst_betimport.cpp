@@ -575,8 +575,8 @@ void TestBetImport::hostileXlsx_data()
     QByteArray cells;
     const QByteArray row100 = "<row>" + QByteArray("<c><v>1</v></c>").repeated(100) + "</row>";
     cells = row100.repeated(SpreadsheetBook::kMaxCells / 100) + "<row><c><v>1</v></c></row>";
-    const QString tooLarge = QStringLiteral("ไฟล์นี้ใหญ่เกินกว่าจะเป็นโพย (ข้อมูลเกิน 32 MB หรือเกิน 1,000,000 เซลล์) จึงไม่ได้นำเข้า");
-    sheet("a million cells and one", cells, tooLarge);
+    const QString tooLarge = QStringLiteral("ไฟล์นี้ใหญ่เกินกว่าจะเป็นโพย (ข้อมูลเกิน 16 MB หรือเกิน 400,000 เซลล์) จึงไม่ได้นำเข้า");
+    sheet("400,001 cells", cells, tooLarge);
     QTest::newRow("shared strings bomb") << "bomb" << QByteArray() << tooLarge << 0;
     QTest::newRow("truncated zip") << "truncated" << QByteArray()
                                    << QStringLiteral("อ่านไฟล์นี้ไม่ได้ ไฟล์ต้องเป็น Excel (.xls หรือ .xlsx)") << 0;
@@ -616,7 +616,7 @@ void TestBetImport::hostileXls_data()
     QTest::newRow("directory past the end") << "directory" << unreadable;
     QTest::newRow("allocation table loops") << "loop" << unreadable;
     QTest::newRow("claims 65536 rows of 256 cells") << "huge"
-        << QStringLiteral("ไฟล์นี้ใหญ่เกินกว่าจะเป็นโพย (ข้อมูลเกิน 32 MB หรือเกิน 1,000,000 เซลล์) จึงไม่ได้นำเข้า");
+        << QStringLiteral("ไฟล์นี้ใหญ่เกินกว่าจะเป็นโพย (ข้อมูลเกิน 16 MB หรือเกิน 400,000 เซลล์) จึงไม่ได้นำเข้า");
 }
 
 void TestBetImport::hostileXls()
