@@ -5,6 +5,7 @@
 //   bench_hostilefiles [xls|xlsx]   (only the files of that kind)
 #include "tests/support/PeakMemory.h"
 #include "tests/support/XlsFile.h"
+#include "tests/support/ZipParts.h"
 
 #include "reports/BetImport.h"
 
@@ -13,42 +14,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
 
 namespace {
-const QByteArray kNs = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
-
-bool WriteXlsx(const QString& path, const QByteArray& sheetData, const QByteArray& sharedStrings = {})
-{
-    QList<QPair<QString, QByteArray>> parts = {
-        {QStringLiteral("xl/workbook.xml"),
-         "<?xml version=\"1.0\"?><workbook " + kNs +
-             " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-             "<sheets><sheet name=\"" + kBetImportSheet.toUtf8() + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {QStringLiteral("xl/_rels/workbook.xml.rels"),
-         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-        {QStringLiteral("xl/worksheets/sheet1.xml"),
-         "<?xml version=\"1.0\"?><worksheet " + kNs + "><sheetData>" + sheetData + "</sheetData></worksheet>"},
-    };
-    if (!sharedStrings.isEmpty())
-        parts.append({QStringLiteral("xl/sharedStrings.xml"), sharedStrings});
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
-    for (const auto& [name, data] : parts) {
-        QuaZipFile f(&zip);
-        if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(name)))
-            return false;
-        f.write(data);
-        f.close();
-    }
-    zip.close();
-    return zip.getZipError() == 0;
-}
-
 QString g_only;
 
 void Measure(const char* label, const QString& path)
@@ -77,7 +44,7 @@ int main(int argc, char** argv)
     if (wanted("xlsx"))
     {  // 1 GB of one shared text packed into about 1 MB
         const QString path = dir.filePath(QStringLiteral("bomb.xlsx"));
-        WriteXlsx(path, "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c></row>",
+        WriteSheetXlsx(path, kBetImportSheet, "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c></row>",
                   "<sst><si><t>" + QByteArray(1024 * 1024 * 1024, 'a') + "</t></si></sst>");
         Measure("xlsx: shared strings unpack to 1 GB", path);
     }
@@ -88,7 +55,7 @@ int main(int argc, char** argv)
             rows += "<row><c><v>" + QByteArray::number(r % 99991) + "</v></c><c><v>" + QByteArray::number(r % 977) +
                     "</v></c></row>";
         const QString path = dir.filePath(QStringLiteral("rows.xlsx"));
-        WriteXlsx(path, rows);
+        WriteSheetXlsx(path, kBetImportSheet, rows);
         Measure("xlsx: 100 MB sheet of rows", path);
     }
     if (wanted("xlsx"))
@@ -97,7 +64,7 @@ int main(int argc, char** argv)
         for (int r = 0; r < 99900; ++r)
             rows += "<row><c><v>" + QByteArray::number(r % 99991) + "</v></c><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c></row>";
         const QString path = dir.filePath(QStringLiteral("cells.xlsx"));
-        WriteXlsx(path, rows);
+        WriteSheetXlsx(path, kBetImportSheet, rows);
         Measure("xlsx: 399,600 cells (beyond the line limit)", path);
     }
     if (wanted("xlsx"))
@@ -107,14 +74,14 @@ int main(int argc, char** argv)
             strings += "<si><t>" + QByteArray::number(i) + "</t></si>";
         strings += "</sst>";
         const QString path = dir.filePath(QStringLiteral("strings.xlsx"));
-        WriteXlsx(path, "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>12</v></c><c r=\"B2\"><v>5</v></c></row>", strings);
+        WriteSheetXlsx(path, kBetImportSheet, "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>12</v></c><c r=\"B2\"><v>5</v></c></row>", strings);
         Measure("xlsx: 399,000 shared texts", path);
     }
     if (wanted("xlsx"))
     {  // one text just under the part limit, in a cell and as a shared text
         const QByteArray text(15 * 1024 * 1024, 'a');
         const QString path = dir.filePath(QStringLiteral("text.xlsx"));
-        WriteXlsx(path, "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>" + text + "</t></is></c></row>"
+        WriteSheetXlsx(path, kBetImportSheet, "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>" + text + "</t></is></c></row>"
                         "<row r=\"3\"><c r=\"A3\" t=\"s\"><v>0</v></c></row>",
                   "<sst><si><t>" + text + "</t></si></sst>");
         Measure("xlsx: a 15 MB text twice", path);
@@ -122,7 +89,7 @@ int main(int argc, char** argv)
     if (wanted("xlsx"))
     {
         const QString path = dir.filePath(QStringLiteral("far.xlsx"));
-        WriteXlsx(path, "<row r=\"2000000000\"><c><v>12</v></c><c><v>5</v></c></row>");
+        WriteSheetXlsx(path, kBetImportSheet, "<row r=\"2000000000\"><c><v>12</v></c><c><v>5</v></c></row>");
         Measure("xlsx: row 2,000,000,000", path);
     }
     if (wanted("xlsx"))
@@ -131,7 +98,7 @@ int main(int argc, char** argv)
         for (int r = 0; r < kMaxImportLines; ++r)
             rows += "<row><c><v>" + QByteArray::number(r % 1000) + "</v></c><c><v>10</v></c><c><v>5</v></c></row>";
         const QString path = dir.filePath(QStringLiteral("slip.xlsx"));
-        WriteXlsx(path, rows);
+        WriteSheetXlsx(path, kBetImportSheet, rows);
         Measure("xlsx: 20,000 lines", path);
     }
     if (wanted("xls"))

@@ -9,12 +9,10 @@
 #include "support/Fixture.h"
 #include "support/TestDb.h"
 #include "support/XlsFile.h"
+#include "support/ZipParts.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
 #include <cmath>
 #include <limits>
 
@@ -43,59 +41,6 @@ bool WriteBook(const QString& path, const QString& sheetName, const QList<QVaria
                 s->WriteNum(r, c, v.toDouble());
         }
     return book.Save(path);
-}
-
-// A zip of the given parts, for .xlsx files made by other programs (and
-// damaged ones).
-bool WriteZip(const QString& path, const QList<QPair<QString, QByteArray>>& parts)
-{
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
-    for (const auto& [name, data] : parts) {
-        QuaZipFile f(&zip);
-        if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(name)))
-            return false;
-        f.write(data);
-        f.close();
-    }
-    zip.close();
-    return zip.getZipError() == 0;
-}
-
-QList<QPair<QString, QByteArray>> ReadZip(const QString& path)
-{
-    QList<QPair<QString, QByteArray>> parts;
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdUnzip))
-        return parts;
-    for (bool more = zip.goToFirstFile(); more; more = zip.goToNextFile()) {
-        QuaZipFile f(&zip);
-        f.open(QIODevice::ReadOnly);
-        parts.append({zip.getCurrentFileName(), f.readAll()});
-    }
-    return parts;
-}
-
-// An .xlsx whose sheet "โพย" has the given sheetData, as another tool would
-// write it (inline texts, no shared strings).
-bool WriteRawXlsx(const QString& path, const QByteArray& sheetData, const QByteArray& sharedStrings = {})
-{
-    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
-    QList<QPair<QString, QByteArray>> parts = {
-        {QStringLiteral("[Content_Types].xml"), "<?xml version=\"1.0\"?><Types/>"},
-        {QStringLiteral("xl/workbook.xml"),
-         "<?xml version=\"1.0\"?><workbook " + ns + " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-         "<sheets><sheet name=\"" + kBetImportSheet.toUtf8() + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
-        {QStringLiteral("xl/_rels/workbook.xml.rels"),
-         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
-        {QStringLiteral("xl/worksheets/sheet1.xml"),
-         "<?xml version=\"1.0\"?><worksheet " + ns + "><sheetData>" + sheetData + "</sheetData></worksheet>"},
-    };
-    if (!sharedStrings.isEmpty())
-        parts.append({QStringLiteral("xl/sharedStrings.xml"), sharedStrings});
-    return WriteZip(path, parts);
 }
 
 QString FixtureFile(const char* name)
@@ -521,7 +466,7 @@ void TestBetImport::formulaWithoutResult()
                 data = QString::fromUtf8(data).remove(QRegularExpression(QStringLiteral("(?<=</f>)<v>[^<]*</v>"))).toUtf8();
         QVERIFY(WriteZip(path, parts));
     } else if (source == u"raw") {
-        QVERIFY(WriteRawXlsx(path, "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>12</t></is></c><c r=\"B2\"><v>5</v></c></row>"
+        QVERIFY(WriteSheetXlsx(path, kBetImportSheet, "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>12</t></is></c><c r=\"B2\"><v>5</v></c></row>"
                                    "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>13</t></is></c><c r=\"D3\"><f>B2*2</f></c></row>"));
     } else {
         path = FixtureFile("office-formula-error.xls");
@@ -591,10 +536,10 @@ void TestBetImport::hostileXlsx()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("in.xlsx"));
     if (build == u"sheet") {
-        QVERIFY(WriteRawXlsx(path, sheetData));
+        QVERIFY(WriteSheetXlsx(path, kBetImportSheet, sheetData));
     } else if (build == u"bomb") {
         // 40 MB of one text packed into a few tens of kB.
-        QVERIFY(WriteRawXlsx(path, "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c></row>",
+        QVERIFY(WriteSheetXlsx(path, kBetImportSheet, "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c></row>",
                              "<sst><si><t>" + QByteArray(40 * 1024 * 1024, 'a') + "</t></si></sst>"));
         QVERIFY(QFileInfo(path).size() < 1024 * 1024);
     } else {

@@ -169,12 +169,12 @@ void TestSheetCommands::importRefusedWhileClosed()
         db->Exec(close);
     CMainFrame frame;
     MessageScript messages;
-    if (whileChoosing)
-        WhenModalOpens([&](QWidget* modal) {
-            ++m_chooserCalls;
+    WhenModalOpens([&](QWidget* modal) {
+        ++m_chooserCalls;
+        if (whileChoosing)
             db->Exec(close);  // another computer closes the draw meanwhile
-            QTest::keyClick(modal, Qt::Key_Return);
-        });
+        QTest::keyClick(modal, whileChoosing ? Qt::Key_Return : Qt::Key_Escape);
+    });
     frame.CommandAction(32832)->trigger();
     QCOMPARE(messages.Count(), 1);
     QCOMPARE(messages.Shown()[0].text, BetBook::kClosedMessage);  // the bet entry's own box

@@ -4,31 +4,10 @@
 #include "reports/Spreadsheet.h"
 #include "support/XlsFile.h"
 #include "support/XlsxProbe.h"
+#include "support/ZipParts.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
-
-namespace {
-// A zip of the given parts, for .xlsx files made by other programs.
-bool WriteZip(const QString& path, const QList<QPair<QString, QByteArray>>& parts)
-{
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
-    for (const auto& [name, data] : parts) {
-        QuaZipFile f(&zip);
-        if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(name)))
-            return false;
-        f.write(data);
-        f.close();
-    }
-    zip.close();
-    return zip.getZipError() == 0;
-}
-}  // namespace
 
 class TestSpreadsheet : public QObject {
     Q_OBJECT
