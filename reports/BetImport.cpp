@@ -31,7 +31,7 @@ QString UnreadableCell(const SpreadsheetSheet& sheet, int row, int col)
 {
     switch (sheet.CellKind(row, col)) {
     case SpreadsheetCell::UnknownResult:
-        return QStringLiteral("แถวที่ %1 คอลัมน์ %2 (เซลล์ %3): เป็นสูตรที่ไฟล์ไม่ได้เก็บผลลัพธ์ไว้ จึงไม่รู้ค่า "
+        return QStringLiteral("แถวที่ %1 คอลัมน์ %2 (เซลล์ %3): เป็นสูตรที่ไฟล์ไม่ได้เก็บผลลัพธ์ที่เป็นตัวเลขไว้ จึงไม่รู้ค่า "
                               "กรุณาเปิดไฟล์ในโปรแกรมตารางคำนวณแล้วบันทึกไฟล์เป็น .xlsx ก่อนนำเข้า")
             .arg(row + 1)
             .arg(ColumnName(col), CellName(row, col));
@@ -127,7 +127,8 @@ void ReadInto(const QString& path, BetImportFile& file)
                 continue;
             }
             if (!IsBetNumber(line.digit)) {
-                file.error = QStringLiteral("แถวที่ %1: เลข \"%2\" ต้องเป็นตัวเลข 1 ถึง 5 หลัก").arg(line.row).arg(text->size() > 20 ? text->left(20) + u'…' : *text);
+                const QString shown = text->size() > 20 ? text->left(20) + u'…' : *text;
+                file.error = QStringLiteral("แถวที่ %1: เลข \"%2\" ต้องเป็นตัวเลข 1 ถึง 5 หลัก").arg(line.row).arg(shown);
                 return;
             }
         } else if (sheet->CellKind(r, 0) == SpreadsheetCell::Empty) {

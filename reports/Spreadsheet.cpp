@@ -873,7 +873,7 @@ bool SpreadsheetBook::LoadXlsx(const QString& path)
                     double number = 0;
                     if (ParseStoredNumber(value, number)) {
                         sheet->WriteNum(cr, cc, number);
-                        if (style > 0 && size_t(style) < xfDigits.size())
+                        if (style >= 0 && size_t(style) < xfDigits.size())
                             sheet->SetMinDigits(cr, cc, xfDigits[size_t(style)]);
                     } else {
                         sheet->Put(cr, cc, SpreadsheetSheet::Cell{SpreadsheetSheet::Cell::NotANumber, 0, value.left(40), nullptr});

@@ -1,6 +1,7 @@
 #include "reports/XlsRecords.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -30,7 +31,10 @@ public:
         if ((shift != 9 && shift != 12) || miniShift != 6)
             return false;
         m_sector = qsizetype(1) << shift;
-        m_sectors = quint32((m_data.size() - m_sector + m_sector - 1) / m_sector);
+        if (m_data.size() < 2 * m_sector)
+            return false;
+        // Whole sectors only: every sector read lies inside the file.
+        m_sectors = quint32(std::min<qsizetype>((m_data.size() - m_sector) / m_sector, 0x7FFFFFFF));
         // The allocation table's sectors: 109 in the header, the rest in a chain.
         std::vector<quint32> fatSectors;
         const quint32 fatCount = U32(m_data, 0x2C);

@@ -444,7 +444,7 @@ void TestBetImport::formulaWithoutResult_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("message");
-    const QString advice = QStringLiteral("เป็นสูตรที่ไฟล์ไม่ได้เก็บผลลัพธ์ไว้ จึงไม่รู้ค่า "
+    const QString advice = QStringLiteral("เป็นสูตรที่ไฟล์ไม่ได้เก็บผลลัพธ์ที่เป็นตัวเลขไว้ จึงไม่รู้ค่า "
                                           "กรุณาเปิดไฟล์ในโปรแกรมตารางคำนวณแล้วบันทึกไฟล์เป็น .xlsx ก่อนนำเข้า");
     QTest::newRow("xlsx saved without results") << "strip" << QStringLiteral("แถวที่ 2 คอลัมน์ B (เซลล์ B2): ") + advice;
     QTest::newRow("xlsx formula alone") << "raw" << QStringLiteral("แถวที่ 3 คอลัมน์ D (เซลล์ D3): ") + advice;
