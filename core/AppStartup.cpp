@@ -129,7 +129,14 @@ bool CKorval2App::StartupDatabase(const QString& programFolder)
                 const QString host = m_strConnection.mid(ds.start, colon - ds.start).trimmed();
                 if (!g_pfnMasterTest(host, kMasterPort)) {
                     AppMessageBox(FallbackWarning(), QString(), MB_ICONEXCLAMATION);
-                    m_strConnection = LocalFirebirdConnection();
+                    try {
+                        m_strConnection = LocalFirebirdConnection();
+                    } catch (const DbError& e) {
+                        ShowDatabaseError(e, MB_OK);
+                        AppMessageBox(QStringLiteral("ไม่สามารถติดต่อฐานข้อมูลได้"), QStringLiteral("ผิดพลาด"),
+                                      MB_ICONINFORMATION);
+                        return false;
+                    }
                     m_nDbKind = DbKindFromConnection(m_strConnection);
                 }
             } else {
@@ -152,8 +159,8 @@ bool CKorval2App::StartupDatabase(const QString& programFolder)
         } catch (const DbError& e) {
             ShowDatabaseError(e, MB_OK);
             AppMessageBox(FallbackWarning(), QString(), MB_ICONEXCLAMATION);
-            m_strConnection = LocalFirebirdConnection();
             try {
+                m_strConnection = LocalFirebirdConnection();
                 g_pConnection->Open(m_strConnection);
             } catch (const DbError&) {
                 AppMessageBox(QStringLiteral("ไม่สามารถติดต่อฐานข้อมูลได้"), QStringLiteral("ผิดพลาด"),

@@ -17,8 +17,14 @@
 #include "support/MessageScript.h"
 #include "support/TestDb.h"
 #include "support/WhenModal.h"
+#include "support/WholeTexts.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QGraphicsTextItem>
+#include <QLegend>
 #include <QLineSeries>
 #include <QValueAxis>
 #include <QDir>
@@ -68,6 +74,8 @@ private slots:
     void summaryAsksForKeepLimits();
     void chart_data();
     void chart();
+    void amountsShowWhole_data();
+    void amountsShowWhole();
 };
 
 void TestNumberWindows::grid_data()
@@ -248,6 +256,9 @@ void TestNumberWindows::chart()
     f.Bet(1, 1, "45", 3000, 0, 0);
     db->Exec(QStringLiteral("update sumtran set uamnt=3000.4 where digit='45'"));
     CMainFrame frame;
+    frame.resize(1400, 1000);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
     MessageScript script;
     frame.RunCommand(32802);
     QCOMPARE(script.Count(), 0);
@@ -282,11 +293,101 @@ void TestNumberWindows::chart()
     QCOMPARE(top->item(2, 0)->text(), QStringLiteral("45"));
     QCOMPARE(top->item(2, 1)->text(), QStringLiteral("3000"));
     QVERIFY(top->font().pointSize() >= 9);
-    // A click reads the tables again.
-    Fixture(*db).Bet(1, 2, "77", 9000, 0, 0);
-    QTest::mouseClick(w, Qt::LeftButton);
-    QCOMPARE(w->TopTable(2, 0)->item(0, 0)->text(), QStringLiteral("77"));
+    // The numbers under each chart, as drawn, written as the numbers are.
+    const QList<QChartView*> views = w->findChildren<QChartView*>();
+    QCOMPARE(views.size(), 3);
+    const QList<QStringList> expected = {
+        {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
+        {"00", "10", "20", "30", "40", "50", "60", "70", "80", "90", "99"},
+        {"000", "100", "200", "300", "400", "500", "600", "700", "800", "900", "999"},
+    };
+    for (int g = 0; g < 3; ++g) {
+        QChart* chart = views[g]->chart();
+        QMap<qreal, QString> drawn;
+        for (QGraphicsItem* item : views[g]->scene()->items()) {
+            auto* label = dynamic_cast<QGraphicsTextItem*>(item);
+            if (label && label->isVisible() && label->sceneBoundingRect().top() >= chart->plotArea().bottom())
+                drawn.insert(label->sceneBoundingRect().center().x(), label->toPlainText());
+        }
+        QCOMPARE(drawn.values(), expected[g]);
+        // Each label sits under its own number.
+        const QRectF plot = chart->plotArea();
+        const int last = int(w->Values().groups[g].size()) - 1;
+        const QList<qreal> at = drawn.keys();
+        for (int i = 0; i < at.size(); ++i) {
+            const double number = expected[g][i].toDouble();
+            QVERIFY2(qAbs(at[i] - (plot.left() + plot.width() * number / last)) < 2.0, qPrintable(expected[g][i]));
+        }
+    }
+    // A left click anywhere in the window reads the tables again: on the
+    // window's margin, the middle of a plot, a point of a line, the legend,
+    // a chart's top margin.
+    auto onPoint = [&](int g, QPointF value) {
+        QChart* chart = views[g]->chart();
+        return views[g]->mapFromScene(chart->mapToScene(chart->mapToPosition(value, w->Series(g + 1, 0))));
+    };
+    auto onItem = [&](int g, QGraphicsItem* item) {
+        return views[g]->mapFromScene(item->sceneBoundingRect().center());
+    };
+    const struct {
+        QWidget* target;
+        QPoint at;
+        const char* number;
+    } clicks[] = {
+        {w, QPoint(2, 2), "77"},
+        {views[1]->viewport(), views[1]->viewport()->rect().center(), "66"},
+        {views[1]->viewport(), onPoint(1, QPointF(12, 5000)), "55"},
+        {views[0]->viewport(), onItem(0, views[0]->chart()->legend()), "44"},
+        {views[0]->viewport(), QPoint(views[0]->viewport()->width() / 2, 12), "33"},
+        {views[2]->viewport(), onPoint(2, QPointF(500, 0)), "22"},
+    };
+    double amount = 9000;
+    for (const auto& click : clicks) {
+        Fixture(*db).Bet(1, 2, QString::fromLatin1(click.number), amount += 1000, 0, 0);
+        QTest::mouseClick(click.target, Qt::LeftButton, {}, click.at);
+        QCOMPARE(w->TopTable(2, 0)->item(0, 0)->text(), QString::fromLatin1(click.number));
+    }
     QVERIFY(!g_pConnection->IsOpen());
+}
+
+void TestNumberWindows::amountsShowWhole_data()
+{
+    QTest::addColumn<int>("engine");
+    AddEngineRows();
+}
+
+// Totals of millions show every digit in both number windows.
+void TestNumberWindows::amountsShowWhole()
+{
+    QFETCH(int, engine);
+    auto db = TestDb::CreateForApp(engine);
+    QVERIFY(db);
+    Fixture f(*db);
+    const double big = 9999999.99;
+    f.Customer(1, QStringLiteral("สมชาย")).Supplier(1, QStringLiteral("เจ้ามือ"));
+    f.Limits(100, 100, 50, 1000, 500, 100, 300, 200);
+    f.Bet(1, 1, "07", big, big, big).Bet(1, 1, "407", big, big, big).Bet(1, 1, "7", big, big, 0);
+    f.Cut(1, 1, "407", big, big, big);
+    // A number's total over many slips can go far past one line's amount.
+    f.Bet(1, 1, "999", 99999999.99, 0, 0);
+    CMainFrame frame;
+    frame.resize(1024, 768);
+    frame.show();
+    MessageScript script;
+    for (int command : {32812, 32775, 32802}) {
+        frame.RunCommand(command);
+        QWidget* w = frame.MdiArea()->activeSubWindow()->widget();
+        w->window()->resize(1024, 768);
+        QApplication::processEvents();
+        SaveWindowImage(frame.MdiArea()->activeSubWindow(), QStringLiteral("number-window-%1").arg(command));
+        QVERIFY2(CutTexts(w).isEmpty(), qPrintable(CutTexts(w).mid(0, 5).join(QLatin1Char('\n'))));
+        bool shown = false;
+        for (QTableWidget* table : w->findChildren<QTableWidget*>())
+            for (const char* text : {"9,999,999.99", "10,000,000", "100,000,000", "100000000"})
+                shown = shown || !table->findItems(QString::fromLatin1(text), Qt::MatchExactly).isEmpty();
+        QVERIFY(shown);
+    }
+    QCOMPARE(script.Count(), 0);
 }
 
 QTEST_MAIN(TestNumberWindows)

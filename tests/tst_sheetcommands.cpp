@@ -177,7 +177,7 @@ void TestSheetCommands::importRefusedWhileClosed()
     });
     frame.CommandAction(32832)->trigger();
     QCOMPARE(messages.Count(), 1);
-    QCOMPARE(messages.Shown()[0].text, BetBook::kClosedMessage);  // the bet entry's own box
+    QCOMPARE(messages.Shown()[0].text, BetBook::ClosedMessage());  // the bet entry's own box
     QVERIFY(messages.Saw(QStringLiteral("ปิดรับข้อมูลแล้ว")));
     QCOMPARE(m_chooserCalls, whileChoosing ? 1 : 0);
     QCOMPARE(db->Scalar(QStringLiteral("select count(*) from trans")).toInt(), 0);

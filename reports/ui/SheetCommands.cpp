@@ -57,10 +57,8 @@ void CMainFrame::OnImportExcel()
     try {
         // Refused as the bet entry refuses, before the customer is asked
         // for; the store checks again in its transaction.
-        if (BetBook(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno).IsBettingClosed()) {
-            AppMessageBox(BetBook::kClosedMessage, QString(), MB_OK);
+        if (RefuseWhileBettingClosed(*g_pConnection, theApp.m_strTrandt))
             return;
-        }
         // The customer of the new slip; the chooser offers no "all".
         CSelcus chooser(this, 1);
         const int cusno = chooser.exec();
@@ -69,7 +67,7 @@ void CMainFrame::OnImportExcel()
         SqlBetLineBooker booker;
         const BetImportResult result = StoreBetImport(file.lines, cusno, booker);
         if (result.closed) {
-            AppMessageBox(BetBook::kClosedMessage, QString(), MB_OK);
+            AppMessageBox(BetBook::ClosedMessage(), QString(), MB_OK);
             return;
         }
         QString text = QStringLiteral("ใส่ข้อมูลเป็นใบที่ %1 จำนวน %2 เรคคอร์ดแล้ว").arg(result.poyno).arg(result.lines);
@@ -86,7 +84,13 @@ void CMainFrame::OnSendToMaster()
     ScopedConnection open;
     if (!open.IsOpen())
         return;
-    const QString localString = theApp.LocalFirebirdConnection();
+    QString localString;
+    try {
+        localString = theApp.LocalFirebirdConnection();
+    } catch (const DbError& e) {
+        ShowDatabaseError(e);
+        return;
+    }
     // Also after the open fell back to this machine's database.
     if (SameDatabase(g_pConnection->ConnectionString(), localString)) {
         AppMessageBox(QStringLiteral("ฐานข้อมูลที่ตั้งไว้เป็นฐานข้อมูลของเครื่องนี้เอง จึงไม่ได้ส่งข้อมูล"),
