@@ -112,6 +112,14 @@ bool CKorval2App::StartupDatabase(const QString& programFolder)
 {
     m_strAppDir = CopyDatabaseFromCd(WithSlash(programFolder));
 
+    // A settings file far past any real one is not taken as one: which
+    // database to use would otherwise be guessed.
+    QString settingsProblem;
+    if (!IniFile(IniPath()).Check(&settingsProblem)) {
+        AppMessageBox(settingsProblem, QStringLiteral("ผิดพลาด"), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+
     const QString defaultConnection = DefaultAccessConnection();
     m_strConnection = ReadIniString(QStringLiteral("Database"), QStringLiteral("Connection"), QString());
     if (m_strConnection.isEmpty())
