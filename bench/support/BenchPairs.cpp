@@ -594,6 +594,12 @@ bool FbFloor::IsNull(int column) const
     return (v.sqltype & 1) && *v.sqlind < 0;
 }
 
+bool FbFloor::IsNumber(int column) const
+{
+    const int type = d->current->out->sqlvar[column].sqltype & ~1;
+    return type != SQL_TEXT && type != SQL_VARYING;
+}
+
 QString FbFloor::Text(int column) const
 {
     const XSQLVAR& v = d->current->out->sqlvar[column];

@@ -139,6 +139,8 @@ public:
     // Rows the last insert, update or delete of Run touched.
     qint64 RowsAffected();
     bool IsNull(int column) const;
+    // False for a text column.
+    bool IsNumber(int column) const;
     QString Text(int column) const;
     double Double(int column) const;
     qint64 Whole(int column) const;
