@@ -2107,15 +2107,10 @@ QString GetFieldString(Recordset& rs, int column)
 
 int GetFieldLong(Recordset& rs, int column)
 {
-    try {
-        const FieldValue f = rs.Field(column);
-        if (f.IsNull())
-            return 0;
-        return ToInt32(std::ceil(AsDouble(f)));
-    } catch (const DbError& e) {
-        ShowDatabaseError(e, MB_OK);
+    const FieldValue f = rs.Field(column);
+    if (f.IsNull())
         return 0;
-    }
+    return ToInt32(std::ceil(AsDouble(f)));
 }
 
 float GetFieldFloat(Recordset& rs, int column)
