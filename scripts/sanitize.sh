@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
-# into build-san/ (or $KORVAL_SANITIZE_BUILD_DIR) and runs the tests there,
-# but for the slowest window tests, which take long under the sanitizers
-# and add little the others do not cover. A finding stops its test program,
-# so the step fails. Expects what ./test.sh prepares: the packages and the
-# local Firebird server.
+# into build-san/ (or $KORVAL_SANITIZE_BUILD_DIR) and runs every test there
+# (about twice as slow as the plain build). A finding stops its test
+# program, so the step fails. Expects what ./test.sh prepares: the packages
+# and the local Firebird server.
 #
 #   scripts/sanitize.sh [ctest arguments...]
 set -euo pipefail
@@ -19,6 +18,5 @@ export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_stack_use_after_ret
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$here/scripts/lsan-suppressions.txt:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
-slow='^(tst_masterdata|tst_trans|tst_settlementui)$'
 cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" -E "$slow" "$@"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" "$@"
