@@ -1,6 +1,7 @@
 #include "betting/BetBook.h"
 
 #include "core/DataAccess.h"
+#include "core/MessageBox.h"
 #include "core/RowBatch.h"
 #include "core/Digit.h"
 
@@ -109,6 +110,19 @@ bool BetBook::IsBettingClosed()
     const bool closed = !rs.IsEOF() && rs.Field(0).value.toLongLong() > 0;
     rs.Close();
     return closed;
+}
+
+QString BetBook::ClosedMessage()
+{
+    return QStringLiteral("ปิดรับข้อมูลแล้ว");
+}
+
+bool RefuseWhileBettingClosed(Connection& connection, const QString& trandtLiteral)
+{
+    if (!BetBook(connection, trandtLiteral, QString()).IsBettingClosed())
+        return false;
+    AppMessageBox(BetBook::ClosedMessage(), QString(), MB_OK);
+    return true;
 }
 
 int BetBook::NextSqorder()

@@ -75,6 +75,8 @@ public:
 
     // Betting closed for the draw (tclosed).
     bool IsBettingClosed();
+    // What the operator is told when a line is refused because of it.
+    static QString ClosedMessage();
     // One more than the highest sqorder of this computer in the draw.
     int NextSqorder();
 
@@ -132,3 +134,9 @@ private:
     std::unique_ptr<Statement> m_statements[16];
     std::unique_ptr<RowBatch> m_held;
 };
+
+// The one check of every writer of bet lines (entry, reversals, spread
+// list, slip deletion, import) before it stores or removes anything: true,
+// after telling the operator BetBook::ClosedMessage(), when betting is
+// closed for the draw. Throws DbError when the flag cannot be read.
+bool RefuseWhileBettingClosed(Connection& connection, const QString& trandtLiteral);

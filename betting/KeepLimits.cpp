@@ -115,6 +115,18 @@ Forecast ComputeForecast(const std::vector<NetTransRow>& rows, const int limits[
     return f;
 }
 
+QString RestrictedDigitsRefusal(const QString& digits)
+{
+    // Any other character would be matched like a digit and could lay off
+    // numbers nobody meant; a separator is taken for a list of numbers.
+    for (const QChar c : digits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return QStringLiteral("ช่องนี้ใส่ได้เฉพาะตัวเลข 0 ถึง 9 ติดกัน ไม่ต้องเว้นวรรคหรือคั่นด้วยเครื่องหมายใด ๆ\n"
+                                  "ตัวเลขแต่ละตัวถูกอั้นแยกกัน เช่น 57 หมายถึงทุกเลขที่มีเลข 5 หรือเลข 7 "
+                                  "จะถูกตีออกทั้งหมด");
+    return {};
+}
+
 void SaveKeepLimits(Connection& connection, const QString& trandt, const int limits[KeepKindCount])
 {
     TransactionScope tx(connection);

@@ -43,5 +43,9 @@ Forecast ComputeForecast(const std::vector<NetTransRow>& rows, const int limits[
 // Stores the limits of the draw (the row is made when missing). Throws DbError.
 void SaveKeepLimits(Connection& connection, const QString& trandt, const int limits[KeepKindCount]);
 
+// Why the restricted digits typed cannot be taken (empty when they can):
+// the text holds digit characters only, each restricted on its own.
+QString RestrictedDigitsRefusal(const QString& digits);
+
 // Settings keys of the limits, by KeepKind ("thu" .. "rnl").
 const char* KeepKindKey(int kind);

@@ -195,6 +195,15 @@ QString PartyFieldLabel(int field)
 
 bool CheckPartyTexts(PartyKind kind, const PartyTexts& texts, int* badField, QString* message)
 {
+    // A party nobody can pick from a list by name is refused, as an operator is.
+    if (texts[PfName].trimmed().isEmpty()) {
+        if (badField)
+            *badField = PfName;
+        if (message)
+            *message = kind == PartyKind::Customer ? QStringLiteral("กรุณาป้อนชื่อยี่ปั๊ว")
+                                                   : QStringLiteral("กรุณาป้อนชื่อเจ้ามือ");
+        return false;
+    }
     for (int field = PfPct; field < PfCount; ++field) {
         if (!PartyHasField(kind, field))
             continue;
@@ -204,6 +213,10 @@ bool CheckPartyTexts(PartyKind kind, const PartyTexts& texts, int* badField, QSt
         if (text.isEmpty()) {
             if (FieldRequired(field))
                 fault = QStringLiteral("กรุณาป้อน") + label;
+        } else if (text.startsWith(QLatin1Char('-'))) {
+            // A negative rate would be stored, and read back as a huge one.
+            fault = label + (IsPercentField(field) ? QStringLiteral(" ต้องอยู่ระหว่าง 0 ถึง 100")
+                                                   : QStringLiteral(" ต้องไม่ติดลบ"));
         } else if (IsWholeField(field) && !IsWhole(text)) {
             fault = label + QStringLiteral(" ไม่ถูกต้อง กรุณาป้อนเป็นจำนวนเต็ม");
         } else if (!IsWholeField(field) && (!IsDecimal(text) || !HasAtMostTwoDecimals(text))) {

@@ -49,7 +49,8 @@ QString PartySelect(PartyKind kind, int rateSet);
 // The number of the current row, and its texts.
 void LoadPartyRow(PartyKind kind, Recordset& rs, int* number, PartyTexts* texts);
 
-// Checks the texts before a save. False with the offending field and a
+// Checks the texts before a save: a name that is not blank, numbers that
+// are well formed and not negative. False with the offending field and a
 // message naming it when the record must not be stored.
 bool CheckPartyTexts(PartyKind kind, const PartyTexts& texts, int* badField, QString* message);
 // The label that names a field in messages.

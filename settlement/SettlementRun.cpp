@@ -44,6 +44,35 @@ double Cents(double amount)
 // At most this many are held, so memory stays bounded however many win.
 constexpr int kHeldWinners = 4000;
 
+// 2^63: the first whole number a 64-bit payout cannot hold.
+constexpr double kWholeBahtLimit = 9223372036854775808.0;
+
+// A line the run cannot settle, named as the operator finds it again.
+[[noreturn]] void RefuseLine(const QString& line, double a, double b, double c)
+{
+    const QString amounts = QStringLiteral("บน %1 ล่าง %2 โต๊ด %3")
+                                .arg(QString::number(a, 'g', 6), QString::number(b, 'g', 6), QString::number(c, 'g', 6));
+    throw DbError(QStringLiteral("%1 มีจำนวนเงินที่คำนวณเงินรางวัลไม่ได้ (%2)\n"
+                                 "กรุณาแก้ไขหรือลบรายการนี้แล้วประมวลผลใหม่ "
+                                 "ผลการประมวลผลครั้งก่อนยังคงอยู่ตามเดิม")
+                      .arg(line, amounts),
+                  QStringLiteral("ประมวลผลการถูกรางวัลไม่ได้"));
+}
+
+// The line's winnings; a line whose stakes are not numbers or whose payout
+// is out of range is refused by its name (made only then).
+template <class Evaluate, class Name>
+LineWin EvaluateOrRefuse(const Evaluate& evaluate, const Name& name, double a, double b, double c)
+{
+    try {
+        if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c))
+            throw PayoutOutOfRange("stake out of range");
+        return evaluate();
+    } catch (const PayoutOutOfRange&) {
+        RefuseLine(name(), a, b, c);
+    }
+}
+
 const QString kAmounts = QStringLiteral("CAST(? AS DOUBLE PRECISION),CAST(? AS DOUBLE PRECISION),"
                                         "CAST(? AS DOUBLE PRECISION)");
 
@@ -81,7 +110,10 @@ void SettlementRun::LoadReducedPayList(Connection& connection, const QString& dr
                                        std::vector<ReducedPayEntry>& list)
 {
     Recordset rs;
-    rs.Open(QStringLiteral("SELECT DIGIT,LTYP,AMNT FROM NUMLIMIT WHERE TRANDT=%1 AND LTYP=3").arg(drawLiteral),
+    // Permutations of one number are all found under its sorted digits; left
+    // to the engine, which of them comes first would differ between engines.
+    rs.Open(QStringLiteral("SELECT DIGIT,LTYP,AMNT FROM NUMLIMIT WHERE TRANDT=%1 AND LTYP=3 ORDER BY DIGIT")
+                .arg(drawLiteral),
             &connection);
     while (!rs.IsEOF()) {
         ReducedPayEntry e;
@@ -138,7 +170,10 @@ double SettlementRun::Payout(const QString& number, double amount, double rate, 
     else
         product = amount * rate * f;
     // Whole baht in 64 bits: a big stake at a high rate passes 32 bits.
-    return double(static_cast<std::int64_t>(std::trunc(product)));
+    const double whole = std::trunc(product);
+    if (!(std::fabs(whole) < kWholeBahtLimit))
+        throw PayoutOutOfRange("payout out of range");
+    return double(static_cast<std::int64_t>(whole));
 }
 
 LineWin SettlementRun::EvaluateBetRow(const QString& number, int flag, double a1, double a2, double a3,
@@ -319,7 +354,10 @@ bool SettlementRun::Run(Connection& connection, const QString& drawLiteral, int 
         const int poyno = GetFieldLong(rs, 16);
         for (int i = 0; i < 10; ++i)
             rates.rate[i] = GetFieldLong(rs, 17 + i);
-        const LineWin w = EvaluateBetRow(number, flag, a1, a2, a3, rates);
+        const LineWin w = EvaluateOrRefuse(
+            [&] { return EvaluateBetRow(number, flag, a1, a2, a3, rates); },
+            [&] { return QStringLiteral("รายการซื้อของยี่ปั๊ว %1 ใบที่ %2 เลข %3").arg(cusno).arg(poyno).arg(number); },
+            a1, a2, a3);
         const double won = w.Total();
         if (won != 0) {
             winners.Add({cusno, poyno, number, Cents(w.stake[0]), Cents(w.stake[1]), Cents(w.stake[2]),
@@ -374,7 +412,10 @@ bool SettlementRun::Run(Connection& connection, const QString& drawLiteral, int 
             const int round = GetFieldLong(rs, 22);
             for (int i = 0; i < 8; ++i)
                 cutRates.rate[i] = GetFieldLong(rs, 14 + i);
-            const LineWin w = EvaluateCutRow(number, flag, u, l, tod, cutRates);
+            const LineWin w = EvaluateOrRefuse(
+                [&] { return EvaluateCutRow(number, flag, u, l, tod, cutRates); },
+                [&] { return QStringLiteral("รายการออกตัวให้เจ้ามือ %1 รอบที่ %2 เลข %3").arg(supno).arg(round).arg(number); },
+                u, l, tod);
             const double won = w.Total();
             if (won != 0) {
                 cutwinners.Add({supno, number, Cents(w.stake[0]), Cents(w.stake[1]), Cents(w.stake[2]),
@@ -391,10 +432,11 @@ bool SettlementRun::Run(Connection& connection, const QString& drawLiteral, int 
     rs.Close();
 
     connection.Execute(QStringLiteral("Delete From Summary Where Trandt=%1").arg(d));
-    connection.Execute(QString::asprintf("Insert Into Summary(trandt,allamnt,allpct,cutamnt,cutpct,allwin,cutwin) "
-                                         "values(%s,%0.2f,%0.2f,%0.2f,%0.2f,%0.2f,%0.2f)",
-                                         qPrintable(d), t.allamnt, t.allpct, t.cutamnt, t.cutpct, t.allwin,
-                                         t.cutwin));
+    // Bound at the two decimals a statement text would have carried.
+    connection.Execute(
+        QStringLiteral("Insert Into Summary(trandt,allamnt,allpct,cutamnt,cutpct,allwin,cutwin) values(%1,?,?,?,?,?,?)")
+            .arg(d),
+        {Cents(t.allamnt), Cents(t.allpct), Cents(t.cutamnt), Cents(t.cutpct), Cents(t.allwin), Cents(t.cutwin)});
     tx.Commit();
     totals = t;
     return true;

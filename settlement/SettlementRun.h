@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 class Connection;
@@ -46,11 +47,19 @@ struct LineWin {
 
 enum PayKind { PayUpper = 0, PayLower = 1, PayTod = 2 };
 
+// A payout the whole-baht figure cannot hold (a stake or rate beyond what
+// bet entry takes, or not a number at all): stored it would be garbage.
+class PayoutOutOfRange : public std::range_error {
+public:
+    using std::range_error::range_error;
+};
+
 class SettlementRun {
 public:
     SettlementRun(const DrawResult& result, std::vector<ReducedPayEntry> reduced);
 
-    // The reduced payouts of the draw, in the order the query returns them.
+    // The reduced payouts of the draw, by number: the first one matching a
+    // tod bet's digits is then the same on every engine.
     static std::vector<ReducedPayEntry> LoadReducedPayList(Connection& connection, const QString& drawLiteral);
     // The same, appended to list as they are read: when a read fails
     // (DbError thrown on), the entries read before it stay in the list.
@@ -61,7 +70,8 @@ public:
     bool TodMatchLast3(const QString& number) const;
     bool TodMatchFirst3(const QString& number) const;
     bool FrontMatch(const QString& number) const;
-    // Whole baht, truncated toward zero (in 64 bits), as a double.
+    // Whole baht, truncated toward zero (in 64 bits), as a double. Throws
+    // PayoutOutOfRange when the product does not fit 64 bits.
     double Payout(const QString& number, double amount, double rate, int kind) const;
 
     LineWin EvaluateBetRow(const QString& number, int flag, double a1, double a2, double a3,
@@ -75,8 +85,9 @@ public:
 
     // Settles the draw on the connection: deletes the winners of the date,
     // settles, writes summary; all in one transaction, rolled back when a
-    // statement fails (DbError is thrown on). False when the draw has no
-    // bet lines: then only the old winners are removed and the summary
+    // statement fails (DbError is thrown on) or a line's stake or payout
+    // is out of range (a DbError naming the line). False when the draw has
+    // no bet lines: then only the old winners are removed and the summary
     // zeroed, and the totals are left as they were.
     bool Run(Connection& connection, const QString& drawLiteral, int rateSet, WinnerTotals& totals,
              const Progress& progress = {});

@@ -11,6 +11,7 @@
 #include "support/ReportFiles.h"
 #include "support/TestDb.h"
 #include "support/WhenModal.h"
+#include "support/WholeTexts.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,8 @@ private slots:
     void dialogAndStatements();
     void commandShowsReport_data() { QTest::addColumn<int>("engine"); AddEngineRows(); }
     void commandShowsReport();
+    void totalsShowWhole_data() { QTest::addColumn<int>("engine"); AddEngineRows(); }
+    void totalsShowWhole();
 };
 
 namespace {
@@ -155,4 +158,23 @@ void TestFrontThree::commandShowsReport()
 }
 
 QTEST_MAIN(TestFrontThree)
+// Totals of millions show every digit.
+void TestFrontThree::totalsShowWhole()
+{
+    QFETCH(int, engine);
+    auto db = Draw(engine);
+    QVERIFY(db);
+    Fixture(*db).Bet(1, 2, "321", 9999999.99, 0, 9999999.99, 1);
+    MessageScript messages;
+    ScopedConnection open;
+    CLcut dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QApplication::processEvents();
+    SaveWindowImage(&dlg, QStringLiteral("front-three-large-totals"));
+    QVERIFY(dlg.m_totalUpper->text().size() >= 10);
+    QVERIFY2(CutTexts(&dlg).isEmpty(), qPrintable(CutTexts(&dlg).join(QLatin1Char('\n'))));
+    QCOMPARE(messages.Count(), 0);
+}
+
 #include "tst_frontthree.moc"

@@ -7,6 +7,7 @@
 #include "support/Fixture.h"
 #include "support/MessageScript.h"
 #include "support/TestDb.h"
+#include "support/WholeTexts.h"
 #include "support/WhenModal.h"
 
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QApplication>
 #include <QTest>
 
 Q_DECLARE_METATYPE(NetTransRow)
@@ -194,6 +196,31 @@ private slots:
         QCOMPARE(theApp.ReadIniInt(QStringLiteral("limit"), QStringLiteral("twt"), -1), 35);
     }
 
+    // Totals, profit and loss of millions show every digit.
+    void dialogShowsWholeAmounts_data()
+    {
+        QTest::addColumn<int>("engine");
+        AddEngineRows();
+    }
+    void dialogShowsWholeAmounts()
+    {
+        QFETCH(int, engine);
+        Fixture f = Open(engine);
+        const double big = 9999999.99;
+        // Three-digit payouts of this size overflow the forecast (told).
+        f.Bet(1, 1, "45", big, big, big).Bet(1, 1, "4", big, big, 0);
+        theApp.OpenConnection();
+        MessageScript messages;
+        CLimit dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QApplication::processEvents();
+        SaveWindowImage(&dialog, QStringLiteral("keep-limits-large-totals"));
+        QVERIFY(Text(dialog, 1096).size() >= 10);
+        QVERIFY2(CutTexts(&dialog).isEmpty(), qPrintable(CutTexts(&dialog).join(QLatin1Char('\n'))));
+        QVERIFY2(messages.Count() == 0, qPrintable(messages.Texts()));
+    }
+
     // The draw's own row wins over the settings; a second save updates it;
     // negative or non-numeric limits are refused with nothing stored.
     void dialogRefusesBadLimits_data()
@@ -282,6 +309,60 @@ private slots:
         frame.CommandAction(32813)->trigger();
         QCOMPARE(shown, QStringLiteral("5712345678"));
         QCOMPARE(theApp.m_strRestrictedDigits, QStringLiteral("5712345678"));
+    }
+
+    // Anything but digit characters is refused with a word on what the
+    // field holds; the dialog stays open with the text as typed and the
+    // digits in force stay as they were.
+    void restrictedDigitsTakeDigitsOnly_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("digits") << "57" << true;
+        QTest::newRow("every digit") << "0123456789" << true;
+        QTest::newRow("empty: nothing restricted") << "" << true;
+        QTest::newRow("a letter and a comma") << "5a,1234567" << false;
+        QTest::newRow("a blank between") << "5 7" << false;
+        QTest::newRow("a dash") << "5-7" << false;
+        QTest::newRow("Thai digits") << "๕๗" << false;
+    }
+    void restrictedDigitsTakeDigitsOnly()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, taken);
+        Fixture f = Open(TestDb::Sqlite);
+        theApp.m_strRestrictedDigits = QStringLiteral("3");
+        CMainFrame frame;
+        frame.show();
+        MessageScript messages;
+        QString left;
+        bool stayed = false;
+        WhenModalOpens([&](QWidget* modal) {
+            QLineEdit* edit = Edit(*modal, 1139);
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            for (QChar c : typed)  // Thai digits too
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::keyClick(edit, Qt::Key_Return);
+            stayed = modal->isVisible();
+            left = edit->text();
+            if (stayed)
+                QTest::keyClick(edit, Qt::Key_Escape);
+        });
+        frame.CommandAction(32813)->trigger();
+        if (taken) {
+            QCOMPARE(messages.Texts(), QString());
+            QVERIFY(!stayed);
+            QCOMPARE(theApp.m_strRestrictedDigits, typed);
+            return;
+        }
+        QCOMPARE(messages.Count(), 1);
+        QVERIFY2(messages.Shown()[0].text.startsWith(QStringLiteral("ช่องนี้ใส่ได้เฉพาะตัวเลข 0 ถึง 9")),
+                 qPrintable(messages.Texts()));
+        QVERIFY(messages.Saw(QStringLiteral("ตัวเลขแต่ละตัวถูกอั้นแยกกัน")));
+        QVERIFY(stayed);
+        QCOMPARE(left, typed);
+        QCOMPARE(theApp.m_strRestrictedDigits, QStringLiteral("3"));
     }
 };
 

@@ -25,7 +25,12 @@
 namespace {
 enum Dialog { Operators, Customers, Suppliers };
 
-const QString kDeleteQuestion = QStringLiteral("คุณต้องการลบยี่ปั๊วรายนี้");
+// The delete question names what the dialog keeps; operators are asked in
+// the customers' words.
+QString DeleteQuestion(Dialog d)
+{
+    return d == Suppliers ? QStringLiteral("คุณต้องการลบเจ้ามือรายนี้") : QStringLiteral("คุณต้องการลบยี่ปั๊วรายนี้");
+}
 
 // A master-data dialog shown over a fresh database of the engine, as the
 // main frame runs it: customers and suppliers on a connection opened for
@@ -205,6 +210,8 @@ private slots:
     void percentKeptAsShown();
     void malformedNumberRefusedByName_data();
     void malformedNumberRefusedByName();
+    void blankNameRefused_data();
+    void blankNameRefused();
     void numberTakenMeanwhile_data() { AddEngineAndPartyRows(); }
     void numberTakenMeanwhile();
     void fullCommissionSaves_data() { EngineRows(); }
@@ -436,7 +443,7 @@ void TestMasterData::keysBeforeControls()
     messages.Answer(IDNO);
     s.Press(Qt::Key_Delete);
     QCOMPARE(messages.Count(), 1);
-    QCOMPARE(messages.Shown()[0].text, kDeleteQuestion);
+    QCOMPARE(messages.Shown()[0].text, DeleteQuestion(Dialog(dialog)));
     QCOMPARE(messages.Shown()[0].caption, QStringLiteral("ยืนยันการลบข้อมูล"));
     QCOMPARE(messages.Shown()[0].type, unsigned(MB_YESNO | MB_ICONQUESTION));
     QCOMPARE(s.Name()->text(), QStringLiteral("abc"));
@@ -723,6 +730,8 @@ void TestMasterData::malformedNumberRefusedByName_data()
     QTest::addColumn<QString>("message");
     const QString decimal = QStringLiteral(" ไม่ถูกต้อง กรุณาป้อนตัวเลข ทศนิยมไม่เกิน 2 ตำแหน่ง");
     const QString whole = QStringLiteral(" ไม่ถูกต้อง กรุณาป้อนเป็นจำนวนเต็ม");
+    const QString negative = QStringLiteral(" ต้องไม่ติดลบ");
+    const QString percentRange = QStringLiteral(" ต้องอยู่ระหว่าง 0 ถึง 100");
     for (const auto& [e, engine] : kEngines) {
         QTest::addRow("%s/set price with two points and letters", e)
             << engine << int(Customers) << 1062 << "1.5.5abc" << "สองตัวชุดละ/บาท บน" + decimal;
@@ -740,6 +749,21 @@ void TestMasterData::malformedNumberRefusedByName_data()
             << engine << int(Suppliers) << 1061 << "4x" << "เงินรางวัลเลขวิ่ง ล่าง" + whole;
         QTest::addRow("%s/supplier percent with two points", e)
             << engine << int(Suppliers) << 1022 << "2.0.5" << "ค่านายหน้าสองตัว บน" + decimal;
+        // Negative rates would be stored and read back as 4294967291.
+        QTest::addRow("%s/negative customer payout", e)
+            << engine << int(Customers) << 1054 << "-5" << "เงินรางวัลสามตัว บน" + negative;
+        QTest::addRow("%s/negative five-digit payout", e)
+            << engine << int(Customers) << 1037 << "-20000" << "เงินรางวัลห้าตัว" + negative;
+        QTest::addRow("%s/negative set price", e)
+            << engine << int(Customers) << 1063 << "-1.5" << "สองตัวชุดละ/บาท ล่าง" + negative;
+        QTest::addRow("%s/negative customer percent", e)
+            << engine << int(Customers) << 1025 << "-5" << "ค่านายหน้าเลขวิ่ง บน" + percentRange;
+        QTest::addRow("%s/negative four-digit percent", e)
+            << engine << int(Customers) << 1031 << "-0.5" << "ค่านายหน้าสี่ตัว" + percentRange;
+        QTest::addRow("%s/negative supplier payout", e)
+            << engine << int(Suppliers) << 1060 << "-5" << "เงินรางวัลเลขวิ่ง บน" + negative;
+        QTest::addRow("%s/negative supplier percent", e)
+            << engine << int(Suppliers) << 1021 << "-5" << "ค่านายหน้าสามตัว โต๊ด" + percentRange;
     }
 }
 
@@ -781,6 +805,57 @@ void TestMasterData::malformedNumberRefusedByName()
     QCOMPARE(messages.Shown()[0].text, message);
     QCOMPARE(s.dlg->m_nMode, 1);
     QCOMPARE(s.Scalar("select count(*) from " + NameColumn(Dialog(dialog)).section(' ', 2)).toInt(), 1);
+}
+
+void TestMasterData::blankNameRefused_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<int>("dialog");
+    QTest::addColumn<QString>("typed");
+    for (const auto& [e, engine] : kEngines) {
+        QTest::addRow("%s/customer empty", e) << engine << int(Customers) << "";
+        QTest::addRow("%s/customer blanks", e) << engine << int(Customers) << "   ";
+        QTest::addRow("%s/supplier empty", e) << engine << int(Suppliers) << "";
+        QTest::addRow("%s/supplier blanks", e) << engine << int(Suppliers) << "   ";
+    }
+}
+
+// A customer or supplier without a name is refused, new or changed, as an
+// operator is: nothing written, the name takes the focus.
+void TestMasterData::blankNameRefused()
+{
+    QFETCH(int, engine);
+    QFETCH(int, dialog);
+    QFETCH(QString, typed);
+    const QString message =
+        dialog == Customers ? QStringLiteral("กรุณาป้อนชื่อยี่ปั๊ว") : QStringLiteral("กรุณาป้อนชื่อเจ้ามือ");
+    Screen s(engine, Dialog(dialog));
+    QVERIFY(s.db);
+    Fixture f(*s.db);
+    AddParty(f, dialog, 1, "one");
+    MessageScript messages;
+    s.Open();
+    const QString table = NameColumn(Dialog(dialog)).section(' ', 2);
+
+    s.Press(Qt::Key_Insert);
+    s.Type(s.Name(), typed);
+    s.Press(Qt::Key_F2);
+    QCOMPARE(messages.Count(), 1);
+    QCOMPARE(messages.Shown()[0].text, message);
+    QCOMPARE(s.dlg->m_nMode, 1);
+    QCOMPARE(QApplication::focusWidget(), s.Name());
+    QCOMPARE(s.Scalar("select count(*) from " + table).toInt(), 1);
+
+    messages.Clear();
+    s.Press(Qt::Key_Escape);
+    s.Button(1030)->click();
+    Screen::Retype(s.Name(), typed);
+    s.Press(Qt::Key_F2);
+    QCOMPARE(messages.Count(), 1);
+    QCOMPARE(messages.Shown()[0].text, message);
+    QCOMPARE(s.dlg->m_nMode, 2);
+    QCOMPARE(QApplication::focusWidget(), s.Name());
+    QCOMPARE(s.Scalar("select " + NameColumn(Dialog(dialog))).toString(), QStringLiteral("one"));
 }
 
 // Another machine adds a party between our reading of the highest number

@@ -17,8 +17,10 @@
 #include "support/MessageScript.h"
 #include "support/TestDb.h"
 #include "support/WhenModal.h"
+#include "support/WholeTexts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineSeries>
 #include <QValueAxis>
 #include <QDir>
@@ -68,6 +70,8 @@ private slots:
     void summaryAsksForKeepLimits();
     void chart_data();
     void chart();
+    void amountsShowWhole_data();
+    void amountsShowWhole();
 };
 
 void TestNumberWindows::grid_data()
@@ -287,6 +291,46 @@ void TestNumberWindows::chart()
     QTest::mouseClick(w, Qt::LeftButton);
     QCOMPARE(w->TopTable(2, 0)->item(0, 0)->text(), QStringLiteral("77"));
     QVERIFY(!g_pConnection->IsOpen());
+}
+
+void TestNumberWindows::amountsShowWhole_data()
+{
+    QTest::addColumn<int>("engine");
+    AddEngineRows();
+}
+
+// Totals of millions show every digit in both number windows.
+void TestNumberWindows::amountsShowWhole()
+{
+    QFETCH(int, engine);
+    auto db = TestDb::CreateForApp(engine);
+    QVERIFY(db);
+    Fixture f(*db);
+    const double big = 9999999.99;
+    f.Customer(1, QStringLiteral("สมชาย")).Supplier(1, QStringLiteral("เจ้ามือ"));
+    f.Limits(100, 100, 50, 1000, 500, 100, 300, 200);
+    f.Bet(1, 1, "07", big, big, big).Bet(1, 1, "407", big, big, big).Bet(1, 1, "7", big, big, 0);
+    f.Cut(1, 1, "407", big, big, big);
+    // A number's total over many slips can go far past one line's amount.
+    f.Bet(1, 1, "999", 99999999.99, 0, 0);
+    CMainFrame frame;
+    frame.resize(1024, 768);
+    frame.show();
+    MessageScript script;
+    for (int command : {32812, 32775, 32802}) {
+        frame.RunCommand(command);
+        QWidget* w = frame.MdiArea()->activeSubWindow()->widget();
+        w->window()->resize(1024, 768);
+        QApplication::processEvents();
+        SaveWindowImage(frame.MdiArea()->activeSubWindow(), QStringLiteral("number-window-%1").arg(command));
+        QVERIFY2(CutTexts(w).isEmpty(), qPrintable(CutTexts(w).mid(0, 5).join(QLatin1Char('\n'))));
+        bool shown = false;
+        for (QTableWidget* table : w->findChildren<QTableWidget*>())
+            for (const char* text : {"9,999,999.99", "10,000,000", "100,000,000", "100000000"})
+                shown = shown || !table->findItems(QString::fromLatin1(text), Qt::MatchExactly).isEmpty();
+        QVERIFY(shown);
+    }
+    QCOMPARE(script.Count(), 0);
 }
 
 QTEST_MAIN(TestNumberWindows)

@@ -9,6 +9,7 @@
 #include "support/TestDb.h"
 
 #include <QTest>
+#include <limits>
 #include <map>
 
 namespace {
@@ -469,6 +470,124 @@ private slots:
         QCOMPARE(WinnerRows(*db, f.Date()), winners);
         QCOMPARE(SummaryRows(*db, f.Date()), summary);
         QCOMPARE(CutWinnerRows(*db, f.Date()).size(), 1);
+    }
+
+    // Two reduced payouts that are permutations of each other both match a
+    // tod bet: the one with the lower number applies, whatever order the
+    // rows were written in and whichever engine reads them.
+    void reducedPayoutsReadByNumber_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<QStringList>("written");  // in this order
+        for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
+            const char* e = engine == TestDb::Sqlite ? "sqlite" : "firebird";
+            QTest::addRow("%s/52 written first", e) << engine << QStringList{"52", "25"};
+            QTest::addRow("%s/25 written first", e) << engine << QStringList{"25", "52"};
+        }
+    }
+    void reducedPayoutsReadByNumber()
+    {
+        QFETCH(int, engine);
+        QFETCH(QStringList, written);
+        auto db = TestDb::Create(TestDb::Engine(engine));
+        Fixture f(*db);
+        f.Customer(1, QStringLiteral("ก"), AllRates(100));
+        f.Result("123425", "45");
+        const QMap<QString, double> amounts{{QStringLiteral("25"), 90}, {QStringLiteral("52"), 0.7}};
+        for (const QString& number : written)
+            f.ReducedPay(number, amounts.value(number));
+        f.Bet(1, 1, "25", 0, 0, 10).Bet(1, 1, "52", 0, 0, 10).Bet(1, 1, "25", 10, 0, 0);
+
+        WinnerTotals totals;
+        QVERIFY(Settle(*db, f.Date(), totals));
+        // Both tod lines at the 90 of 25, the upper line on 25 at its own 90.
+        const Rows rows = db->Query(
+            QStringLiteral("select digit,amnt1,amnt3 from winner where trandt=%1 order by digit,amnt1").arg(f.Date()));
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0][0].toString(), QStringLiteral("25"));
+        QCOMPARE(Numbers(rows[0].mid(1)), (QVariantList{0.0, 900.0}));
+        QCOMPARE(Numbers(rows[1].mid(1)), (QVariantList{900.0, 0.0}));
+        QCOMPARE(rows[2][0].toString(), QStringLiteral("52"));
+        QCOMPARE(Numbers(rows[2].mid(1)), (QVariantList{0.0, 900.0}));
+    }
+
+    // A line whose stake the run cannot pay out in whole baht (beyond what
+    // bet entry takes, read as infinite in single precision, or a reduced
+    // payout as large) stops the run with the line named; the rows of the
+    // last good run stay.
+    void unpayableLineIsRefused_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<bool>("layOff");
+        QTest::addColumn<QString>("digit");
+        QTest::addColumn<QVariantList>("amounts");  // upper, lower, tod, bound as written
+        QTest::addColumn<double>("reduced");         // on the digit, 0 for none
+        QTest::addColumn<QString>("line");
+        const double inf = std::numeric_limits<double>::infinity();
+        const QString bet = QStringLiteral("รายการซื้อของยี่ปั๊ว 1 ใบที่ 7 เลข ");
+        for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
+            const char* e = engine == TestDb::Sqlite ? "sqlite" : "firebird";
+            QTest::addRow("%s/winning 1e20 overflows 64 bits", e)
+                << engine << false << "56" << QVariantList{1e20, 0.0, 0.0} << 0.0 << bet + "56";
+            QTest::addRow("%s/losing 1e308 reads as infinite", e)
+                << engine << false << "99" << QVariantList{0.0, 1e308, 0.0} << 0.0 << bet + "99";
+            QTest::addRow("%s/infinite tod stake", e)
+                << engine << false << "65" << QVariantList{0.0, 0.0, inf} << 0.0 << bet + "65";
+            QTest::addRow("%s/reduced payout 1e308", e)
+                << engine << false << "456" << QVariantList{10.0, 0.0, 0.0} << 1e308 << bet + "456";
+            QTest::addRow("%s/lay-off 1e20 overflows 64 bits", e)
+                << engine << true << "456" << QVariantList{1e20, 0.0, 0.0} << 0.0
+                << QStringLiteral("รายการออกตัวให้เจ้ามือ 1 รอบที่ 3 เลข 456");
+        }
+    }
+    void unpayableLineIsRefused()
+    {
+        QFETCH(int, engine);
+        QFETCH(bool, layOff);
+        QFETCH(QString, digit);
+        QFETCH(QVariantList, amounts);
+        QFETCH(double, reduced);
+        QFETCH(QString, line);
+        auto db = TestDb::Create(TestDb::Engine(engine));
+        Fixture f(*db);
+        f.Customer(1, QStringLiteral("ก")).Supplier(1, QStringLiteral("ข"));
+        f.Result("123456", "45");
+        f.Bet(1, 2, "56", 10, 0, 0).Cut(3, 1, "56", 10, 0, 0);
+        WinnerTotals good;
+        QVERIFY(Settle(*db, f.Date(), good));
+        const Rows winners = WinnerRows(*db, f.Date());
+        const Rows cutWinners = CutWinnerRows(*db, f.Date());
+        const Rows summary = SummaryRows(*db, f.Date());
+        QCOMPARE(winners.size(), 1);
+
+        // The amounts go in bound, as a program writing them would.
+        if (layOff)
+            f.Cut(3, 1, digit, 0, 0, 0);
+        else
+            f.Bet(1, 7, digit, 0, 0, 0);
+        db->UseAsAppDatabase();
+        theApp.OpenConnection();
+        g_pConnection->Execute(
+            layOff ? QStringLiteral("update cuttrans set uamnt=?,lamnt=?,tamnt=? where trandt=%1 and digit=?")
+                         .arg(f.Date())
+                   : QStringLiteral("update trans set amnt1=?,amnt2=?,amnt3=? where trandt=%1 and poyno=7")
+                         .arg(f.Date()),
+            layOff ? amounts + QVariantList{digit} : amounts);
+        theApp.CloseConnection();
+        if (reduced != 0)
+            f.ReducedPay(digit, reduced);
+
+        WinnerTotals refused;
+        QString message;
+        try {
+            Settle(*db, f.Date(), refused);
+        } catch (const DbError& e) {
+            message = e.Description();
+        }
+        QVERIFY2(message.startsWith(line + QStringLiteral(" มีจำนวนเงินที่คำนวณเงินรางวัลไม่ได้")), qPrintable(message));
+        QCOMPARE(WinnerRows(*db, f.Date()), winners);
+        QCOMPARE(CutWinnerRows(*db, f.Date()), cutWinners);
+        QCOMPARE(SummaryRows(*db, f.Date()), summary);
     }
 
     // A result row that was never saved: no position of the first prize

@@ -12,6 +12,7 @@
 #include "support/Fixture.h"
 #include "support/MessageScript.h"
 #include "support/TestDb.h"
+#include "support/WholeTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -315,6 +317,36 @@ private slots:
         QCOMPARE(qRound64(dlg.m_totals.allpct * 100), 1200LL);  // 10 x 0.2 + 100 x 0.1
     }
 
+    // The seven lines show at the default size without scrolling, and
+    // amounts of millions and a loss of hundreds of millions show whole.
+    void winningsDialogShowsEveryLineWhole_data() { EngineRows(); }
+    void winningsDialogShowsEveryLineWhole()
+    {
+        Fixture f = MakeDatabase();
+        f.Customer(1, QStringLiteral("ก")).Supplier(1, QStringLiteral("ข"));
+        f.Bet(1, 1, "56", 9999999.99, 0, 0).Bet(1, 1, "7", 9999999.99, 0, 0).Cut(1, 1, "7", 9999999.99, 0, 0);
+        f.Result("123456", "45");
+        MessageScript messages;
+        ScopedConnection open;
+        CCalc dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTest::keyClick(&dlg, Qt::Key_Return);
+        QCOMPARE(messages.Count(), 0);
+        QCOMPARE(dlg.m_list->item(0, 1)->text(), FormatMoney(dlg.m_totals.allamnt));
+        QCOMPARE(dlg.m_list->item(6, 1)->text(), FormatMoney(dlg.m_totals.Profit()));
+        QVERIFY(dlg.m_totals.Profit() < -600000000);
+        QApplication::processEvents();
+        const QString image = SaveWindowImage(&dlg, QStringLiteral("winnings-large-totals"));
+        const QRect viewport = dlg.m_list->viewport()->rect();
+        for (int row = 0; row < 7; ++row)
+            for (int c = 0; c < 2; ++c)
+                QVERIFY2(viewport.contains(dlg.m_list->visualItemRect(dlg.m_list->item(row, c))),
+                         qPrintable(QStringLiteral("line %1 not shown whole: %2").arg(row).arg(image)));
+        QCOMPARE(dlg.m_list->verticalScrollBar()->maximum(), 0);
+        QVERIFY2(CutTexts(&dlg).isEmpty(), qPrintable(CutTexts(&dlg).join(QLatin1Char('\n'))));
+    }
+
     // A reduced payout that cannot be read is reported, and the ones read
     // before it still apply. Only SQLite takes a text into the amount.
     void reducedPayListKeepsWhatWasRead()
@@ -371,6 +403,27 @@ private slots:
         QCOMPARE(dlg.result(), 1);
         QCOMPARE(Row(*m_db, QStringLiteral("select thu,rnu,rnl from reswin where typ=1")),
                  (QVariantList{550.0, 5.0, 4.0}));
+    }
+
+    // An amount due of millions shows whole in the receipts dialog, as
+    // the amount typed does.
+    void receiptsShowWholeAmounts_data() { EngineRows(); }
+    void receiptsShowWholeAmounts()
+    {
+        Fixture f = MakeDatabase();
+        f.Customer(1, QStringLiteral("หนึ่ง"));
+        f.Bet(1, 1, "123", 9999999.99, 9999999.99, 0).Bet(1, 1, "12", 9999999.99, 9999999.99, 0);
+        MessageScript messages;
+        ScopedConnection open;
+        CCustpay dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        Type(&dlg, 1142, QStringLiteral("9999999.99"));
+        QApplication::processEvents();
+        SaveWindowImage(&dlg, QStringLiteral("receipts-large-totals"));
+        QVERIFY(Item<QLabel>(&dlg, 1146)->text().size() >= QStringLiteral("คงค้าง 9999999.99").size());
+        QVERIFY2(CutTexts(&dlg).isEmpty(), qPrintable(CutTexts(&dlg).join(QLatin1Char('\n'))));
+        QCOMPARE(messages.Count(), 0);
     }
 
     void receipts_data() { EngineRows(); }

@@ -5,13 +5,16 @@
 #include "betting/ui/Trans.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
+#include "core/Dialect.h"
 #include "core/ui/ColorStatic.h"
+#include "core/ui/DlgItem.h"
 #include "core/ui/LotDigit.h"
 
 #include "support/Fixture.h"
 #include "support/MessageScript.h"
 #include "support/TestDb.h"
 #include "support/WhenModal.h"
+#include "support/WholeTexts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,7 +28,8 @@
 namespace {
 
 struct Entry {
-    explicit Entry(int engine)
+    // With customers unless told otherwise.
+    explicit Entry(int engine, bool customers = true)
     {
         db = TestDb::CreateForApp(engine);
         if (!db)
@@ -33,6 +37,8 @@ struct Entry {
         theApp.m_strOprno = QStringLiteral("PC1");
         theApp.m_nRateSet = 1;
         f = std::make_unique<Fixture>(*db);
+        if (!customers)
+            return;
         PartyRates rates;
         rates.pay[0] = 500;  // thu
         rates.pay[2] = 100;  // tht: tod ratio 0.2
@@ -103,6 +109,30 @@ struct Entry {
         return out.join(';');
     }
 
+    // The spread list answered with the digits and the upper amount.
+    void SpreadList(const QString& digits, const QString& upper)
+    {
+        WhenModalOpens([=](QWidget* w) {
+            w->activateWindow();
+            QTest::qWaitForWindowActive(w);
+            auto* edit = w->findChild<QLineEdit*>("1001");
+            edit->setFocus();
+            QTest::keyClicks(edit, digits);
+            QTest::keyClick(edit, Qt::Key_Return);
+            QTest::keyClicks(w->findChild<QLineEdit*>("105"), upper);
+            QTest::mouseClick(w->findChild<QAbstractButton*>("1"), Qt::LeftButton);
+        });
+        Press(Qt::Key_Period);
+    }
+    // Enter on a list line: the line is loaded for editing.
+    void LoadLine(int row)
+    {
+        dlg->m_list->setFocus();
+        dlg->m_list->selectRow(row);
+        Press(Qt::Key_Return);
+    }
+    QString SlipTotal() const { return dlg->findChild<QLabel*>("1121")->text(); }
+
     std::unique_ptr<TestDb> db;
     std::unique_ptr<Fixture> f;
     std::unique_ptr<CTrans> dlg;
@@ -163,6 +193,23 @@ private slots:
     }
     void scaledWithoutHouseRates();
     void formatChoiceAndKeys();
+    void todExpansionWithoutRates_data();
+    void todExpansionWithoutRates();
+    void noCustomerNoLine_data();
+    void noCustomerNoLine();
+    void editFormatGivenUp_data();
+    void editFormatGivenUp();
+    void editKeptByKey_data();
+    void editKeptByKey();
+    void hintsNameTheirKeys_data();
+    void hintsNameTheirKeys();
+    void slipTotalFollowsLines_data()
+    {
+        EngineColumn();
+        AddEngineRows();
+    }
+    void slipTotalFollowsLines();
+    void totalsShowWhole();
     void hengStyleAndTodQuestion();
     void settingsAtClose();
 };
@@ -394,7 +441,15 @@ void TestTrans::closedBetting()
     e.dlg->m_editField1->setText("10");
     e.Press(Qt::Key_F9);
     QCOMPARE(messages.Count(), 19);
+    // The spread list refuses its numbers the same way, once.
+    messages.Clear();
+    e.dlg->m_editDigit->clear();
+    e.SpreadList("5", "10");
+    QCOMPARE(messages.Count(), 1);
+    QCOMPARE(messages.Shown().first().text, QStringLiteral("ปิดรับข้อมูลแล้ว"));
+    QCOMPARE(e.dlg->m_list->rowCount(), 0);
     QCOMPARE(e.db->Scalar("select count(*) from trans").toInt(), 0);
+    QCOMPARE(e.db->Scalar("select count(*) from sumtran").toInt(), 0);
 }
 
 void TestTrans::editAndRemoveLines()
@@ -749,6 +804,340 @@ void TestTrans::settingsAtClose()
     e.dlg->m_cboCustomer->setCurrentIndex(2);
     e.dlg->close();
     QCOMPARE(theApp.ReadIniInt("option", "ooo", 0), 12);
+}
+
+// A three-digit tod taken as straight bets needs both three-digit rates of
+// the customer: without one the line is refused, naming the rate, and
+// nothing is stored (not six lines of an amount nobody typed).
+void TestTrans::todExpansionWithoutRates_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<int>("thu");
+    QTest::addColumn<int>("tht");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QStringList>("amounts");
+    QTest::addColumn<QString>("named");
+    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
+        const char* e = engine == TestDb::Sqlite ? "sqlite" : "firebird";
+        QTest::addRow("%s/no rates, format 0", e) << engine << 0 << 0 << 0 << QStringList{"100", "50", "0"}
+                                                  << QStringLiteral("สามตัวบน และ สามตัวโต๊ด");
+        QTest::addRow("%s/no tod rate, format 0", e) << engine << 500 << 0 << 0 << QStringList{"100", "50", "0"}
+                                                     << QStringLiteral("สามตัวโต๊ด");
+        QTest::addRow("%s/no upper rate, format 6", e) << engine << 0 << 100 << 6 << QStringList{"50"}
+                                                       << QStringLiteral("สามตัวบน");
+    }
+}
+
+void TestTrans::todExpansionWithoutRates()
+{
+    QFETCH(int, engine);
+    QFETCH(int, thu);
+    QFETCH(int, tht);
+    QFETCH(int, format);
+    QFETCH(QStringList, amounts);
+    QFETCH(QString, named);
+    Entry e(engine);
+    PartyRates rates;
+    rates.pay[0] = thu;
+    rates.pay[2] = tht;
+    e.f->Customer(7, QStringLiteral("ไม่มีอัตรา"), rates);
+    e.Ini("option", "ooo", 7);
+    e.Ini("option", "exptod", 1);
+    e.Ini("option", "F1", format);
+    e.Open();
+    MessageScript messages;
+    QCOMPARE(e.dlg->m_cboCustomer->currentText(), QStringLiteral("7 => ไม่มีอัตรา"));
+    e.Press(Qt::Key_F1);
+    e.Line("123", amounts);
+    QCOMPARE(messages.Count(), 1);
+    QVERIFY2(messages.Saw(QStringLiteral("ยังไม่ได้กำหนดอัตราจ่าย") + named + QStringLiteral(" จึง")),
+             qPrintable(messages.Texts()));
+    QCOMPARE(e.Rows(), QString());
+    QCOMPARE(e.dlg->m_list->rowCount(), 0);
+    QCOMPARE(e.db->Scalar("select count(*) from sumtran").toInt(), 0);
+    // The first customer, chosen when none is remembered, has its rates.
+    e.Ini("option", "ooo", 99);
+    e.Open();
+    messages.Clear();
+    QCOMPARE(e.dlg->m_cboCustomer->currentIndex(), 0);
+    QCOMPARE(e.dlg->m_dTodRatio, 0.2);
+}
+
+// Without a customer no line is stored, by any way of entering it.
+void TestTrans::noCustomerNoLine_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("how");
+    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)})
+        for (const char* how : {"enter", "star", "F9", "spread list"})
+            QTest::addRow("%s/%s", engine == TestDb::Sqlite ? "sqlite" : "firebird", how)
+                << engine << QString::fromLatin1(how);
+}
+
+void TestTrans::noCustomerNoLine()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, how);
+    Entry e(engine, false);
+    e.Ini("option", "F1", 4);
+    e.Open();
+    MessageScript messages;
+    QCOMPARE(e.dlg->m_cboCustomer->count(), 0);
+    e.Press(Qt::Key_F1);
+    if (how == QLatin1String("enter")) {
+        e.Line("123", {"10"});
+    } else if (how == QLatin1String("spread list")) {
+        e.SpreadList("123", "10");
+    } else {
+        e.Type(how == QLatin1String("F9") ? "5" : "123");
+        e.dlg->m_editField1->setText("10");
+        e.dlg->m_editDigit->setFocus();
+        e.Press(how == QLatin1String("F9") ? Qt::Key_F9 : Qt::Key_Asterisk);
+    }
+    QVERIFY2(messages.Count() > 0, "no message");
+    for (const MessageRequest& m : messages.Shown())
+        QCOMPARE(m.text, QStringLiteral("ยังไม่มียี่ปั๊วในระบบ กรุณาเพิ่มยี่ปั๊วก่อนบันทึกรายการซื้อ"));
+    QCOMPARE(e.db->Scalar("select count(*) from trans").toInt(), 0);
+    QCOMPARE(e.db->Scalar("select count(*) from sumtran").toInt(), 0);
+    QCOMPARE(e.dlg->m_list->rowCount(), 0);
+}
+
+// A line whose format is not offered forces it for its edit only: after
+// the save, or once the operator leaves the line, the next line is
+// entered in the operator's format again.
+void TestTrans::editFormatGivenUp_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("end");
+    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)})
+        for (const char* end : {"saved", "other customer", "line removed"})
+            QTest::addRow("%s/%s", engine == TestDb::Sqlite ? "sqlite" : "firebird", end)
+                << engine << QString::fromLatin1(end);
+}
+
+void TestTrans::editFormatGivenUp()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, end);
+    Entry e(engine);
+    e.f->Bet(1, 1, "45", 0, 50, 0).Bet(1, 1, "67", 0, 30, 0);
+    for (int i = 1; i < 15; ++i)
+        e.Ini("option", QStringLiteral("FMT%1").arg(i), 0);  // format 0 only
+    e.Ini("option", "ooo", 1);
+    e.Open();
+    MessageScript messages;
+    QCOMPARE(e.dlg->CurrentFormat(), 0);
+    e.LoadLine(0);
+    QCOMPARE(e.dlg->CurrentFormat(), 5);  // lower only
+    QCOMPARE(e.dlg->m_editField1->text(), QStringLiteral("50"));
+    if (end == QLatin1String("saved")) {
+        e.Press(Qt::Key_Return);
+        e.Type("60");
+        e.Press(Qt::Key_Return);
+        QCOMPARE(e.Rows(), QStringLiteral("45:0/60/0@0;67:0/30/0@0"));
+    } else if (end == QLatin1String("other customer")) {
+        e.Type("/");
+        e.Type("2");
+        QCOMPARE(e.dlg->m_cboCustomer->currentText(), QStringLiteral("2 => สมหญิง"));
+        e.Press(Qt::Key_Return);
+    } else {
+        e.dlg->m_list->setFocus();
+        e.dlg->m_list->selectRow(0);
+        e.Press(Qt::Key_Delete);
+        QCOMPARE(e.Rows(), QStringLiteral("67:0/30/0@0"));
+        e.dlg->m_editDigit->setFocus();
+    }
+    QCOMPARE(e.dlg->CurrentFormat(), 0);
+    QCOMPARE(e.dlg->m_bEditing, 0);
+    // The next line: upper, tod, lower as format 0 takes them.
+    e.dlg->m_editDigit->clear();
+    e.Line("123", {"100", "20", "10"});
+    QVERIFY2(e.Rows().contains(QStringLiteral("123:100/10/20@0")), qPrintable(e.Rows()));
+    QVERIFY2(messages.Count() == 0, qPrintable(messages.Texts()));
+    QCOMPARE(e.f->TotalsMismatch(), QString());
+}
+
+// The loaded line is rewritten by its key: losing the list's selection, or
+// selecting another line, before the save changes nothing of that.
+void TestTrans::editKeptByKey_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<int>("selectAfter");  // -1: none
+    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
+        const char* e = engine == TestDb::Sqlite ? "sqlite" : "firebird";
+        QTest::addRow("%s/selection lost", e) << engine << -1;
+        QTest::addRow("%s/other line selected", e) << engine << 0;
+    }
+}
+
+void TestTrans::editKeptByKey()
+{
+    QFETCH(int, engine);
+    QFETCH(int, selectAfter);
+    Entry e(engine);
+    e.f->Bet(1, 1, "45", 100, 0, 0).Bet(1, 1, "67", 30, 0, 0);
+    e.Ini("option", "ooo", 1);
+    e.Ini("option", "F1", 4);
+    e.Open();
+    MessageScript messages;
+    e.LoadLine(1);  // 67
+    QCOMPARE(e.dlg->m_editDigit->text(), QStringLiteral("67"));
+    e.dlg->m_list->clearSelection();
+    if (selectAfter >= 0)
+        e.dlg->m_list->selectRow(selectAfter);
+    e.dlg->m_editDigit->setFocus();
+    e.Press(Qt::Key_Return);
+    e.Type("80");
+    e.Press(Qt::Key_Return);
+    QVERIFY2(messages.Count() == 0, qPrintable(messages.Texts()));
+    QCOMPARE(e.Rows(), QStringLiteral("45:100/0/0@0;67:80/0/0@0"));
+    QCOMPARE(e.Lines(), QStringList({"45|100|-|-|1", "67|80|-|-|1"}));
+    QCOMPARE(e.f->TotalsMismatch(), QString());
+    // The edit is over: the next line is new.
+    e.Line("89", {"5"});
+    QCOMPARE(e.Rows(), QStringLiteral("45:100/0/0@0;67:80/0/0@0;89:5/0/0@0"));
+    QCOMPARE(e.f->TotalsMismatch(), QString());
+}
+
+// Every hint names the key that does what it says: pressing that key does
+// it.
+void TestTrans::hintsNameTheirKeys_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<bool>("heng");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("lines");
+    const QString arrows = QStringLiteral("ใช้ลูกศร ขึ้น,ลง เพื่อเปลี่ยนรูปแบบการป้อนข้อมูล");
+    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
+        const char* e = engine == TestDb::Sqlite ? "sqlite" : "firebird";
+        QTest::addRow("%s/one digit", e) << engine << false << "5"
+                                         << QStringLiteral("กดปุ่ม F9 เพื่อกลับตัวเลขเป็นสองตัว จำนวน 19 ชุด")
+                                         << int(Qt::Key_F9) << 19;
+        QTest::addRow("%s/three different digits", e) << engine << false << "123"
+                                                      << QStringLiteral("กดปุ่ม * เพื่อกลับตัวเลขเป็น 6 ชุด")
+                                                      << int(Qt::Key_Asterisk) << 6;
+        QTest::addRow("%s/a doubled digit", e) << engine << false << "112"
+                                               << QStringLiteral("กดปุ่ม * เพื่อกลับตัวเลขเป็น 3 ชุด")
+                                               << int(Qt::Key_Asterisk) << 3;
+        QTest::addRow("%s/three equal digits", e) << engine << false << "111" << arrows << int(Qt::Key_Asterisk) << 0;
+        QTest::addRow("%s/two digits", e) << engine << false << "12" << arrows << int(Qt::Key_Down) << 0;
+        QTest::addRow("%s/heng style", e) << engine << true << "12"
+                                          << QStringLiteral("ใช้ปุ่ม F1 ถึง F8 เพื่อเปลี่ยนรูปแบบการป้อนข้อมูล")
+                                          << int(Qt::Key_F2) << 0;
+    }
+}
+
+void TestTrans::hintsNameTheirKeys()
+{
+    QFETCH(int, engine);
+    QFETCH(bool, heng);
+    QFETCH(QString, number);
+    QFETCH(QString, hint);
+    QFETCH(int, key);
+    QFETCH(int, lines);
+    Entry e(engine);
+    e.Ini("heng", "heng", heng ? 0 : 1);
+    e.Ini("option", "F1", 4);
+    e.Ini("option", "F2", 5);
+    e.Open();
+    MessageScript messages;
+    if (heng)
+        QCOMPARE(e.dlg->m_stHint->text(), hint);  // from the start
+    e.Press(Qt::Key_F1);
+    e.Type(number);
+    QCOMPARE(e.dlg->m_stHint->text(), hint);
+    e.dlg->m_editField1->setText("10");
+    e.dlg->m_editDigit->setFocus();
+    e.Press(key);
+    QCOMPARE(e.dlg->m_list->rowCount(), lines);
+    if (key == Qt::Key_Down)
+        QCOMPARE(e.dlg->CurrentFormat(), 5);  // the next format after 4
+    if (key == Qt::Key_F2)
+        QCOMPARE(e.dlg->CurrentFormat(), 5);
+    QVERIFY2(messages.Count() == 0, qPrintable(messages.Texts()));
+}
+
+// The slip total equals the listed lines after every commit, edit,
+// series, spread list and removal, not only when the slip loads.
+void TestTrans::slipTotalFollowsLines()
+{
+    QFETCH(int, engine);
+    Entry e(engine);
+    e.f->Bet(1, 1, "45", 700, 0, 0.5);
+    e.Ini("option", "ooo", 1);
+    e.Ini("option", "F1", 2);
+    e.Open();
+    MessageScript messages;
+    QCOMPARE(e.SlipTotal(), QStringLiteral("701"));  // each amount rounded up
+    e.Press(Qt::Key_F1);
+    e.Line("21", {"100", "50"});
+    QCOMPARE(e.SlipTotal(), QStringLiteral("851"));
+    e.Line("123", {"1000", "0"});
+    QCOMPARE(e.SlipTotal(), QStringLiteral("1,851"));
+    // 21 edited to 150 upper.
+    e.LoadLine(1);
+    e.Press(Qt::Key_Return);
+    e.Type("150");
+    e.Press(Qt::Key_Return);
+    e.Press(Qt::Key_Return);
+    QCOMPARE(e.SlipTotal(), QStringLiteral("1,901"));
+    // "*" on 12 with 10: two lines of 10.
+    e.Type("12");
+    e.dlg->m_editField1->setText("10");
+    e.dlg->m_editField2->setText("0");
+    e.dlg->m_editDigit->setFocus();
+    e.Press(Qt::Key_Asterisk);
+    QCOMPARE(e.SlipTotal(), QStringLiteral("1,921"));
+    e.SpreadList("123", "5");
+    QCOMPARE(e.SlipTotal(), QStringLiteral("1,951"));
+    // The line of 1000 removed.
+    const int row = e.Lines().indexOf(QStringLiteral("123|1000|-|-|1"));
+    QVERIFY(row >= 0);
+    e.dlg->m_list->setFocus();
+    e.dlg->m_list->selectRow(row);
+    e.Press(Qt::Key_Delete);
+    QCOMPARE(e.SlipTotal(), QStringLiteral("951"));
+    // And it is what the slip shows when it loads again.
+    e.dlg->OnReload();
+    QCOMPARE(e.SlipTotal(), QStringLiteral("951"));
+    QVERIFY2(messages.Count() == 0, qPrintable(messages.Texts()));
+    QCOMPARE(e.f->TotalsMismatch(), QString());
+}
+
+// Every total of the dialog shows its whole number at the default size,
+// with 9,999,999.99 in each kind and the slip.
+void TestTrans::totalsShowWhole()
+{
+    Entry e(TestDb::Sqlite);
+    const double big = 9999999.99;
+    e.f->Bet(1, 1, "1", big, big, 0).Bet(1, 1, "12", big, big, big).Bet(1, 1, "123", big, big, big);
+    e.f->Bet(1, 1, "1234", big, 0, 0).Bet(1, 1, "12345", big, 0, 0);
+    e.Ini("option", "ooo", 1);
+    e.Open();
+    MessageScript messages;
+    e.dlg->m_chkRefresh->setChecked(true);
+    CTrans::RefreshTotals(e.dlg.get());
+    QApplication::processEvents();
+    const QString one = FormatMoney(double(float(big)));
+    for (int id : {1120, 1122, 1124, 1125, 1126, 1127, 1128, 1131, 1129, 1130})
+        QCOMPARE(e.dlg->findChild<QLabel*>(QString::number(id))->text(), one);
+    QCOMPARE(e.dlg->findChild<QLabel*>("1119")->text(), FormatMoney(10 * double(float(big))));
+    QCOMPARE(e.SlipTotal(), QStringLiteral("100,000,000"));
+    const QString image = SaveWindowImage(e.dlg.get(), QStringLiteral("bet-entry-large-totals"));
+    // Drawn whole, and not so small that it cannot be read.
+    for (CColorStatic* total : e.dlg->m_stTotals)
+        QVERIFY2(total->FittedFont().pixelSize() * 2 >= total->font().pixelSize(),
+                 qPrintable(total->objectName()));
+    QVERIFY2(CutTexts(e.dlg.get()).isEmpty(), qPrintable(CutTexts(e.dlg.get()).join('\n') + "\n" + image));
+    // The satang of 9,999,999.99 too, in every static and the slip total.
+    for (int id : {1119, 1120, 1121, 1122, 1124, 1125, 1126, 1127, 1128, 1129, 1130, 1131})
+        SetDlgItemMoney(e.dlg.get(), id, big);
+    QCOMPARE(e.SlipTotal(), QStringLiteral("9,999,999.99"));
+    SaveWindowImage(e.dlg.get(), QStringLiteral("bet-entry-9999999.99"));
+    QVERIFY2(CutTexts(e.dlg.get()).isEmpty(), qPrintable(CutTexts(e.dlg.get()).join('\n')));
+    QCOMPARE(messages.Count(), 0);
 }
 
 QTEST_MAIN(TestTrans)

@@ -247,6 +247,13 @@ CLimit2Digit::CLimit2Digit(QWidget* parent) : QDialog(parent), m_strDigits(theAp
 
 void CLimit2Digit::OnOK()
 {
+    const QString refusal = RestrictedDigitsRefusal(m_edit->text());
+    if (!refusal.isEmpty()) {
+        AppMessageBox(refusal, QStringLiteral("คำเตือน"), MB_OK | MB_ICONEXCLAMATION);
+        m_edit->setFocus();
+        m_edit->selectAll();
+        return;
+    }
     m_strDigits = m_edit->text();
     theApp.m_strRestrictedDigits = m_strDigits;
     accept();

@@ -24,7 +24,7 @@ void CSupplier::OnNew()
 
 void CSupplier::OnDelete()
 {
-    if (!IsEmpty() && AskDelete()) {
+    if (!IsEmpty() && AskDelete(QStringLiteral("คุณต้องการลบเจ้ามือรายนี้"))) {
         try {
             if (DeleteParty(m_nSupno) && !MoveToLastRow(true))
                 ShowNoRowsLeft();

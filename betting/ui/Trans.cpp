@@ -34,9 +34,6 @@
 
 namespace {
 
-// Roles of a list line's first cell: the trans row the line shows.
-enum LineRole { RoleSqorder = Qt::UserRole, RoleOprno, RoleCusno, RolePoyno };
-
 const char* const kCaptions[15][3] = {
     {"บน", "โต๊ด", "ล่าง"}, {"บน", "ล่าง", "โต๊ด"}, {"บน", "โต๊ด", ""}, {"บน", "ล่าง", ""},
     {"บน", "", ""},          {"ล่าง", "", ""},      {"โต๊ด", "", ""},    {"เต็งโต๊ด", "", ""},
@@ -44,7 +41,6 @@ const char* const kCaptions[15][3] = {
     {"สี่คู่", "", ""},        {"โต๊ดหัวท้าย", "", ""}, {"ล่าง", "โต๊ด", ""},
 };
 
-const QString kClosed = QStringLiteral("ปิดรับข้อมูลแล้ว");
 const QString kWarning = QStringLiteral("คำเตือน");
 
 QStringList OneDigitPositions()
@@ -129,7 +125,9 @@ CTrans::CTrans(QWidget* parent) : QDialog(parent)
         m_stTotals[i] = new CColorStatic(this);
         named(m_stTotals[i], kTotalIds[i]);
         m_stTotals[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_stTotals[i]->setMinimumSize(110, 22);
+        // Room for 9,999,999.99 at a readable size; larger totals are drawn
+        // smaller, never cut.
+        m_stTotals[i]->setMinimumSize(150, 22);
     }
     for (QWidget* w : std::initializer_list<QWidget*>{m_btnLayOff, m_btnDelete, m_btnReload, m_chkRemember,
                                                       m_chkRefresh, m_cboPosition, m_list, m_cboSlip})
@@ -275,6 +273,7 @@ bool CTrans::OnInitDialog()
     const int h = theApp.ReadIniInt(QStringLiteral("heng"), QStringLiteral("heng"), 1);
     m_chkHeng->setChecked(h == 0);
     m_bHengOff = h != 0 ? 1 : 0;
+    ShowHint();
 
     m_nFormatCount = 0;
     int* defaults[3] = {&m_nFormatOne, &m_nFormatTwo, &m_nFormatThree};
@@ -390,6 +389,8 @@ int CTrans::CurrentFormat() const
 {
     if (m_nForcedFormat >= 0)
         return m_nForcedFormat;
+    if (m_nEditFormat >= 0)
+        return m_nEditFormat;
     if (m_nFormatIndex < 0 || m_nFormatCount == 0)
         return 4;
     if (m_nFormatIndex >= m_nFormatCount)
@@ -407,7 +408,8 @@ int CTrans::FormatPosition(int format) const
 
 void CTrans::SetFormatPosition(int position)
 {
-    m_nForcedFormat = -1;
+    // The operator's choice ends a format forced by a loaded line.
+    m_nEditFormat = -1;
     m_nFormatIndex = position;
 }
 
@@ -451,16 +453,25 @@ void CTrans::ShowHint()
 {
     const QString text = m_editDigit->text();
     QString hint;
-    if (text.size() == 1) {
-        hint = QStringLiteral("กดปุ่ม F9 เพื่อกลับตัวเลขเป็นสองตัว จำนวน 19 ชุด");
-    } else if (text.size() == 3) {
+    // Each hint names the key that does it: F9 (or "*") the nineteen set of
+    // one digit, "*" the permutations of three, the arrows the format
+    // (F1 to F8 in Heng style, where the arrows do nothing).
+    int doubles = -1;
+    if (text.size() == 3) {
         QString copy = text;
-        hint = CDigit().AnalyseDoubles(copy) == 1 ? QStringLiteral("กดปุ่ม F3 เพื่อกลับตัวเลขเป็น 3 ชุด")
-                                                  : QStringLiteral("กดปุ่ม F6 เพื่อกลับตัวเลขเป็น 6 ชุด");
+        doubles = CDigit().AnalyseDoubles(copy);
         m_cboPosition->setCurrentIndex(m_nPosition < m_cboPosition->count() ? m_nPosition : -1);
-    } else {
-        hint = QStringLiteral("ใช้ลูกศร ขึ้น,ลง เพื่อเปลี่ยนรูปแบบการป้อนข้อมูล");
     }
+    if (text.size() == 1)
+        hint = QStringLiteral("กดปุ่ม F9 เพื่อกลับตัวเลขเป็นสองตัว จำนวน 19 ชุด");
+    else if (doubles == 0)
+        hint = QStringLiteral("กดปุ่ม * เพื่อกลับตัวเลขเป็น 6 ชุด");
+    else if (doubles == 1)
+        hint = QStringLiteral("กดปุ่ม * เพื่อกลับตัวเลขเป็น 3 ชุด");
+    else if (!m_bHengOff)
+        hint = QStringLiteral("ใช้ปุ่ม F1 ถึง F8 เพื่อเปลี่ยนรูปแบบการป้อนข้อมูล");
+    else
+        hint = QStringLiteral("ใช้ลูกศร ขึ้น,ลง เพื่อเปลี่ยนรูปแบบการป้อนข้อมูล");
     m_stHint->setText(hint);
 }
 
@@ -715,6 +726,8 @@ void CTrans::Commit()
     else
         AddEntry();
     ClearEntry();
+    if (!m_bEditing)
+        DropEditFormat();
     ShowHint();
 }
 
@@ -786,6 +799,7 @@ void CTrans::LoadLineForEdit()
     for (const auto& index : selected)
         row = std::min(row, index.row());
     m_bEditing = 1;
+    m_editKey = LineKey(row);
     const QString customer = m_list->item(row, 0)->text();
     for (int i = 0; i < m_cboCustomer->count(); ++i)
         if (m_cboCustomer->itemText(i).startsWith(customer, Qt::CaseInsensitive)) {
@@ -835,7 +849,7 @@ void CTrans::LoadLineForEdit()
     if (position >= 0)
         SetFormatPosition(position);
     else
-        m_nForcedFormat = format;
+        m_nEditFormat = format;
     UpdateData(false);
     ShowFormat();
     FocusField(m_editDigit);
@@ -844,30 +858,29 @@ void CTrans::LoadLineForEdit()
 int CTrans::ShowLine(int editing, const QString& customerText, int& cusno, const QString& slipText)
 {
     cusno = SelectedCusno();
-    int row;
-    if (!editing) {
-        m_list->insertRow(0);
-        row = 0;
-        auto* item = new QTableWidgetItem(customerText);
-        item->setData(RoleSqorder, m_nNextSqorder);
-        item->setData(RoleOprno, theApp.m_strOprno);
-        item->setData(RoleCusno, cusno);
-        item->setData(RolePoyno, IntOf(slipText));
-        m_list->setItem(row, 0, item);
-        for (int c = 1; c < 6; ++c)
-            m_list->setItem(row, c, new QTableWidgetItem);
-        for (int c = 2; c < 5; ++c)
-            m_list->item(row, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        ++m_nNextSqorder;
-        m_list->item(row, 5)->setText(slipText);
+    // The edited line keeps its customer and slip: its row in trans does.
+    const int edited = editing && m_editKey ? RowOfKey(*m_editKey) : -1;
+    if (edited >= 0)
+        return edited;
+    BetLineKey key{theApp.m_strOprno, cusno, IntOf(slipText), m_nNextSqorder};
+    if (editing && m_editKey) {
+        key = *m_editKey;  // no longer listed: shown again at the top
     } else {
-        // The edited line keeps its customer and slip: its row in trans does.
-        const auto selected = m_list->selectionModel()->selectedRows();
-        row = selected.isEmpty() ? 0 : selected.first().row();
-        for (const auto& index : selected)
-            row = std::min(row, index.row());
+        ++m_nNextSqorder;
     }
-    return row;
+    m_list->insertRow(0);
+    auto* item = new QTableWidgetItem(customerText);
+    item->setData(RoleSqorder, key.sqorder);
+    item->setData(RoleOprno, key.oprno);
+    item->setData(RoleCusno, key.cusno);
+    item->setData(RolePoyno, key.poyno);
+    m_list->setItem(0, 0, item);
+    for (int c = 1; c < 6; ++c)
+        m_list->setItem(0, c, new QTableWidgetItem);
+    for (int c = 2; c < 5; ++c)
+        m_list->item(0, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_list->item(0, 5)->setText(QString::number(key.poyno));
+    return 0;
 }
 
 void CTrans::SetListAmounts(int row, const QString& s1, const QString& s2, const QString& s3)
@@ -875,6 +888,56 @@ void CTrans::SetListAmounts(int row, const QString& s1, const QString& s2, const
     m_list->item(row, 2)->setText(s1);
     m_list->item(row, 3)->setText(s2);
     m_list->item(row, 4)->setText(s3);
+    m_list->item(row, 0)->setData(RoleAmounts, QVariantList{AmountValue(s1), AmountValue(s2), AmountValue(s3)});
+    UpdateSlipTotal();
+}
+
+void CTrans::UpdateSlipTotal()
+{
+    // Counted as a slip is counted when it loads: each amount in whole baht,
+    // rounded up.
+    double total = 0;
+    for (int row = 0; row < m_list->rowCount(); ++row)
+        for (const QVariant& amount : m_list->item(row, 0)->data(RoleAmounts).toList())
+            total += std::ceil(amount.toDouble());
+    SetDlgItemMoney(this, 1121, total);
+}
+
+int CTrans::RowOfKey(const BetLineKey& key) const
+{
+    for (int row = 0; row < m_list->rowCount(); ++row) {
+        const BetLineKey k = LineKey(row);
+        if (k.sqorder == key.sqorder && k.oprno == key.oprno && k.cusno == key.cusno && k.poyno == key.poyno)
+            return row;
+    }
+    return -1;
+}
+
+void CTrans::EndEdit()
+{
+    m_bEditing = 0;
+    m_editKey.reset();
+    m_dOldUpper = m_dOldLower = m_dOldTod = 0;
+    DropEditFormat();
+}
+
+void CTrans::DropEditFormat()
+{
+    if (m_nEditFormat < 0)
+        return;
+    m_nEditFormat = -1;
+    ShowFormat();
+}
+
+bool CTrans::CustomerChosen()
+{
+    if (m_cboCustomer->itemData(m_nCustomer).isValid())
+        return true;
+    AppMessageBox(m_cboCustomer->count() == 0
+                      ? QStringLiteral("ยังไม่มียี่ปั๊วในระบบ กรุณาเพิ่มยี่ปั๊วก่อนบันทึกรายการซื้อ")
+                      : QStringLiteral("กรุณาเลือกยี่ปั๊วก่อนบันทึกรายการซื้อ"),
+                  kWarning, MB_ICONEXCLAMATION);
+    return false;
 }
 
 void CTrans::ShowLineAmounts(int line, const QString& number, double upper, double lower, double tod)
@@ -916,9 +979,8 @@ BetBook* CTrans::BookWhileOpen()
     if (!book)
         return nullptr;
     try {
-        if (!book->IsBettingClosed())
+        if (!RefuseWhileBettingClosed(*m_pBookConnection, theApp.m_strTrandt))
             return book;
-        AppMessageBox(kClosed, QString(), MB_OK);
     } catch (const DbError& e) {
         ShowBookError(e);
     }
@@ -969,6 +1031,8 @@ void CTrans::AddEntry()
         return;
     if (m_strDigit.isEmpty())
         return;
+    if (!CustomerChosen())
+        return;
     if (CheckNumLimit(m_strDigit, m_strField1, m_strField2, m_strField3))
         return;
     const int format = CurrentFormat();
@@ -1002,8 +1066,7 @@ void CTrans::AddEntry()
     }
     m_nPosition = position;
     m_bEditing = 0;
-    if (m_nForcedFormat >= 0 && m_nForcedFormat != format)
-        m_nForcedFormat = -1;
+    m_editKey.reset();
 }
 
 bool CTrans::SaveEntry(int cusno, const QString& number, double upper, double lower, double tod)
@@ -1012,14 +1075,9 @@ bool CTrans::SaveEntry(int cusno, const QString& number, double upper, double lo
     if (!book)
         return false;
     try {
-        if (m_bEditing) {
-            const auto selected = m_list->selectionModel()->selectedRows();
-            if (selected.isEmpty())
-                return false;
-            int row = selected.first().row();
-            for (const auto& index : selected)
-                row = std::min(row, index.row());
-            if (!book->Update({LineKey(row), number, {upper, lower, tod}, m_nPosition})) {
+        if (m_bEditing && m_editKey) {
+            if (!book->Update({*m_editKey, number, {upper, lower, tod}, m_nPosition})) {
+                EndEdit();
                 AppMessageBox(QStringLiteral("ไม่พบรายการนี้ในฐานข้อมูลแล้ว กรุณาดึงข้อมูลการซื้อใหม่"), kWarning,
                               MB_ICONINFORMATION);
                 return false;
@@ -1052,6 +1110,22 @@ bool CTrans::SaveEntryInt(int cusno, int poyno, const QString& number, int upper
 
 void CTrans::ExpandTod(QString& todField)
 {
+    // Without both three-digit rates of the customer there is no ratio, and
+    // the expansion would store amounts nobody typed: refuse the entry.
+    if (m_dTodRatio <= 0) {
+        QStringList missing;
+        if (m_dCustomerThu <= 0)
+            missing << QStringLiteral("สามตัวบน");
+        if (m_dCustomerTht <= 0)
+            missing << QStringLiteral("สามตัวโต๊ด");
+        if (missing.isEmpty())
+            missing << QStringLiteral("สามตัวบน") << QStringLiteral("สามตัวโต๊ด");
+        AppMessageBox(QStringLiteral("ยี่ปั๊วรายนี้ยังไม่ได้กำหนดอัตราจ่าย%1 จึงแปลงโต๊ดสามตัวเป็นเลขตรงไม่ได้\n"
+                                     "ไม่ได้บันทึกรายการนี้ กรุณากำหนดอัตราจ่ายของยี่ปั๊วก่อน")
+                          .arg(missing.join(QStringLiteral(" และ "))),
+                      kWarning, MB_ICONEXCLAMATION);
+        return;
+    }
     const double s = std::ceil(AmountValue(todField) * m_dTodRatio);
     todField = WholeText(s);
     if (CurrentFormat() == 6)
@@ -1083,8 +1157,12 @@ void CTrans::DeleteEntry()
             ShowDatabaseError(e, MB_ICONINFORMATION);
         }
     }
-    for (auto it = removed.crbegin(); it != removed.crend(); ++it)
+    for (auto it = removed.crbegin(); it != removed.crend(); ++it) {
+        if (m_bEditing && m_editKey && RowOfKey(*m_editKey) == *it)
+            EndEdit();
         m_list->removeRow(*it);
+    }
+    UpdateSlipTotal();
 }
 
 int CTrans::RefreshTotals(CTrans* dialog)

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CColorStatic;
@@ -33,6 +34,9 @@ public:
 
     // --- members shared by the entry, recording, reversals and slips -----
     double m_dTodRatio = 0;
+    // The selected customer's three-digit upper and tod rates the ratio
+    // comes from, to name the one missing when it is 0.
+    double m_dCustomerThu = 0, m_dCustomerTht = 0;
     std::vector<NumLimitEntry> m_numLimits;
     QCheckBox* m_chkRefresh = nullptr;       // 1148
     CColorStatic* m_stTotals[11] = {};       // 1124 1122 1120 1127 1126 1125 1131 1128 1129 1130 1119
@@ -100,6 +104,18 @@ public:
     int SlipNumber() const;
     static int IntOf(const QString& text);
     int SelectedCusno() const;
+    // False, after telling the operator to add or pick one, when no
+    // customer is chosen: no line is stored without one.
+    bool CustomerChosen();
+    // The list line that shows the stored line of that key, or -1.
+    int RowOfKey(const BetLineKey& key) const;
+    // The edit of a loaded line ends without a save: the next line is new
+    // and the format the line forced is given up.
+    void EndEdit();
+    // Gives up the format a loaded line forced, showing the operator's own.
+    void DropEditFormat();
+    // Shows in 1121 the total of the listed lines.
+    void UpdateSlipTotal();
     void TypeAhead(QChar c);
 
     // --- recording ------------------------------------------------------------
@@ -150,6 +166,9 @@ public:
 
     // The key of a list line: the row of trans it shows.
     BetLineKey LineKey(int row) const;
+    // Roles of a list line's first cell: the trans row the line shows and
+    // its three amounts as stored.
+    enum LineRole { RoleSqorder = Qt::UserRole, RoleOprno, RoleCusno, RolePoyno, RoleAmounts };
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -177,6 +196,12 @@ private:
     std::unique_ptr<BetBook> m_pBook;
     // A format forced by a reversal for the length of its loop, or -1.
     int m_nForcedFormat = -1;
+    // The format a loaded line needs while it is not offered, until the
+    // edit is saved or given up, or -1.
+    int m_nEditFormat = -1;
+    // The stored line being edited: it is rewritten by its key, whatever
+    // the list shows selected meanwhile.
+    std::optional<BetLineKey> m_editKey;
     QString m_strSlipShown = QStringLiteral("1");
     bool m_bSettingSlip = false;
     bool m_bClosing = false;

@@ -39,6 +39,9 @@ void CTrans::Record(const QString& number)
 void CTrans::Finish()
 {
     ClearEntry();
+    // A series ends an edit as a commit does, with the format it forced.
+    if (!m_bEditing)
+        DropEditFormat();
     ShowHint();
     m_editDigit->setFocus();
 }
@@ -302,8 +305,9 @@ void CTrans::SavePermutations()
     const QString customerText = m_cboCustomer->currentText();
     const QString slipText = QString::number(SlipNumber());
     {
-        // Closed betting refuses permutations as it refuses every line.
-        if (!BookWhileOpen())
+        // Closed betting refuses permutations as it refuses every line, and
+        // so does the want of a customer.
+        if (!BookWhileOpen() || !CustomerChosen())
             return;
         for (const QString& p : DistinctPermutations(typed)) {
             BetAmounts a{upper, lower, 0};

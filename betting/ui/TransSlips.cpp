@@ -26,7 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-enum LineRole { RoleSqorder = Qt::UserRole, RoleOprno, RoleCusno, RolePoyno };
 
 QString Shown(double amount)
 {
@@ -41,20 +40,23 @@ int CTrans::LoadCustomers()
     Recordset rs;
     rs.Open(QStringLiteral("select cusno,cusname,THT%1,THU%1 from customer order by cusno").arg(set), g_pConnection);
     const int remembered = theApp.ReadIniInt(QStringLiteral("option"), QStringLiteral("ooo"), 0);
-    int index = 0;
+    int index = -1;
     m_cboCustomer->clear();
     while (!rs.IsEOF()) {
         const int cusno = GetFieldLong(rs, 0);
         m_cboCustomer->addItem(QStringLiteral("%1 => %2").arg(cusno).arg(GetFieldString(rs, 1).trimmed()), cusno);
-        if (cusno == remembered) {
-            index = m_cboCustomer->count() - 1;
-            const double thu = GetFieldFloat(rs, 3);
-            m_dTodRatio = thu != 0 ? GetFieldFloat(rs, 2) / thu : 0;
+        // The remembered customer, else the first, is chosen: its rates apply.
+        if (cusno == remembered || m_cboCustomer->count() == 1) {
+            if (cusno == remembered)
+                index = m_cboCustomer->count() - 1;
+            m_dCustomerThu = GetFieldFloat(rs, 3);
+            m_dCustomerTht = GetFieldFloat(rs, 2);
+            m_dTodRatio = m_dCustomerThu != 0 ? m_dCustomerTht / m_dCustomerThu : 0;
         }
         rs.MoveNext();
     }
     rs.Close();
-    return index;
+    return std::max(index, 0);
 }
 
 void CTrans::OnSelChangeCustomer()
@@ -68,10 +70,11 @@ void CTrans::OnSelChangeCustomer()
         Recordset rs;
         rs.Open(QStringLiteral("select THT%1,THU%1 from customer where cusno=%2").arg(theApp.m_nRateSet).arg(cusno),
                 g_pConnection);
-        m_dTodRatio = 0;
+        m_dTodRatio = m_dCustomerThu = m_dCustomerTht = 0;
         if (!rs.IsEOF()) {
-            const double thu = GetFieldFloat(rs, 1);
-            m_dTodRatio = thu != 0 ? GetFieldFloat(rs, 0) / thu : 0;
+            m_dCustomerTht = GetFieldFloat(rs, 0);
+            m_dCustomerThu = GetFieldFloat(rs, 1);
+            m_dTodRatio = m_dCustomerThu != 0 ? m_dCustomerTht / m_dCustomerThu : 0;
         }
         rs.Close();
         LoadSlip();
@@ -95,7 +98,6 @@ void CTrans::LoadSlip()
                 .arg(cusno)
                 .arg(slip),
             g_pConnection, CursorType::Dynamic);
-    double total = 0;
     while (!rs.IsEOF()) {
         const int row = m_list->rowCount();
         m_list->insertRow(row);
@@ -107,17 +109,28 @@ void CTrans::LoadSlip()
         first->setData(RolePoyno, GetFieldLong(rs, 7));
         m_list->setItem(row, 0, first);
         m_list->setItem(row, 1, new QTableWidgetItem(GetFieldString(rs, 3).trimmed()));
+        QVariantList amounts;
         for (int c = 0; c < 3; ++c) {
             auto* item = new QTableWidgetItem(Shown(GetFieldFloat(rs, 4 + c)));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             m_list->setItem(row, 2 + c, item);
-            total += GetFieldLong(rs, 4 + c);
+            amounts << GetFieldDouble(rs, 4 + c);
         }
+        first->setData(RoleAmounts, amounts);
         m_list->setItem(row, 5, new QTableWidgetItem(QString::number(GetFieldLong(rs, 7))));
         rs.MoveNext();
     }
     rs.Close();
-    SetDlgItemMoney(this, 1121, total);
+    UpdateSlipTotal();
+    // An edit goes on while its line is listed; otherwise it was given up
+    // (another customer or slip) and the next line is new.
+    if (m_bEditing && m_editKey) {
+        const int edited = RowOfKey(*m_editKey);
+        if (edited >= 0)
+            m_list->selectRow(edited);
+        else
+            EndEdit();
+    }
 }
 
 void CTrans::OnEditChangeSlip()
@@ -200,10 +213,8 @@ void CTrans::OnSelChangeSlip(int item)
         if (!open.IsOpen())
             return;
         try {
-            if (BetBook(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno).IsBettingClosed()) {
-                AppMessageBox(QStringLiteral("ปิดรับข้อมูลแล้ว"), QString(), MB_OK);
+            if (RefuseWhileBettingClosed(*g_pConnection, theApp.m_strTrandt))
                 return;
-            }
         } catch (const DbError& e) {
             ShowDatabaseError(e, MB_ICONINFORMATION);
             return;
@@ -395,6 +406,10 @@ void CTrans::OnSpreadList()
     const QString customerText = m_cboCustomer->currentText();
     const QString slipText = QString::number(slip);
     if (dlg.m_nUpper + dlg.m_nLower <= 0)
+        return;
+    // The spread list stores lines as the entry does: not while betting is
+    // closed, not without a customer.
+    if (!CustomerChosen() || !BookWhileOpen())
         return;
     for (const QString& number : dlg.m_numbers) {
         if (!SaveEntryInt(cusno, slip, number, dlg.m_nUpper, dlg.m_nLower, 0))

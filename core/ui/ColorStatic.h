@@ -21,9 +21,18 @@ public:
     // The height of the text in pixels: the control's height in pixels read
     // as points (so the text is taller than the control).
     static int FontPixelSize(int clientHeight, int logicalDpiY);
+    // The font the present text is drawn with: the control's own, made
+    // smaller when the text is wider than the control, so that a total
+    // always shows all its digits.
+    QFont FittedFont() const;
+
+    // The text never widens the control: a long total is drawn smaller.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void ApplyColors();

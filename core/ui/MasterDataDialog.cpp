@@ -195,11 +195,9 @@ void MasterDataDialog::ShowDbError(const DbError& error)
     ShowDatabaseError(error, MB_OK);
 }
 
-bool MasterDataDialog::AskDelete()
+bool MasterDataDialog::AskDelete(const QString& question)
 {
-    return AppMessageBox(QStringLiteral("คุณต้องการลบยี่ปั๊วรายนี้"), QStringLiteral("ยืนยันการลบข้อมูล"),
-                         MB_YESNO | MB_ICONQUESTION)
-        == IDYES;
+    return AppMessageBox(question, QStringLiteral("ยืนยันการลบข้อมูล"), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 bool MasterDataDialog::TransferRecord(bool load)

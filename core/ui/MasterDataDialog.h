@@ -107,8 +107,9 @@ protected:
     void ShowNoRowsLeft();
     // The error's description as text, its message as caption.
     void ShowDbError(const DbError& error);
-    // The delete question the three dialogs ask.
-    bool AskDelete();
+    // The delete question the three dialogs ask, in the customer's wording
+    // unless the dialog names what it keeps.
+    bool AskDelete(const QString& question = QStringLiteral("คุณต้องการลบยี่ปั๊วรายนี้"));
     // Back to browsing with the focus on the dialog.
     void EndEditing();
 

@@ -4,6 +4,7 @@
 #include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/MessageBox.h"
+#include "core/ui/DlgItem.h"
 #include "reports/ui/Preview.h"
 #include "reports/ui/ReportList.h"
 
@@ -137,6 +138,7 @@ void CReview::Fetch()
             m_wndList->setItem(r, c, item);
         }
     }
+    FitColumnsToTexts(m_wndList);
     QGuiApplication::restoreOverrideCursor();
 }
 

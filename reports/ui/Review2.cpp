@@ -1,6 +1,7 @@
 #include "reports/ui/Review2.h"
 
 #include "core/DataAccess.h"
+#include "core/ui/DlgItem.h"
 #include "reports/NumberGrid.h"
 #include "reports/ui/ReportList.h"
 
@@ -38,4 +39,5 @@ CReview2::CReview2(QWidget* parent) : QWidget(parent)
             m_wndList->setItem(r, c, item);
         }
     }
+    FitColumnsToTexts(m_wndList);
 }

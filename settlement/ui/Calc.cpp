@@ -5,6 +5,7 @@
 #include "core/MessageBox.h"
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
+#include "core/ui/DlgItem.h"
 #include "core/ui/MainFrm.h"
 #include "core/ui/WaitCursor.h"
 #include "res/Icons.h"
@@ -64,17 +65,20 @@ bool CCalc::OnInitDialog()
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setMinimumWidth(360);
-    const int width = m_list->viewport()->width() > 100 ? m_list->viewport()->width() : 340;
-    m_list->setColumnWidth(0, int(width * 0.6));
-    m_list->setColumnWidth(1, int(width * 0.4));
+    m_list->setColumnWidth(0, 204);
+    m_list->setColumnWidth(1, 136);
     for (int row = 0; row < 7; ++row) {
         auto* caption = new QTableWidgetItem(QString::fromUtf8(kLines[row]));
         caption->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto* amount = new QTableWidgetItem;
+        // Room from the start for a loss of hundreds of millions.
+        auto* amount = new QTableWidgetItem(FormatMoney(-999999999.99));
         amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_list->setItem(row, 0, caption);
         m_list->setItem(row, 1, amount);
     }
+    FitList();
+    for (int row = 0; row < 7; ++row)
+        m_list->item(row, 1)->setText(QString());
 
     try {
         bool found = LoadDrawResult(*g_pConnection, theApp.m_strTrandt, m_result);
@@ -142,7 +146,22 @@ bool CCalc::OnOK()
                               totals.allwin,  totals.cutwin,  totals.Profit()};
     for (int row = 0; row < 7; ++row)
         m_list->item(row, 1)->setText(FormatMoney(values[row]));
+    FitList();
     return true;
+}
+
+void CCalc::FitList()
+{
+    FitColumnsToTexts(m_list);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    int width = 2 * m_list->frameWidth();
+    for (int c = 0; c < m_list->columnCount(); ++c)
+        width += m_list->columnWidth(c);
+    int height = 2 * m_list->frameWidth();
+    for (int r = 0; r < m_list->rowCount(); ++r)
+        height += m_list->rowHeight(r);
+    m_list->setMinimumSize(width, height);
 }
 
 void CMainFrame::OnCalc()

@@ -28,6 +28,9 @@ public:
     bool OnOK();
 
 private:
+    // The seven lines and their amounts shown whole, without scrolling.
+    void FitList();
+
     QLabel* m_status = nullptr;  // 1076
     QPushButton* m_btnOK = nullptr;
     QPushButton* m_btnCancel = nullptr;
