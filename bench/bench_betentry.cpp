@@ -154,8 +154,8 @@ struct FbFloor {
         const QString path = QRegularExpression(QStringLiteral("Data Source=([^;]+)")).match(connection).captured(1);
         QByteArray dpb;
         dpb += char(isc_dpb_version1);
-        for (auto [tag, value] : {std::pair{isc_dpb_user_name, QByteArray("korval")},
-                                  std::pair{isc_dpb_password, QByteArray("pelomirt")}}) {
+        for (auto [tag, value] : {std::pair{isc_dpb_user_name, TestDb::FirebirdUser().toUtf8()},
+                                  std::pair{isc_dpb_password, TestDb::FirebirdPassword().toUtf8()}}) {
             dpb += char(tag);
             dpb += char(value.size());
             dpb += value;

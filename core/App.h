@@ -36,10 +36,19 @@ public:
     // Several keys in one write: all of them or none.
     bool WriteIniValues(const QList<IniValue>& values);
 
-    // Built-in secrets, kept as settings whose defaults are the old values.
-    QString DatabaseUser() const;       // "korval" for SQL Server, "KORVAL" otherwise
-    QString DatabasePassword() const;   // "pelomirt"
-    QString LocalFirebirdConnection() const;  // the built-in local database string
+    // The database user: [database] User, else "korval" for SQL Server
+    // and "KORVAL" otherwise.
+    QString DatabaseUser() const;
+    // The database password: $KORVAL_DB_PASSWORD, else [database] Password,
+    // else (not for the file database) the password file of this machine's
+    // setup (DatabasePassword.h); empty when none is set. Throws DbError
+    // when the file is needed and cannot be read.
+    QString DatabasePassword() const;
+    // The local database string: [database] LocalConnection, else the
+    // local server's alias korval with this machine's password
+    // ($KORVAL_DB_PASSWORD, else its password file, else [database]
+    // Password). Throws DbError when the file cannot be read.
+    QString LocalFirebirdConnection() const;
     QString DefaultAccessConnection() const;  // file database in the program folder
     // The logon pair accepted without the operator table ([logon] BuiltinUser,
     // BuiltinPassword). There is none unless the file sets both keys.

@@ -13,8 +13,8 @@ void CKorval2App::OpenConnection()
     }
     AppMessageBox(QStringLiteral("ไม่สามารถติดต่อเครื่องแม่ได้\nโปรแกรมจะใช้ฐานข้อมูลภายในเครื่อง"), QString(),
                   MB_ICONEXCLAMATION);
-    m_strConnection = LocalFirebirdConnection();
     try {
+        m_strConnection = LocalFirebirdConnection();
         g_pConnection->Open(m_strConnection, QString(), QString());
     } catch (const DbError&) {
         AppMessageBox(QStringLiteral("ไม่สามารถติดต่อฐานข้อมูลได้"), QStringLiteral("ผิดพลาด"), MB_ICONINFORMATION);

@@ -1,4 +1,6 @@
 #include "core/App.h"
+#include "core/ConnectionString.h"
+#include "core/DatabasePassword.h"
 #include "core/IniFile.h"
 #include "core/MessageBox.h"
 
@@ -70,16 +72,29 @@ QString CKorval2App::DatabaseUser() const
 
 QString CKorval2App::DatabasePassword() const
 {
-    return ReadIniString(QStringLiteral("database"), QStringLiteral("Password"), QStringLiteral("pelomirt"));
+    const QString fromEnv = qEnvironmentVariable("KORVAL_DB_PASSWORD");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    const QString fromIni = ReadIniString(QStringLiteral("database"), QStringLiteral("Password"), QString());
+    // The file holds the local server's password; a file database needs none.
+    if (!fromIni.isEmpty() || m_nDbKind == DbAccess)
+        return fromIni;
+    return ReadDatabasePasswordFile();
 }
 
 QString CKorval2App::LocalFirebirdConnection() const
 {
-    const QString builtIn =
-        QStringLiteral("Provider=SIBPROvider.2;Password=%1;User ID=korval;"
-                       "Data Source=localhost:korval;Persist Security Info=True")
-            .arg(DatabasePassword());
-    return ReadIniString(QStringLiteral("database"), QStringLiteral("LocalConnection"), builtIn);
+    const QString configured = ReadIniString(QStringLiteral("database"), QStringLiteral("LocalConnection"), QString());
+    if (!configured.isEmpty())
+        return configured;
+    // This machine's own server: the password its setup gave it comes
+    // before [database] Password, which on an office PC is the master's.
+    QString password = LocalServerPassword();
+    if (password.isEmpty())
+        password = ReadIniString(QStringLiteral("database"), QStringLiteral("Password"), QString());
+    return QStringLiteral("Provider=SIBPROvider.2;Password=%1;User ID=korval;"
+                          "Data Source=localhost:korval;Persist Security Info=True")
+        .arg(ConnectionValue(password));
 }
 
 QString CKorval2App::DefaultAccessConnection() const

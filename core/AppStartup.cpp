@@ -112,6 +112,14 @@ bool CKorval2App::StartupDatabase(const QString& programFolder)
 {
     m_strAppDir = CopyDatabaseFromCd(WithSlash(programFolder));
 
+    // A settings file far past any real one is not taken as one: which
+    // database to use would otherwise be guessed.
+    QString settingsProblem;
+    if (!IniFile(IniPath()).Check(&settingsProblem)) {
+        AppMessageBox(settingsProblem, QStringLiteral("ผิดพลาด"), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+
     const QString defaultConnection = DefaultAccessConnection();
     m_strConnection = ReadIniString(QStringLiteral("Database"), QStringLiteral("Connection"), QString());
     if (m_strConnection.isEmpty())
@@ -129,7 +137,14 @@ bool CKorval2App::StartupDatabase(const QString& programFolder)
                 const QString host = m_strConnection.mid(ds.start, colon - ds.start).trimmed();
                 if (!g_pfnMasterTest(host, kMasterPort)) {
                     AppMessageBox(FallbackWarning(), QString(), MB_ICONEXCLAMATION);
-                    m_strConnection = LocalFirebirdConnection();
+                    try {
+                        m_strConnection = LocalFirebirdConnection();
+                    } catch (const DbError& e) {
+                        ShowDatabaseError(e, MB_OK);
+                        AppMessageBox(QStringLiteral("ไม่สามารถติดต่อฐานข้อมูลได้"), QStringLiteral("ผิดพลาด"),
+                                      MB_ICONINFORMATION);
+                        return false;
+                    }
                     m_nDbKind = DbKindFromConnection(m_strConnection);
                 }
             } else {
@@ -152,8 +167,8 @@ bool CKorval2App::StartupDatabase(const QString& programFolder)
         } catch (const DbError& e) {
             ShowDatabaseError(e, MB_OK);
             AppMessageBox(FallbackWarning(), QString(), MB_ICONEXCLAMATION);
-            m_strConnection = LocalFirebirdConnection();
             try {
+                m_strConnection = LocalFirebirdConnection();
                 g_pConnection->Open(m_strConnection);
             } catch (const DbError&) {
                 AppMessageBox(QStringLiteral("ไม่สามารถติดต่อฐานข้อมูลได้"), QStringLiteral("ผิดพลาด"),

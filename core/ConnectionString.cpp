@@ -80,6 +80,16 @@ bool ConnectionFields::Has(const QString& key) const
     return m_values.contains(NormalKey(key));
 }
 
+QString ConnectionValue(const QString& value)
+{
+    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\''))
+        && (value.isEmpty() || (!value.front().isSpace() && !value.back().isSpace())))
+        return value;
+    QString quoted = value;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
 QString OdbcValue(const QString& value)
 {
     if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{'))

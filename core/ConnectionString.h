@@ -32,6 +32,11 @@ private:
     QMap<QString, Span> m_spans;
 };
 
+// A value as it must stand in such a string to be read back unchanged:
+// as it is when it holds no ';' or quote and no blank at either end, else
+// in double quotes with each inner double quote doubled.
+QString ConnectionValue(const QString& value);
+
 // Quotes a value for an ODBC connection string ("{...}" when it holds a
 // separator or brace).
 QString OdbcValue(const QString& value);

@@ -18,8 +18,9 @@ ConnectionChoice ParseConnectionChoice(const QString& connection)
     return choice;
 }
 
-QString BuildConnectionString(int kind, const QString& source, const QString& password)
+QString BuildConnectionString(int kind, const QString& source, const QString& passwordText)
 {
+    const QString password = ConnectionValue(passwordText);
     switch (kind) {
     case DbSqlServer:
         return QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=korval;password=%1;"

@@ -13,8 +13,9 @@ struct ConnectionChoice {
 // source" value; for Firebird only the host before "host:alias".
 ConnectionChoice ParseConnectionChoice(const QString& connection);
 
-// The kind's template with the source put in as typed and the database
-// password of the settings; an unknown kind gets the file-database template.
+// The kind's template with the source put in as typed and the password
+// quoted where the string's syntax needs it; an unknown kind gets the
+// file-database template.
 QString BuildConnectionString(int kind, const QString& source, const QString& password);
 
 // A data source is kept as typed unless it could end its key and start

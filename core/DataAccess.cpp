@@ -4,6 +4,7 @@
 #include "core/MessageBox.h"
 #include "core/SqlRewrite.h"
 #include "core/SqliteExtensions.h"
+#include "core/SqliteFileCheck.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -1002,6 +1003,9 @@ void Connection::Impl::OpenSqlite(const ConnectionFields& cs)
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
         throw ErrorFrom(db.lastError());
+    // Before anything reads or writes the file.
+    if (const QVariant h = db.driver()->handle(); h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        CheckSqliteFile(*static_cast<sqlite3* const*>(h.constData()), path);
     {
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("select count(*) from sqlite_master")))

@@ -1,5 +1,6 @@
 #include "core/IniFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -97,7 +98,14 @@ IniText Load(const QString& path, bool* readable = nullptr)
         *readable = opened || !file.exists();
     if (!opened)
         return ini;
-    const QString text = DecodeThai(file.readAll());
+    // Read no further than the bound, whatever size the file claims.
+    const QByteArray bytes = file.read(IniFile::kMaxFileBytes + 1);
+    if (bytes.size() > IniFile::kMaxFileBytes) {
+        if (readable)
+            *readable = false;
+        return ini;
+    }
+    const QString text = DecodeThai(bytes);
     ini.crlf = text.contains(QLatin1String("\r\n"));
     ini.lines = text.split(u'\n');
     for (QString& line : ini.lines)
@@ -226,6 +234,19 @@ QByteArray EncodeThai(const QString& text)
 }
 
 IniFile::IniFile(const QString& path) : m_path(path) {}
+
+bool IniFile::Check(QString* error) const
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(kMaxFileBytes + 1).size() <= kMaxFileBytes)
+        return true;
+    if (error)
+        *error = QStringLiteral("แฟ้มค่าที่กำหนด %1 มีขนาดเกิน %2 ไบต์ ซึ่งไม่ใช่แฟ้มค่าที่กำหนดของโปรแกรม "
+                                "โปรแกรมจึงไม่อ่านแฟ้มนี้\nกรุณานำแฟ้มสำรองมาใช้แทน หรือลบแฟ้มนี้แล้วกำหนดค่าใหม่")
+                     .arg(QDir::toNativeSeparators(m_path))
+                     .arg(kMaxFileBytes);
+    return false;
+}
 
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const
 {

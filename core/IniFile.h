@@ -31,6 +31,12 @@ public:
 
     const QString& Path() const { return m_path; }
 
+    // A real settings file holds a few kilobytes; one past this bound is
+    // not read (its keys read as missing) nor rewritten.
+    static constexpr qint64 kMaxFileBytes = 1 << 20;
+    // False with a Thai message when the file is past the bound.
+    bool Check(QString* error) const;
+
 private:
     QString m_path;
 };

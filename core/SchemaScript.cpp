@@ -78,14 +78,15 @@ public:
         isc_tr_handle tr = 0;
         if (isc_start_transaction(status, &tr, 1, &m_db, 0, nullptr))
             Fail(StatusText(status));
-        if (isc_dsql_execute_immediate(status, &m_db, &tr, 0, sql.constData(), SQL_DIALECT_V6, nullptr)) {
+        // A refused commit leaves the transaction open: it is rolled back,
+        // or the attachment could not be closed.
+        if (isc_dsql_execute_immediate(status, &m_db, &tr, 0, sql.constData(), SQL_DIALECT_V6, nullptr)
+            || isc_commit_transaction(status, &tr)) {
             const QString text = StatusText(status);
             ISC_STATUS_ARRAY ignored;
             isc_rollback_transaction(ignored, &tr);
             Fail(text);
         }
-        if (isc_commit_transaction(status, &tr))
-            Fail(StatusText(status));
     }
 
     void Drop()

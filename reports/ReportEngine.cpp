@@ -124,13 +124,21 @@ bool ReportDocument::LoadTemplate(const QString& path, QString* error)
 bool ReportDocument::Check(QString* error)
 {
     m_loaded = false;
-    const int body = m_height - m_template.top - m_template.bottom - m_template.headerHeight - m_template.footerHeight;
+    if (!m_template.problem.isEmpty()) {
+        if (error)
+            *error = m_template.problem;
+        return false;
+    }
+    // 64 bits hold every sum of 32-bit lengths.
+    const qint64 body = qint64(m_height) - m_template.top - m_template.bottom - m_template.headerHeight -
+                        m_template.footerHeight;
     if (m_template.detailHeight <= 0 || body < m_template.detailHeight) {
         if (error)
             *error = QStringLiteral("แบบรายงานใช้ไม่ได้: ความสูงของแถวรายการต้องมากกว่า 0 และไม่เกินพื้นที่ของหน้า");
         return false;
     }
-    m_rowsPerPage = body / m_template.detailHeight;
+    // More rows a page than a report can have is one page for all of them.
+    m_rowsPerPage = int(std::min<qint64>(body / m_template.detailHeight, std::numeric_limits<int>::max()));
     m_loaded = true;
     return true;
 }
@@ -204,7 +212,7 @@ void ReportDocument::CountPages()
 {
     m_pageCount = 1;
     if (!m_rows.isEmpty())
-        m_pageCount = (int(m_rows.size()) + m_rowsPerPage - 1) / m_rowsPerPage;
+        m_pageCount = int((qint64(m_rows.size()) + m_rowsPerPage - 1) / m_rowsPerPage);
 }
 
 void ReportDocument::WriteRow(const ReportRowBuffer& row)
@@ -330,12 +338,17 @@ void ReportDocument::ReadPass(int limit)
                 // The group value stays in the row as a whole number, rounded to
                 // the nearest with halves to even as every whole-number reading does.
                 const QVariant& cell = buffer[m_groupColumn];
-                bool isNumber = true;
-                const double value =
-                    cell.typeId() == QMetaType::QString ? cell.toString().toDouble(&isNumber) : cell.toDouble();
-                if (!isNumber) {
-                    // Rows cannot be grouped on a text that is no number.
-                    m_passError = QStringLiteral("แบ่งกลุ่มรายงานไม่ได้: \"%1\" ไม่ใช่ตัวเลข").arg(cell.toString());
+                bool isNumber = false;
+                double value = 0;
+                if (cell.typeId() == QMetaType::QString)
+                    value = cell.toString().toDouble(&isNumber);
+                else if (IsNumeric(cell) || cell.typeId() == QMetaType::LongLong)
+                    value = cell.toDouble(&isNumber);
+                if (!isNumber || !std::isfinite(value)) {
+                    // Rows cannot be grouped on a text that is no number, nor on
+                    // an empty value (NULL): it is no slip of group 0.
+                    const QString shown = cell.isNull() ? QStringLiteral("(ว่าง)") : cell.toString();
+                    m_passError = QStringLiteral("แบ่งกลุ่มรายงานไม่ได้: \"%1\" ไม่ใช่ตัวเลข").arg(shown.left(40));
                     m_pass.reset();
                     return;
                 }
@@ -410,22 +423,34 @@ QList<QVariantList> FetchReportRows(Connection& connection, const QString& sql, 
     return rows;
 }
 
-int ReportDocument::ColumnWidth(int i) const
+qint64 ReportDocument::ColumnWidth(int i) const
 {
-    const qint64 body = m_width - m_template.left - m_template.right;
-    return int(qint64(m_template.columns[i].width) * body / 100);
+    // The integer part of width / 100 of the body, taken in two steps so
+    // that no 32-bit width times a body of three 32-bit lengths overflows.
+    const qint64 body = qint64(m_width) - m_template.left - m_template.right;
+    const qint64 width = m_template.columns[i].width;
+    return width / 100 * body + width % 100 * body / 100;
 }
 
-int ReportDocument::ColumnLeft(int i) const
+qint64 ReportDocument::ColumnLeft(int i) const
 {
-    int x = m_template.left;
+    qint64 x = m_template.left;
     for (int k = 0; k < i; ++k)
         x += ColumnWidth(k);
     return x;
 }
 
-void ReportDocument::AddTexts(QList<ReportPageItem>& items, const QList<ReportTextLine>& lines, int page, int originX,
-                              int originY, bool header, bool record) const
+namespace {
+// The box between two corners given by the template (right and bottom
+// excluded, as the template means them).
+QRectF Between(qint64 left, qint64 top, qint64 right, qint64 bottom)
+{
+    return QRectF(double(left), double(top), double(right - left), double(bottom - top));
+}
+}  // namespace
+
+void ReportDocument::AddTexts(QList<ReportPageItem>& items, const QList<ReportTextLine>& lines, int page,
+                              qint64 originX, qint64 originY, bool header, bool record) const
 {
     const ReportTemplate& t = m_template;
     // A line of fewer than six fields draws with the place and format of
@@ -445,28 +470,28 @@ void ReportDocument::AddTexts(QList<ReportPageItem>& items, const QList<ReportTe
         text.replace(QLatin1String("<pagecount>"), QString::number(m_pageCount));
         if (header)
             text.replace(QLatin1String("<udv>"), m_headerText);
-        int left = ReadNumber(fields[1]);
-        int top = ReadNumber(fields[2]);
-        int right = ReadNumber(fields[3]);
-        int bottom = ReadNumber(fields[4]);
-        QRect r;
+        const qint64 left = ReadNumber(fields[1]);
+        const qint64 top = ReadNumber(fields[2]);
+        const qint64 right = ReadNumber(fields[3]);
+        const qint64 bottom = ReadNumber(fields[4]);
+        QRectF r;
         if (record) {
-            r = QRect(QPoint(originX + left, originY + top), QPoint(originX + right, originY + bottom));
+            r = Between(originX + left, originY + top, originX + right, originY + bottom);
         } else {
             // Left 0 is the left margin, right 0 the right one; a top or
             // bottom of 0 is the band's top edge (header, footer) and the
             // band's lower edge (header) or B below its top (footer).
-            const int l = left == 0 ? t.left : left;
-            const int rr = right == 0 ? m_width - t.right : right;
-            int tp, bt;
+            const qint64 l = left == 0 ? t.left : left;
+            const qint64 rr = right == 0 ? qint64(m_width) - t.right : right;
+            qint64 tp, bt;
             if (header) {
                 tp = top == 0 ? t.top : top;
-                bt = bottom == 0 ? t.top + t.headerHeight : bottom;
+                bt = bottom == 0 ? qint64(t.top) + t.headerHeight : bottom;
             } else {
                 tp = originY + top;
                 bt = bottom == 0 ? originY + t.bottom : originY + bottom;
             }
-            r = QRect(QPoint(l, tp), QPoint(rr, bt));
+            r = Between(l, tp, rr, bt);
         }
         items.append({ReportPageItem::Text, r, text, ReadNumber(fields[5]), line.font});
     }
@@ -479,28 +504,28 @@ QList<ReportPageItem> ReportDocument::LayoutPage(int page) const
     if (!m_loaded)
         return items;
     AddTexts(items, t.headerTexts, page, 0, 0, true, false);
-    const int bodyTop = t.top + t.headerHeight;
+    const qint64 bodyTop = qint64(t.top) + t.headerHeight;
+    const qint64 right = qint64(m_width) - t.right;
     for (int dy : {18, 10})
-        items.append({ReportPageItem::Line, QRect(QPoint(t.left, bodyTop - dy), QPoint(m_width - t.right, bodyTop - dy)),
-                      QString(), 0, QFont()});
+        items.append({ReportPageItem::Line, Between(t.left, bodyTop - dy, right, bodyTop - dy), QString(), 0, QFont()});
     const int n = int(t.columns.size());
     if (!t.formMode) {
         const int h = t.titleFont.pixelSize();
         for (int i = 0; i < n; ++i)
             items.append({ReportPageItem::Text,
-                          QRect(QPoint(ColumnLeft(i), bodyTop - h - 40), QPoint(ColumnLeft(i) + ColumnWidth(i), bodyTop)),
+                          QRectF(double(ColumnLeft(i)), double(bodyTop - h - 40), double(ColumnWidth(i)), double(h + 40)),
                           t.columns[i].title, t.columns[i].format, t.titleFont});
     }
-    const int first = (page - 1) * m_rowsPerPage;
-    const int last = std::min(int(m_rows.size()), first + m_rowsPerPage);
-    for (int r = first; r < last; ++r) {
-        const QStringList cells = Row(r);
-        const int j = r - first;
+    const qint64 first = qint64(page - 1) * m_rowsPerPage;
+    const qint64 last = std::min<qint64>(m_rows.size(), first + m_rowsPerPage);
+    for (qint64 r = first; r < last; ++r) {
+        const QStringList cells = Row(int(r));
+        const qint64 j = r - first;
         if (!t.formMode) {
             for (int i = 0; i < n; ++i)
                 items.append({ReportPageItem::Text,
-                              QRect(QPoint(ColumnLeft(i), bodyTop + j * t.detailHeight),
-                                    QPoint(ColumnLeft(i) + ColumnWidth(i), bodyTop + (j + 1) * t.detailHeight)),
+                              QRectF(double(ColumnLeft(i)), double(bodyTop + j * t.detailHeight), double(ColumnWidth(i)),
+                                     double(t.detailHeight)),
                               cells.value(i), t.columns[i].format, t.columns[i].font});
         } else {
             // Every record of a page is drawn at the same place.
@@ -508,14 +533,13 @@ QList<ReportPageItem> ReportDocument::LayoutPage(int page) const
             for (int i = 0; i < n; ++i) {
                 const ReportColumn& c = t.columns[i];
                 items.append({ReportPageItem::Text,
-                              QRect(QPoint(t.left + c.left, bodyTop + c.top), QPoint(t.left + c.right, bodyTop + c.bottom)),
+                              Between(qint64(t.left) + c.left, bodyTop + c.top, qint64(t.left) + c.right, bodyTop + c.bottom),
                               cells.value(i), c.format, c.font});
             }
         }
     }
-    const int footerTop = m_height - t.bottom - t.footerHeight;
-    items.append({ReportPageItem::Line, QRect(QPoint(t.left, footerTop), QPoint(m_width - t.right, footerTop)), QString(), 0,
-                  QFont()});
+    const qint64 footerTop = qint64(m_height) - t.bottom - t.footerHeight;
+    items.append({ReportPageItem::Line, Between(t.left, footerTop, right, footerTop), QString(), 0, QFont()});
     AddTexts(items, t.footerTexts, page, 0, footerTop, false, false);
     return items;
 }
@@ -523,10 +547,10 @@ QList<ReportPageItem> ReportDocument::LayoutPage(int page) const
 QString ReportDocument::PageText(int page) const
 {
     // Text items grouped by their top edge, left to right.
-    std::map<int, std::map<int, QString>> lines;
+    std::map<double, std::map<double, QString>> lines;
     for (const ReportPageItem& item : LayoutPage(page)) {
         // A column of no width shows nothing.
-        if (item.kind != ReportPageItem::Text || item.text.isEmpty() || item.rect.right() <= item.rect.left())
+        if (item.kind != ReportPageItem::Text || item.text.isEmpty() || item.rect.width() <= 0)
             continue;
         QString& cell = lines[item.rect.top()][item.rect.left()];
         cell = cell.isEmpty() ? item.text : cell + u' ' + item.text;
@@ -547,15 +571,36 @@ void ReportDocument::DrawPage(QPainter& painter, int page, const QRectF& target)
     const double scale = std::min(target.width() / m_width, target.height() / m_height);
     painter.translate(target.topLeft());
     painter.scale(scale, scale);
-    painter.setClipRect(QRect(0, 0, m_width, m_height));
+    const QRectF sheet(0, 0, m_width, m_height);
+    painter.setClipRect(sheet);
     painter.setPen(QPen(Qt::black, 2));
+    // What lies this far off the sheet cannot show; nearer, it is drawn
+    // within it, so no length past what a painter takes reaches one.
+    const QRectF reach = sheet.adjusted(-m_height, -m_height, m_height, m_height);
     for (const ReportPageItem& item : LayoutPage(page)) {
+        const QRectF r = item.rect.normalized();
         if (item.kind == ReportPageItem::Line) {
-            painter.drawLine(item.rect.topLeft(), QPoint(item.rect.left() + item.rect.width() - 1, item.rect.top()));
-        } else if (!item.text.isEmpty()) {
-            painter.setFont(item.font);
-            painter.drawText(QRectF(item.rect.normalized()), ToQtFlags(item.format), item.text);
+            if (r.top() < 0 || r.top() > m_height || r.right() < 0 || r.left() > m_width)
+                continue;
+            painter.drawLine(QPointF(std::max(r.left(), reach.left()), r.top()),
+                             QPointF(std::min(r.right(), reach.right()), r.top()));
+            continue;
         }
+        if (item.text.isEmpty() || r.right() < reach.left() || r.left() > reach.right() || r.bottom() < reach.top() ||
+            r.top() > reach.bottom())
+            continue;
+        const QRectF box = r.intersected(reach);
+        painter.save();
+        // A text keeps to its box across (columns stay apart, a column of no
+        // width shows nothing) but not up and down: Thai marks stacked over
+        // a vowel and tails below the line reach past a box of the text's
+        // own size, and cutting them changes the word.
+        const int flags = ToQtFlags(item.format);
+        if (!(flags & Qt::TextDontClip))
+            painter.setClipRect(QRectF(box.left(), reach.top(), box.width(), reach.height()), Qt::IntersectClip);
+        painter.setFont(item.font);
+        painter.drawText(box, flags | Qt::TextDontClip, item.text);
+        painter.restore();
     }
     painter.restore();
 }

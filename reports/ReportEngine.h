@@ -8,7 +8,7 @@
 #include <QDateTime>
 #include <QFont>
 #include <QList>
-#include <QRect>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -17,7 +17,6 @@
 #include <vector>
 
 class QPainter;
-class QRectF;
 class Connection;
 struct FieldValue;
 #include <functional>
@@ -58,11 +57,12 @@ bool WriteReportPdf(const QString& path, int width, int height, int pages,
 QString FormatOpeningTime(const QDateTime& when);
 
 // One thing drawn on a page, in 0.1 mm from the page's top-left corner,
-// y downward.
+// y downward. Places are reals: a template may hold any 32-bit length, and
+// sums of those do not fit an int.
 struct ReportPageItem {
     enum Kind { Text, Line };
     Kind kind = Text;
-    QRect rect;        // a line runs from topLeft to topRight
+    QRectF rect;       // position and size; a line runs along the top edge
     QString text;
     int format = 0;    // the template's text-drawing flags
     QFont font;
@@ -118,8 +118,8 @@ public:
     int PageCount() const { return m_pageCount; }
 
     // Column i spans [ColumnLeft(i), ColumnLeft(i) + ColumnWidth(i)).
-    int ColumnLeft(int i) const;
-    int ColumnWidth(int i) const;
+    qint64 ColumnLeft(int i) const;
+    qint64 ColumnWidth(int i) const;
 
     // What page `page` (from 1) holds, in drawing order.
     QList<ReportPageItem> LayoutPage(int page) const;
@@ -147,8 +147,8 @@ private:
     // could not be grouped.
     bool FinishPass(QString* error);
     void CountPages();
-    void AddTexts(QList<ReportPageItem>& items, const QList<ReportTextLine>& lines, int page, int originX,
-                  int originY, bool header, bool record) const;
+    void AddTexts(QList<ReportPageItem>& items, const QList<ReportTextLine>& lines, int page, qint64 originX,
+                  qint64 originY, bool header, bool record) const;
 
     ReportTemplate m_template;
     int m_width = 1970;

@@ -6,9 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <limits>
+
 namespace ReportFormat {
 
-int ReadNumber(const QString& text)
+bool ReadNumber(const QString& text, int* value)
 {
     int i = 0;
     const int n = text.size();
@@ -19,14 +22,24 @@ int ReadNumber(const QString& text)
         negative = text[i] == u'-';
         ++i;
     }
-    qint64 value = 0;
+    // Counted no further than one past the 32-bit range, so it cannot overflow.
+    constexpr qint64 kBeyond = qint64(std::numeric_limits<int>::max()) + 2;
+    qint64 magnitude = 0;
     while (i < n && text[i] >= u'0' && text[i] <= u'9') {
-        value = value * 10 + (text[i].unicode() - u'0');
-        if (value > std::numeric_limits<int>::max())
-            value = std::numeric_limits<int>::max();
+        magnitude = std::min(kBeyond, magnitude * 10 + (text[i].unicode() - u'0'));
         ++i;
     }
-    return int(negative ? -value : value);
+    const qint64 signedValue = negative ? -magnitude : magnitude;
+    const qint64 clamped = std::clamp<qint64>(signedValue, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    *value = int(clamped);
+    return clamped == signedValue;
+}
+
+int ReadNumber(const QString& text)
+{
+    int value = 0;
+    ReadNumber(text, &value);
+    return value;
 }
 
 QStringList SplitList(const QString& value, int n)
@@ -40,7 +53,9 @@ QStringList SplitList(const QString& value, int n)
 QFont MakeFont(const QString& face, const QString& size, const QString& bold, const QString& italic)
 {
     QFont font(face);
-    const int height = std::abs(ReadNumber(size));
+    // The parser refuses sizes past kMaxFontSize; the bound here keeps any
+    // other caller from asking for a glyph larger than a page.
+    const int height = int(std::min<qint64>(std::abs(qint64(ReadNumber(size))), ReportTemplate::kMaxFontSize));
     // Pixel size in the page's own 0.1 mm units: the painter's transform
     // makes it the same on screen, printer and PDF.
     font.setPixelSize(height > 0 ? height : 35);
@@ -84,11 +99,46 @@ QString Cut(const QString& text)
     return text.left(ReportTemplate::kMaxText);
 }
 
-void AddText(QList<ReportTextLine>& lines, const QString& value)
+// Reads the numbers of one line and notes the first that cannot be used.
+class LineNumbers {
+public:
+    LineNumbers(ReportTemplate* t, int lineNo) : m_t(t), m_lineNo(lineNo) {}
+    int Number(const QString& text)
+    {
+        int value = 0;
+        if (!ReadNumber(text, &value))
+            Refuse(QStringLiteral("ตัวเลข \"%1\" ในบรรทัดที่ %2 เกินขอบเขตของเลข 32 บิต").arg(text.trimmed().left(40)).arg(m_lineNo));
+        return value;
+    }
+    // Fields that hold numbers without being kept (an ordinal, a flag).
+    void Check(const QString& text) { Number(text); }
+    void FontSize(const QString& text)
+    {
+        if (std::abs(qint64(Number(text))) > ReportTemplate::kMaxFontSize)
+            Refuse(QStringLiteral("ขนาดตัวอักษร %1 ในบรรทัดที่ %2 ใหญ่เกิน %3")
+                       .arg(text.trimmed().left(40))
+                       .arg(m_lineNo)
+                       .arg(ReportTemplate::kMaxFontSize));
+    }
+
+private:
+    void Refuse(const QString& why)
+    {
+        if (m_t->problem.isEmpty())
+            m_t->problem = QStringLiteral("แบบรายงานใช้ไม่ได้: ") + why;
+    }
+    ReportTemplate* m_t;
+    int m_lineNo;
+};
+
+void AddText(QList<ReportTextLine>& lines, const QString& value, LineNumbers& numbers)
 {
+    const QStringList f = SplitList(value, 10);
+    for (int k : {1, 2, 3, 4, 5, 8, 9})
+        numbers.Check(f[k]);
+    numbers.FontSize(f[7]);
     if (lines.size() >= ReportTemplate::kMaxEntries)
         return;
-    const QStringList f = SplitList(value, 10);
     lines.append({value.left(ReportTemplate::kMaxText * 2), MakeFont(f[6], f[7], f[8], f[9])});
 }
 
@@ -101,7 +151,19 @@ ReportTemplate ParseReportTemplate(const QString& text)
     QString all = text;
     all.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QStringList lines = all.split(u'\n');
+    int lineNo = 0;
     for (const QString& line : lines) {
+        ++lineNo;
+        if (!t.problem.isEmpty())
+            break;
+        if (line.size() > ReportTemplate::kMaxLineLength) {
+            t.problem = QStringLiteral("แบบรายงานใช้ไม่ได้: บรรทัดที่ %1 ยาว %2 ตัวอักษร เกิน %3 ตัวอักษร")
+                            .arg(lineNo)
+                            .arg(line.size())
+                            .arg(ReportTemplate::kMaxLineLength);
+            break;
+        }
+        LineNumbers numbers(&t, lineNo);
         const QString lower = line.toLower();
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             if (lower == u"[general]")
@@ -134,6 +196,9 @@ ReportTemplate ParseReportTemplate(const QString& text)
                 t.statement = v;
             } else if (key("colheader=", &v)) {
                 const QStringList f = SplitList(v, 4);
+                numbers.FontSize(f[1]);
+                numbers.Check(f[2]);
+                numbers.Check(f[3]);
                 t.titleFont = MakeFont(f[0], f[1], f[2], f[3]);
                 t.hasTitleFont = true;
             } else if (key("form=", &v)) {
@@ -143,55 +208,62 @@ ReportTemplate ParseReportTemplate(const QString& text)
             break;
         case Section::Margin:
             if (key("left=", &v))
-                t.left = ReadNumber(v);
+                t.left = numbers.Number(v);
             else if (key("right=", &v))
-                t.right = ReadNumber(v);
+                t.right = numbers.Number(v);
             else if (key("top=", &v))
-                t.top = ReadNumber(v);
+                t.top = numbers.Number(v);
             else if (key("bottom=", &v))
-                t.bottom = ReadNumber(v);
+                t.bottom = numbers.Number(v);
             break;
         case Section::Header:
             if (key("height=", &v))
-                t.headerHeight = ReadNumber(v);
+                t.headerHeight = numbers.Number(v);
             else if (key("text=", &v))
-                AddText(t.headerTexts, v);
+                AddText(t.headerTexts, v, numbers);
             break;
         case Section::Detail:
             if (key("height=", &v)) {
-                t.detailHeight = ReadNumber(v);
+                t.detailHeight = numbers.Number(v);
             } else if (key("column=", &v)) {
-                if (t.columns.size() >= ReportTemplate::kMaxEntries)
-                    break;
                 ReportColumn c;
                 if (!t.formMode) {
                     const QStringList f = SplitList(v, 8);
+                    numbers.Check(f[0]);
                     c.fieldOrdinal = Cut(f[0]);
                     c.title = Cut(f[1]);
-                    c.width = ReadNumber(f[2]);
-                    c.format = ReadNumber(f[3]);
+                    c.width = numbers.Number(f[2]);
+                    c.format = numbers.Number(f[3]);
+                    numbers.FontSize(f[5]);
+                    numbers.Check(f[6]);
+                    numbers.Check(f[7]);
                     c.font = MakeFont(Cut(f[4]), f[5], f[6], f[7]);
                 } else {
                     const QStringList f = SplitList(v, 10);
+                    numbers.Check(f[0]);
                     c.fieldOrdinal = Cut(f[0]);
-                    c.left = ReadNumber(f[1]);
-                    c.top = ReadNumber(f[2]);
-                    c.right = ReadNumber(f[3]);
-                    c.bottom = ReadNumber(f[4]);
-                    c.format = ReadNumber(f[5]);
+                    c.left = numbers.Number(f[1]);
+                    c.top = numbers.Number(f[2]);
+                    c.right = numbers.Number(f[3]);
+                    c.bottom = numbers.Number(f[4]);
+                    c.format = numbers.Number(f[5]);
+                    numbers.FontSize(f[7]);
+                    numbers.Check(f[8]);
+                    numbers.Check(f[9]);
                     c.font = MakeFont(Cut(f[6]), f[7], f[8], f[9]);
                 }
-                t.columns.append(c);
+                if (t.columns.size() < ReportTemplate::kMaxEntries)
+                    t.columns.append(c);
             } else if (key("text=", &v)) {
                 if (t.formMode)
-                    AddText(t.recordTexts, v);
+                    AddText(t.recordTexts, v, numbers);
             }
             break;
         case Section::Footer:
             if (key("height=", &v))
-                t.footerHeight = ReadNumber(v);
+                t.footerHeight = numbers.Number(v);
             else if (key("text=", &v))
-                AddText(t.footerTexts, v);
+                AddText(t.footerTexts, v, numbers);
             break;
         }
     }
@@ -233,6 +305,20 @@ bool LoadReportTemplate(const QString& path, ReportTemplate* tpl, QString* error
             *error = QStringLiteral("ไม่สามารถเปิดแบบรายงาน %1 ได้").arg(QDir::toNativeSeparators(path));
         return false;
     }
-    *tpl = ParseReportTemplate(DecodeThai(file.readAll()));
+    // Read no further than the bound, whatever size the file claims.
+    const QByteArray bytes = file.read(ReportTemplate::kMaxFileBytes + 1);
+    if (bytes.size() > ReportTemplate::kMaxFileBytes) {
+        if (error)
+            *error = QStringLiteral("แบบรายงาน %1 ใหญ่เกิน %2 ไบต์ จึงไม่ได้อ่าน")
+                         .arg(QDir::toNativeSeparators(path))
+                         .arg(ReportTemplate::kMaxFileBytes);
+        return false;
+    }
+    *tpl = ParseReportTemplate(DecodeThai(bytes));
+    if (!tpl->problem.isEmpty()) {
+        if (error)
+            *error = tpl->problem + QStringLiteral("\n(%1)").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
     return true;
 }

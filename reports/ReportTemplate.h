@@ -32,14 +32,26 @@ struct ReportTemplate {
     QFont titleFont;
     QList<ReportColumn> columns;
     QList<ReportTextLine> headerTexts, footerTexts, recordTexts;
+    // Why the text cannot be used as a template (a number beyond 32 bits, a
+    // font taller than a page, a line or file past its bound); empty when
+    // it can. The engine refuses such a template with this message.
+    QString problem;
 
     static constexpr int kMaxEntries = 20;
     static constexpr int kMaxText = 254;
+    // Bounds far above any real template (a few kilobytes, lines of a few
+    // hundred characters, characters of a few millimetres).
+    static constexpr qint64 kMaxFileBytes = 1 << 20;
+    static constexpr int kMaxLineLength = 8192;
+    static constexpr int kMaxFontSize = 1000;
 };
 
 namespace ReportFormat {
 // A decimal number as the template writes it: leading blanks skipped, an
 // optional sign, digits up to the first other character; 0 otherwise.
+// False when the digits do not fit 32 bits (value then the nearest limit).
+bool ReadNumber(const QString& text, int* value);
+// The same for a text already checked.
 int ReadNumber(const QString& text);
 // A list split at every comma, padded with empty fields to at least n.
 QStringList SplitList(const QString& value, int n);

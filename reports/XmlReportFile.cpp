@@ -8,53 +8,93 @@
 
 namespace {
 
-int IntAttr(const QXmlStreamAttributes& a, const char* name, int def)
-{
-    bool ok = false;
-    const int v = a.value(QLatin1String(name)).toInt(&ok);
-    return ok ? v : def;
-}
+// Reads one report; the first value that cannot be used ends the reading
+// with its reason.
+class ReportReader {
+public:
+    ReportReader(QXmlStreamReader& xml, const QString& path) : m_xml(xml), m_path(path) {}
+    const QString& Problem() const { return m_problem; }
 
-// Reads one <report> element, the reader standing on its start.
-void ReadReport(QXmlStreamReader& xml, XmlReportLayout* layout)
-{
-    const QXmlStreamAttributes a = xml.attributes();
-    layout->name = a.value(QLatin1String("name")).toString();
-    layout->heading = a.value(QLatin1String("heading")).toString();
-    layout->groupField = a.value(QLatin1String("group")).toString();
-    while (xml.readNextStartElement()) {
-        const QXmlStreamAttributes e = xml.attributes();
-        if (xml.name() == u"page") {
-            layout->left = IntAttr(e, "left", layout->left);
-            layout->right = IntAttr(e, "right", layout->right);
-            layout->top = IntAttr(e, "top", layout->top);
-            layout->bottom = IntAttr(e, "bottom", layout->bottom);
-            layout->header = IntAttr(e, "header", layout->header);
-            layout->detail = IntAttr(e, "detail", layout->detail);
-            layout->footer = IntAttr(e, "footer", layout->footer);
-            xml.skipCurrentElement();
-        } else if (xml.name() == u"column") {
-            XmlReportColumn c;
-            c.field = e.value(QLatin1String("field")).toString();
-            c.title = e.value(QLatin1String("title")).toString();
-            c.width = IntAttr(e, "width", 10);
-            c.align = e.value(QLatin1String("align")).toString();
-            layout->columns.append(c);
-            xml.skipCurrentElement();
-        } else if (xml.name() == u"item" && e.value(QLatin1String("name")) == u"Subreport") {
-            while (xml.readNextStartElement()) {
-                if (xml.name() == u"report") {
-                    layout->subreport = std::make_shared<XmlReportLayout>();
-                    ReadReport(xml, layout->subreport.get());
-                } else {
-                    xml.skipCurrentElement();
+    // Reads one <report> element, the reader standing on its start.
+    bool Read(XmlReportLayout* layout, int depth)
+    {
+        if (depth > kXmlReportMaxDepth)
+            return Refuse(QStringLiteral("รายงานย่อยซ้อนกันเกิน %1 ชั้น").arg(kXmlReportMaxDepth));
+        const QXmlStreamAttributes a = m_xml.attributes();
+        if (!Text(a, "name", &layout->name) || !Text(a, "heading", &layout->heading) ||
+            !Text(a, "group", &layout->groupField))
+            return false;
+        while (m_xml.readNextStartElement()) {
+            const QXmlStreamAttributes e = m_xml.attributes();
+            if (m_xml.name() == u"page") {
+                if (!Number(e, "left", kXmlReportMaxLength, &layout->left) ||
+                    !Number(e, "right", kXmlReportMaxLength, &layout->right) ||
+                    !Number(e, "top", kXmlReportMaxLength, &layout->top) ||
+                    !Number(e, "bottom", kXmlReportMaxLength, &layout->bottom) ||
+                    !Number(e, "header", kXmlReportMaxLength, &layout->header) ||
+                    !Number(e, "detail", kXmlReportMaxLength, &layout->detail) ||
+                    !Number(e, "footer", kXmlReportMaxLength, &layout->footer))
+                    return false;
+                m_xml.skipCurrentElement();
+            } else if (m_xml.name() == u"column") {
+                XmlReportColumn c;
+                if (!Text(e, "field", &c.field) || !Text(e, "title", &c.title) || !Number(e, "width", 100, &c.width) ||
+                    !Text(e, "align", &c.align))
+                    return false;
+                if (layout->columns.size() < ReportTemplate::kMaxEntries)
+                    layout->columns.append(c);
+                m_xml.skipCurrentElement();
+            } else if (m_xml.name() == u"item" && e.value(QLatin1String("name")) == u"Subreport") {
+                while (m_xml.readNextStartElement()) {
+                    if (m_xml.name() == u"report") {
+                        layout->subreport = std::make_shared<XmlReportLayout>();
+                        if (!Read(layout->subreport.get(), depth + 1))
+                            return false;
+                    } else {
+                        m_xml.skipCurrentElement();
+                    }
                 }
+            } else {
+                m_xml.skipCurrentElement();
             }
-        } else {
-            xml.skipCurrentElement();
         }
+        return true;
     }
-}
+
+private:
+    bool Refuse(const QString& why)
+    {
+        m_problem = QStringLiteral("แฟ้มรายงาน %1 ใช้ไม่ได้ (บรรทัด %2): %3").arg(m_path).arg(m_xml.lineNumber()).arg(why);
+        return false;
+    }
+    bool Text(const QXmlStreamAttributes& a, const char* name, QString* value)
+    {
+        const auto v = a.value(QLatin1String(name));
+        if (v.size() > kXmlReportMaxText)
+            return Refuse(QStringLiteral("ค่า %1 ยาวเกิน %2 ตัวอักษร").arg(QLatin1String(name)).arg(kXmlReportMaxText));
+        *value = v.toString();
+        return true;
+    }
+    // A whole number from 0 to max; a missing attribute keeps its default.
+    bool Number(const QXmlStreamAttributes& a, const char* name, int max, int* value)
+    {
+        if (!a.hasAttribute(QLatin1String(name)))
+            return true;
+        const QString text = a.value(QLatin1String(name)).toString();
+        bool ok = false;
+        const qlonglong v = text.trimmed().toLongLong(&ok);
+        if (!ok || v < 0 || v > max)
+            return Refuse(QStringLiteral("ค่า %1=\"%2\" ต้องเป็นเลขจำนวนเต็มตั้งแต่ 0 ถึง %3")
+                              .arg(QLatin1String(name), text.left(40))
+                              .arg(max));
+        *value = int(v);
+        return true;
+    }
+
+    QXmlStreamReader& m_xml;
+    QString m_path;
+    QString m_problem;
+};
 
 int FormatOf(const QString& align)
 {
@@ -75,11 +115,21 @@ bool LoadXmlReport(const QString& path, const QString& name, XmlReportLayout* la
         *error = QStringLiteral("ไม่พบแฟ้มรายงาน %1").arg(path);
         return false;
     }
-    QXmlStreamReader xml(&file);
+    // Read no further than the bound, whatever size the file claims.
+    const QByteArray bytes = file.read(kXmlReportMaxBytes + 1);
+    if (bytes.size() > kXmlReportMaxBytes) {
+        *error = QStringLiteral("แฟ้มรายงาน %1 ใหญ่เกิน %2 ไบต์ จึงไม่ได้อ่าน").arg(path).arg(kXmlReportMaxBytes);
+        return false;
+    }
+    QXmlStreamReader xml(bytes);
     if (xml.readNextStartElement() && xml.name() == u"reports") {
         while (xml.readNextStartElement()) {
             if (xml.name() == u"report" && xml.attributes().value(QLatin1String("name")) == name) {
-                ReadReport(xml, layout);
+                ReportReader reader(xml, path);
+                if (!reader.Read(layout, 0)) {
+                    *error = reader.Problem();
+                    return false;
+                }
                 if (xml.hasError())
                     break;
                 return true;
@@ -114,7 +164,9 @@ bool BuildXmlTemplate(const XmlReportLayout& layout, const QStringList& fieldNam
     // The heading may not hold a comma: the text line splits at commas.
     QString title = layout.heading;
     title.replace(u',', u' ');
-    t.headerTexts.append({title + QStringLiteral(",0,%1,0,%2,37").arg(layout.top + 10).arg(layout.top + 80), heading});
+    // The heading's box is as tall as its font from ascent to descent (103
+    // units for Garuda at 55), so marks over Thai vowels stay inside it.
+    t.headerTexts.append({title + QStringLiteral(",0,%1,0,%2,37").arg(layout.top + 5).arg(layout.top + 110), heading});
     t.headerTexts.append({QStringLiteral("พิมพ์วันที่ <now>,0,%1,0,%2,38").arg(layout.top + 150).arg(layout.top + 200), small});
     t.footerTexts.append({QStringLiteral("หน้า <curpage>/<pagecount>,0,20,0,80,38"), small});
     int group = -1;

@@ -26,8 +26,16 @@ struct XmlReportLayout {
     std::shared_ptr<XmlReportLayout> subreport;  // the item "Subreport"
 };
 
+// Bounds far above the delivered file (12 KB, one level of sub-report):
+// a file past them is refused, not read.
+constexpr qint64 kXmlReportMaxBytes = 4 << 20;
+constexpr int kXmlReportMaxDepth = 8;       // reports within reports
+constexpr int kXmlReportMaxLength = 10000;  // a length of <page>, 0.1 mm
+constexpr int kXmlReportMaxText = 254;      // a heading, title or field name
+
 // Reads the named report from the file. False with a Thai message when the
-// file cannot be read, is not well formed or has no such report.
+// file cannot be read, is not well formed, is past a bound above or has no
+// such report.
 bool LoadXmlReport(const QString& path, const QString& name, XmlReportLayout* layout, QString* error);
 
 // The template of a report over the fields of its statement, and the

@@ -1,19 +1,17 @@
 #!/usr/bin/env bash
 # Starts the Firebird 3 server on 127.0.0.1:3050 (when it is not running)
-# and provisions what the program expects of the local server: the user
-# korval and the database alias korval. A server that runs with an older
+# and provisions what the program expects of the local server: the database
+# alias korval and the user korval with a password of this machine's own
+# (scripts/firebird-user.sh, which also takes KORVAL_DB_USER,
+# KORVAL_DB_PASSWORD and KORVAL_DB_PASSWORD_FILE). A server that runs with an older
 # firebird.conf than the one this script leaves is restarted once.
 set -euo pipefail
 
 FB_CONF=/etc/firebird/3.0
 FB_DATA=/var/lib/firebird/3.0/data
 FB_RUN=/run/firebird3.0
-DB_USER="${KORVAL_DB_USER:-korval}"
-DB_PASSWORD="${KORVAL_DB_PASSWORD:-pelomirt}"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
-
-[[ "$DB_USER" =~ ^[A-Za-z][A-Za-z0-9_]*$ ]] || { echo "KORVAL_DB_USER must be a plain name" >&2; exit 2; }
 
 conf="$FB_CONF/firebird.conf"
 conf_changed=0
@@ -128,24 +126,5 @@ if port_open; then
 fi
 port_open || start_server
 
-# SYSDBA's password is kept by the Debian package in SYSDBA.password. It
-# reaches isql through the environment, never its command line, which
-# every process may read.
-ISC_PASSWORD=""
-# shellcheck disable=SC1091
-. <($SUDO cat "$FB_CONF/SYSDBA.password")
-export ISC_USER=SYSDBA ISC_PASSWORD
-
-# Users are managed through a connection to a small database of ours:
-# the security database itself takes no remote connections.
-ADMIN_DB="$FB_DATA/korval-admin.fdb"
-if [ ! -f "$ADMIN_DB" ]; then
-  echo "create database '127.0.0.1:$ADMIN_DB';" | isql-fb -q
-fi
-exists=$(echo "select count(*) from sec\$users where sec\$user_name = upper('$DB_USER');" |
-  isql-fb -q "127.0.0.1:$ADMIN_DB" | tr -dc '0-9')
-if [ "${exists:-0}" = "0" ]; then
-  echo "create user $DB_USER password '${DB_PASSWORD//\'/\'\'}';" | isql-fb -q "127.0.0.1:$ADMIN_DB"
-fi
-# The tests create a fresh database per test as this user.
-echo "grant create database to user $DB_USER;" | isql-fb -q "127.0.0.1:$ADMIN_DB"
+# The user korval with this machine's own password, kept in a file.
+bash "$(dirname "$0")/firebird-user.sh"

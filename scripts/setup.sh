@@ -12,7 +12,7 @@ PACKAGES=(
   firebird3.0-server firebird3.0-utils firebird-dev
   unixodbc-dev tdsodbc
   libxlsxwriter-dev libfreexl-dev libquazip1-qt6-dev
-  fonts-thai-tlwg xdg-utils poppler-utils
+  fonts-thai-tlwg xdg-utils poppler-utils qt6-translations-l10n
 )
 
 missing=()

@@ -263,15 +263,26 @@ void TestBetBook::failedRowBooksNothing()
         QVERIFY(thrown);
         QCOMPARE(TotalsOf(*db, f, "123"), QStringLiteral("123:100/0/0"));
     }
-    // A failing totals statement takes its line back with it.
-    db->Exec(QStringLiteral("drop table sumtran"));
+    // A failing totals statement takes its line back with it. (Dropping
+    // sumtran is refused on the server: its procedures use it.)
+    if (engine == TestDb::Sqlite) {
+        for (const char* when : {"insert", "update"})
+            db->Exec(QStringLiteral("create trigger sumtran_refused_%1 before %1 on sumtran "
+                                    "begin select raise(abort, 'totals refused'); end")
+                         .arg(QLatin1String(when)));
+    } else {
+        db->Exec(QStringLiteral("create exception totals_refused 'totals refused'"));
+        db->Exec(QStringLiteral("create trigger sumtran_refused for sumtran before insert or update "
+                                "as begin exception totals_refused; end"));
+    }
     Open open(*db);
     BetBook book(open.connection, f.Date(), QStringLiteral("PC1"));
     bool thrown = false;
     try {
         book.Add({{QStringLiteral("PC1"), 1, 1, 2}, QStringLiteral("456"), {5, 0, 0}, 0});
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
         thrown = true;
+        QVERIFY2(e.Description().contains(QLatin1String("totals refused")), qPrintable(e.Description()));
     }
     QVERIFY(thrown);
     QCOMPARE(db->Scalar(QStringLiteral("select count(*) from trans")).toInt(), 1);

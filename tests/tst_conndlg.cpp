@@ -6,6 +6,7 @@
 #include "core/ui/ConnDlg.h"
 #include "core/ui/MainFrm.h"
 #include "support/MessageScript.h"
+#include "support/ScopedEnv.h"
 #include "support/TestDb.h"
 #include "support/WhenModal.h"
 
@@ -20,7 +21,7 @@
 
 namespace {
 const QString kFirebirdServer1 =
-    QStringLiteral("Provider=SIBPROvider.2;Password=pelomirt;User ID=korval;Data Source=server1:korval");
+    QStringLiteral("Provider=SIBPROvider.2;Password=s3cret;User ID=korval;Data Source=server1:korval");
 
 template <typename T>
 T* Control(QWidget& dialog, const char* id)
@@ -200,12 +201,12 @@ private slots:
                                                   "Password=;Data Source=/srv/data/korval.mdb;");
         QTest::newRow("sql server") << 1 << QStringLiteral("MASTER2")
                                     << QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=korval;"
-                                                      "password=pelomirt;Initial Catalog=korval;Data Source=MASTER2;");
+                                                      "password=;Initial Catalog=korval;Data Source=MASTER2;");
         QTest::newRow("oracle") << 2 << QStringLiteral("orahost")
                                 << QStringLiteral("Provider=MSDAORA.1;Persist Security Info=False;User ID=korval;"
-                                                  "Password=pelomirt;Data Source=orahost;");
+                                                  "Password=;Data Source=orahost;");
         QTest::newRow("firebird") << 3 << QStringLiteral("server1")
-                                  << QStringLiteral("Provider=SIBPROvider.2;Password=pelomirt;User ID=korval;"
+                                  << QStringLiteral("Provider=SIBPROvider.2;Password=;User ID=korval;"
                                                     "Data Source=server1:korval;");
         QTest::newRow("empty source") << 0 << QString()
                                       << QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;"
@@ -229,17 +230,42 @@ private slots:
         QVERIFY(FileBytes().contains("Connection=" + expected.toLatin1()));
     }
 
-    // The password in the strings is the database password of the settings.
+    // The password in the strings is the one the settings file already
+    // holds, quoted where the string's syntax needs it; the machine's
+    // password (file or environment) never lands in the settings file.
+    void templateTakesConfiguredPassword_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("inString");
+        QTest::newRow("plain") << QStringLiteral("s3cret") << QStringLiteral("s3cret");
+        QTest::newRow("separator") << QStringLiteral("ab;cd") << QStringLiteral("\"ab;cd\"");
+        QTest::newRow("quotes and thai") << QStringLiteral("it's \"รหัส\"") << QStringLiteral("\"it's \"\"รหัส\"\"\"");
+        QTest::newRow("none in the settings") << QString() << QString();
+    }
     void templateTakesConfiguredPassword()
     {
-        theApp.WriteIniString(QStringLiteral("database"), QStringLiteral("Password"), QStringLiteral("s3cret"));
+        QFETCH(QString, password);
+        QFETCH(QString, inString);
+        QTemporaryDir secrets;
+        const QString file = secrets.filePath(QStringLiteral("korval.password"));
+        QFile machine(file);
+        QVERIFY(machine.open(QIODevice::WriteOnly));
+        machine.write("machine-only\n");
+        machine.close();
+        ScopedEnv fileEnv("KORVAL_DB_PASSWORD_FILE", file.toUtf8());
+        ScopedEnv passwordEnv("KORVAL_DB_PASSWORD", "from-environment");
+        if (!password.isNull())
+            theApp.WriteIniString(QStringLiteral("database"), QStringLiteral("Password"), password);
         CConnDlg dialog;
         dialog.show();
         ChooseKind(dialog, 3);
         TypeSource(dialog, QStringLiteral("server1"));
         PressSet(dialog);
-        QCOMPARE(StoredConnection(),
-                 QStringLiteral("Provider=SIBPROvider.2;Password=s3cret;User ID=korval;Data Source=server1:korval;"));
+        const QString stored = StoredConnection();
+        QCOMPARE(stored, QStringLiteral("Provider=SIBPROvider.2;Password=%1;User ID=korval;Data Source=server1:korval;")
+                             .arg(inString));
+        QCOMPARE(ConnectionFields(stored).Password(), password);
+        QCOMPARE(ConnectionFields(stored).DataSource(), QStringLiteral("server1:korval"));
     }
 
     void cancelWritesNothing()
@@ -321,7 +347,7 @@ private slots:
         PressSet(dialog);
         QCOMPARE(dialog.result(), 1);
         QCOMPARE(messages.Count(), 1);
-        QCOMPARE(StoredConnection(), QStringLiteral("Provider=SIBPROvider.2;Password=pelomirt;User ID=korval;Data Source=")
+        QCOMPARE(StoredConnection(), QStringLiteral("Provider=SIBPROvider.2;Password=;User ID=korval;Data Source=")
                                          + (unwritable ? source : QStringLiteral("good-host")) + QStringLiteral(":korval;"));
     }
 
@@ -363,7 +389,7 @@ private slots:
             QCOMPARE(messages.Shown().at(0).caption, QStringLiteral("คำเตือน"));
             QVERIFY(!frame.isVisible());
             QCOMPARE(StoredConnection(),
-                     QStringLiteral("Provider=SIBPROvider.2;Password=pelomirt;User ID=korval;Data Source=server1:korval;"));
+                     QStringLiteral("Provider=SIBPROvider.2;Password=;User ID=korval;Data Source=server1:korval;"));
         } else {
             QCOMPARE(messages.Count(), 0);
             QVERIFY(frame.isVisible());

@@ -437,9 +437,9 @@ void TestDataAccess::openTwiceFails()
 void TestDataAccess::unreachableDatabases_data()
 {
     QTest::addColumn<QString>("connection");
-    QTest::newRow("firebird host refusing") << "Provider=SIBPROvider.2;Password=pelomirt;User ID=korval;Data Source=127.0.0.2:x";
+    QTest::newRow("firebird host refusing") << "Provider=SIBPROvider.2;Password=s3cret;User ID=korval;Data Source=127.0.0.2:x";
     QTest::newRow("firebird database missing")
-        << "Provider=SIBPROvider.2;Password=pelomirt;User ID=korval;Data Source=127.0.0.1:/nonexistent/none.fdb";
+        << "Provider=SIBPROvider.2;Password=s3cret;User ID=korval;Data Source=127.0.0.1:/nonexistent/none.fdb";
     QTest::newRow("file missing") << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1/none.mdb";
     QTest::newRow("file not a database") << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1/junk.mdb";
     QTest::newRow("file empty") << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1/empty.mdb";
@@ -463,7 +463,7 @@ void TestDataAccess::unreachableDatabases()
 
     Connection c;
     try {
-        c.Open(QString(connection).replace(QLatin1String("%1"), dir.path()), QStringLiteral("korval"), QStringLiteral("pelomirt"));
+        c.Open(QString(connection).replace(QLatin1String("%1"), dir.path()), TestDb::FirebirdUser(), TestDb::FirebirdPassword());
         QFAIL("opened");
     } catch (const DbError& e) {
         QVERIFY(!e.Description().isEmpty());
@@ -480,7 +480,7 @@ void TestDataAccess::fallBackToLocalDatabase_data()
     QTest::addColumn<int>("engine");
     QTest::addColumn<QString>("connection");
     const char* const bad[][2] = {
-        {"host refusing", "Provider=SIBPROvider.2;Password=pelomirt;User ID=korval;Data Source=127.0.0.2:x;Persist Security Info=True"},
+        {"host refusing", "Provider=SIBPROvider.2;Password=s3cret;User ID=korval;Data Source=127.0.0.2:x;Persist Security Info=True"},
         {"file missing", "Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;User ID=admin;Password=;Data Source=%1missing.mdb"},
         {"not a database", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1junk.mdb"},
         {"sql server", "Provider=SQLOLEDB.1;Data Source=127.0.0.1;Initial Catalog=korval"},
@@ -551,7 +551,7 @@ void TestDataAccess::fallBackFailingToo()
 {
     auto db = UseEngine(TestDb::Sqlite);
     theApp.WriteIniString(QStringLiteral("database"), QStringLiteral("LocalConnection"),
-                          QStringLiteral("Provider=SIBPROvider.2;User ID=korval;Password=pelomirt;Data Source=127.0.0.2:nowhere"));
+                          QStringLiteral("Provider=SIBPROvider.2;User ID=korval;Password=s3cret;Data Source=127.0.0.2:nowhere"));
     const QString before = theApp.m_strTrandt;
     theApp.m_strConnection = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1missing.mdb").arg(theApp.m_strAppDir);
     MessageScript messages;

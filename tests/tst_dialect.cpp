@@ -18,6 +18,8 @@ private slots:
     void kindFromConnection_data();
     void kindFromConnection();
     void connectionFields();
+    void connectionValueReadsBack_data();
+    void connectionValueReadsBack();
     void quoteLimitTable_data();
     void quoteLimitTable();
     void builtinLength_data();
@@ -149,6 +151,36 @@ void TestDialect::connectionFields()
 
     QCOMPARE(OdbcValue(QStringLiteral("host")), QStringLiteral("host"));
     QCOMPARE(OdbcValue(QStringLiteral("a;b}")), QStringLiteral("{a;b}}}"));
+}
+
+void TestDialect::connectionValueReadsBack_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("plain") << QStringLiteral("s3cret") << QStringLiteral("s3cret");
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("separator") << QStringLiteral("ab;cd") << QStringLiteral("\"ab;cd\"");
+    QTest::newRow("single quote") << QStringLiteral("it's") << QStringLiteral("\"it's\"");
+    QTest::newRow("double quote") << QStringLiteral("say \"hi\"") << QStringLiteral("\"say \"\"hi\"\"\"");
+    QTest::newRow("quote first") << QStringLiteral("\"x") << QStringLiteral("\"\"\"x\"");
+    QTest::newRow("thai") << QStringLiteral("รหัสผ่าน") << QStringLiteral("รหัสผ่าน");
+    QTest::newRow("thai with all") << QStringLiteral("ร;ห'ั\"ส") << QStringLiteral("\"ร;ห'ั\"\"ส\"");
+    QTest::newRow("blanks at the ends") << QStringLiteral(" a b ") << QStringLiteral("\" a b \"");
+    QTest::newRow("equals sign") << QStringLiteral("a=b") << QStringLiteral("a=b");
+}
+
+void TestDialect::connectionValueReadsBack()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, written);
+    QCOMPARE(ConnectionValue(value), written);
+    const ConnectionFields cs(QStringLiteral("Provider=SIBPROvider.2;Password=%1;User ID=korval;"
+                                             "Data Source=localhost:korval;Persist Security Info=True")
+                                  .arg(ConnectionValue(value)));
+    QCOMPARE(cs.Password(), value);
+    QCOMPARE(cs.UserId(), QStringLiteral("korval"));
+    QCOMPARE(cs.DataSource(), QStringLiteral("localhost:korval"));
+    QVERIFY(cs.Has(QStringLiteral("Persist Security Info")));
 }
 
 void TestDialect::quoteLimitTable_data()

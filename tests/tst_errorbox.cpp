@@ -77,7 +77,7 @@ private slots:
             << QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=admin;Password=;Data Source=%1missing.mdb")
             << QStringLiteral("missing.mdb");
         QTest::newRow("firebird server unreachable")
-            << QStringLiteral("Provider=SIBPROvider.2;Password=pelomirt;User ID=korval;Data Source=127.0.0.1/3051:korval")
+            << QStringLiteral("Provider=SIBPROvider.2;Password=s3cret;User ID=korval;Data Source=127.0.0.1/3051:korval")
             << QStringLiteral("127.0.0.1");
     }
     // Neither the configured nor the local database opens: the logon that

@@ -1,7 +1,10 @@
 // The settings file: private-profile reading and writing, the Thai code
 // page, and the settings the application object keeps in it.
 #include "core/App.h"
+#include "core/ConnectionString.h"
+#include "core/DataAccess.h"
 #include "core/IniFile.h"
+#include "support/ScopedEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -305,6 +308,82 @@ private slots:
         QCOMPARE(theApp.ReadIniInt("Option", "MaxDigit", 4), 3);
     }
 
+    // The database password: the environment, then the settings file, then
+    // the machine's password file; the local database string puts this
+    // machine's own (environment, file) before the settings file's, which
+    // on an office PC is the master's. Any password reads back whole.
+    void databasePasswordPrecedence_data()
+    {
+        QTest::addColumn<QByteArray>("env");
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("local");
+        const QByteArray none;
+        QTest::newRow("nothing") << none << QString() << none << QString() << QString();
+        QTest::newRow("file") << none << QString() << QByteArray("f1le\n") << "f1le" << "f1le";
+        QTest::newRow("file, windows line end") << none << QString() << QByteArray("f1le\r\nrest\n") << "f1le" << "f1le";
+        QTest::newRow("settings before file") << none << "s3cret" << QByteArray("f1le\n") << "s3cret" << "f1le";
+        QTest::newRow("settings, no file") << none << "s3cret" << none << "s3cret" << "s3cret";
+        QTest::newRow("environment first") << QByteArray("env") << "s3cret" << QByteArray("f1le\n") << "env" << "env";
+        QTest::newRow("separator in settings") << none << "ab;cd" << none << "ab;cd" << "ab;cd";
+        QTest::newRow("quotes and thai in file")
+            << none << QString() << QString("a;b'c\"ด้วย\n").toUtf8() << "a;b'c\"ด้วย" << "a;b'c\"ด้วย";
+        QTest::newRow("quotes in environment") << QByteArray("\"'x;") << QString() << none << "\"'x;" << "\"'x;";
+    }
+    void databasePasswordPrecedence()
+    {
+        QFETCH(QByteArray, env);
+        QFETCH(QString, ini);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, password);
+        QFETCH(QString, local);
+        QTemporaryDir appDir;
+        theApp.m_strAppDir = appDir.path() + '/';
+        const QString path = appDir.path() + "/korval.password";
+        if (!file.isNull())
+            WriteBytes(path, file);
+        ScopedEnv fileEnv("KORVAL_DB_PASSWORD_FILE", path.toUtf8());
+        ScopedEnv passwordEnv("KORVAL_DB_PASSWORD", env);
+        theApp.m_nDbKind = DbFirebird;
+        if (!ini.isNull())
+            QVERIFY(theApp.WriteIniString("database", "Password", ini));
+        QCOMPARE(theApp.DatabasePassword(), password);
+        const ConnectionFields fallback(theApp.LocalFirebirdConnection());
+        QCOMPARE(fallback.Password(), local);
+        QCOMPARE(fallback.UserId(), QString("korval"));
+        QCOMPARE(fallback.DataSource(), QString("localhost:korval"));
+    }
+
+    // A password file that is there but cannot be read is an error that
+    // names it, not an empty password.
+    void unreadablePasswordFile()
+    {
+        QTemporaryDir appDir;
+        theApp.m_strAppDir = appDir.path() + '/';
+        ScopedEnv passwordEnv("KORVAL_DB_PASSWORD", QByteArray());
+        for (const bool tooLarge : {false, true}) {
+            const QString path = appDir.path() + (tooLarge ? "/large.password" : "/folder.password");
+            if (tooLarge)
+                WriteBytes(path, QByteArray(5000, 'x'));
+            else
+                QVERIFY(QDir().mkdir(path));
+            ScopedEnv fileEnv("KORVAL_DB_PASSWORD_FILE", path.toUtf8());
+            // The file database needs no server password, so not the file.
+            theApp.m_nDbKind = DbAccess;
+            QCOMPARE(theApp.DatabasePassword(), QString());
+            theApp.m_nDbKind = DbFirebird;
+            for (int which = 0; which < 2; ++which) {
+                try {
+                    which == 0 ? theApp.DatabasePassword() : theApp.LocalFirebirdConnection();
+                    QFAIL("no error");
+                } catch (const DbError& e) {
+                    QVERIFY2(e.Description().contains(path), qPrintable(e.Description()));
+                }
+            }
+        }
+    }
+
     void builtInSecretsAreSettings()
     {
         QTemporaryDir appDir;
@@ -315,10 +394,15 @@ private slots:
         QCOMPARE(theApp.DatabaseUser(), QString("korval"));
         theApp.m_nDbKind = DbFirebird;
         QCOMPARE(theApp.DatabaseUser(), QString("KORVAL"));
-        QCOMPARE(theApp.DatabasePassword(), QString("pelomirt"));
-        QCOMPARE(theApp.LocalFirebirdConnection(),
-                 QString("Provider=SIBPROvider.2;Password=pelomirt;User ID=korval;"
-                         "Data Source=localhost:korval;Persist Security Info=True"));
+        {
+            ScopedEnv noFile("KORVAL_DB_PASSWORD_FILE", (appDir.path() + "/none").toUtf8());
+            ScopedEnv noEnv("KORVAL_DB_PASSWORD", QByteArray());
+            // No password is built in.
+            QCOMPARE(theApp.DatabasePassword(), QString());
+            QCOMPARE(theApp.LocalFirebirdConnection(),
+                     QString("Provider=SIBPROvider.2;Password=;User ID=korval;"
+                             "Data Source=localhost:korval;Persist Security Info=True"));
+        }
         // No built-in logon pair unless the file sets one.
         QCOMPARE(theApp.BuiltinLogonUser(), QString());
         QCOMPARE(theApp.BuiltinLogonPassword(), QString());
@@ -333,8 +417,12 @@ private slots:
         theApp.WriteIniString("logon", "BuiltinPassword", "pw2");
         theApp.WriteIniString("support", "Address", "https://support.invalid/qs");
         QCOMPARE(theApp.DatabaseUser(), QString("owner"));
-        QCOMPARE(theApp.DatabasePassword(), QString("s3cret"));
-        QVERIFY(theApp.LocalFirebirdConnection().contains("Password=s3cret;"));
+        {
+            ScopedEnv noFile("KORVAL_DB_PASSWORD_FILE", (appDir.path() + "/none").toUtf8());
+            ScopedEnv noEnv("KORVAL_DB_PASSWORD", QByteArray());
+            QCOMPARE(theApp.DatabasePassword(), QString("s3cret"));
+            QVERIFY(theApp.LocalFirebirdConnection().contains("Password=s3cret;"));
+        }
         QCOMPARE(theApp.BuiltinLogonUser(), QString("admin2"));
         QCOMPARE(theApp.BuiltinLogonPassword(), QString("pw2"));
         QCOMPARE(theApp.RemoteSupportAddress(), QString("https://support.invalid/qs"));

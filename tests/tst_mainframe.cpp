@@ -33,6 +33,13 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+#include <QFileDialog>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QStyle>
+#include <QTextDocument>
 #include <optional>
 
 namespace {
@@ -152,7 +159,7 @@ private slots:
         const QList<QStringList> expected = {
             {"32771 บันทึกรายการ&ซื้อ\tF1", "32772 &ตัดออกตัว\tF2", "32832 ดึงข้อมูลจาก Excel...", "-",
              "32776 กำหนดผลส&ลาก\tF3", "32774 ประมวลผลการถูกรางวัล\tF4", "-", "32775 ข้อมูลตารางรวม",
-             "32812 ข้อมูลสรุป สองตัว,สามตัว", "-", "32836 แก้ไขการคัดออก", "32820 บันทึกการรับเงิน", "-",
+             "32812 ข้อมูลสรุป สองตัว,สามตัว", "-", "32836 แก้ไขการคัดออก", "32820 บันทึกการรับเงิน", "32821 บันทึกการจ่ายเงิน", "-",
              "57665 &ออกจากระบบ"},
             {"32777 รายงานการออกตัว\tF6", "32778 รายงานสรุปการออกตัว", "-", "32779 รายงานสรุปการซื้อขาย\tF7",
              "32824 รายงานสรุปยอดซื้อ (หักยอดส่งแล้ว)", "32780 รายงานการซื้อของยี่ปั้วแต่ละราย\tF8", "-",
@@ -163,7 +170,8 @@ private slots:
              "32833 รายงานสรุปยอดขาย", "32834 สรุปยอดขายแยกตามใบโพย (Excel)", "-",
              "32786 รายงานสรุปการซื้อของยี่ปั๊ว", "32808 รายงานการซื้อแยกตามโพย",
              "32823 รายงานการซื้อแบบหักเปอร์เซ็นต์แล้ว", "32809 รายงานสรุปการซื้อแยกตามโพย", "-",
-             "32811 รายงานการถูกรางวัลแยกตามใบโพย", "-", "32835 รายงานสรุปยอดเจ้ามือ"},
+             "32811 รายงานการถูกรางวัลแยกตามใบโพย", "-", "32835 รายงานสรุปยอดเจ้ามือ", "-",
+             "32802 กราฟแสดงความเคลื่อนไหวของตัวเลข", "32826 คัดออกเฉพาะสามตัวหน้า"},
             {"32791 กำหนดรายการอั้น\tF5", "32813 กำหนดรายการอั้นเฉพาะตัวเลข", "32815 จำกัดวงเงินเฉพาะตัวเลข", "-",
              "32788 กำหนดข้อมูลยี่ปั๊ว", "32790 กำหนดข้อมูลเจ้ามือออกตัว"},
             {"32799 กำหนดรหัสผู้ใช้", "32803 ลบข้อมูลการซื้อออกจากระบบ", "32800 การติดต่อฐานข้อมูล",
@@ -175,6 +183,40 @@ private slots:
             QCOMPARE(Items(menus[i]->menu()), expected[i]);
         // Start-up has not added the close-betting item.
         QVERIFY(!frame.CommandAction(ID_CLOSE_BETTING));
+    }
+
+    // The chart, the supplier payments and the front-three selection are
+    // reached from the menus: a click on the item runs the command.
+    void menuItemsRunTheirCommands_data()
+    {
+        QTest::addColumn<int>("popup");
+        QTest::addColumn<int>("id");
+        QTest::newRow("supplier payments") << 0 << 32821;
+        QTest::newRow("number-movement chart") << 1 << 32802;
+        QTest::newRow("front-three selection") << 1 << 32826;
+        QTest::newRow("customer receipts") << 0 << 32820;
+    }
+    void menuItemsRunTheirCommands()
+    {
+        QFETCH(int, popup);
+        QFETCH(int, id);
+        auto frame = ShownFrame();
+        QList<int> ran;
+        frame->SetCommandHandler(id, [&] { ran << id; });
+        QMenu* menu = frame->menuBar()->actions().at(popup)->menu();
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->objectName() == QString::number(id))
+                item = a;
+        QVERIFY(item);
+        // The item shows the command's text of the string table.
+        QCOMPARE(item->text(), ResPrompt(id));
+        QVERIFY(item->isEnabled());
+        frame->menuBar()->setActiveAction(frame->menuBar()->actions().at(popup));
+        QVERIFY(QTest::qWaitForWindowExposed(menu));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        QCOMPARE(ran, QList<int>{id});
+        QVERIFY(!menu->isVisible());
     }
 
     void everyCommandHasAPrompt()
@@ -607,6 +649,138 @@ private slots:
         QCOMPARE(int(layout.buttons), buttons);
         QCOMPARE(int(layout.icon), icon);
         QCOMPARE(int(layout.defaultButton), defaultButton);
+    }
+
+    void qtDialogsSpeakTheSystemLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        // "qt": Qt's own translations folder; "thai copy": a folder that
+        // holds a Thai file; "none": a folder that does not exist.
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<QString>("lookIn");  // empty: not looked at
+        const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        // Debian ships no Thai translation of Qt today; should one come,
+        // the dialogs take it.
+        const bool thaiShipped = QFile::exists(qtFolder + QStringLiteral("/qt_th.qm"));
+        QTest::newRow("thai, Qt's folder") << "th_TH" << "qt" << thaiShipped
+                                           << (thaiShipped ? QString() : QStringLiteral("Look in:"));
+        QTest::newRow("thai, a Thai file") << "th_TH" << "thai copy" << true << "Suchen in:";
+        QTest::newRow("thai, no folder") << "th_TH" << "none" << false << "Look in:";
+        QTest::newRow("german, Qt's folder") << "de_DE" << "qt" << true << "Suchen in:";
+        QTest::newRow("no language") << "C" << "qt" << false << "Look in:";
+    }
+    // The file dialog's texts come from Qt's translation for the language
+    // where there is one, and stay as they are where there is none.
+    void qtDialogsSpeakTheSystemLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, folder);
+        QFETCH(bool, installed);
+        QFETCH(QString, lookIn);
+        const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        QVERIFY2(QFile::exists(qtFolder + QStringLiteral("/qtbase_de.qm")), "qt6-translations-l10n is not installed");
+        QTemporaryDir scratch;
+        QString path = qtFolder;
+        if (folder == QStringLiteral("thai copy")) {
+            // Any real catalogue shows that the Thai file is the one taken.
+            path = scratch.path();
+            QVERIFY(QFile::copy(qtFolder + QStringLiteral("/qtbase_de.qm"), path + QStringLiteral("/qt_th.qm")));
+        } else if (folder == QStringLiteral("none")) {
+            path = scratch.path() + QStringLiteral("/missing");
+        }
+        QTranslator* translator = InstallQtTranslations(QLocale(language), path);
+        const auto remove = qScopeGuard([&] {
+            if (translator)
+                QCoreApplication::removeTranslator(translator);
+            delete translator;
+        });
+        QCOMPARE(translator != nullptr, installed);
+        QFileDialog dialog(nullptr, QString(), scratch.path());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        auto* label = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        QVERIFY(label);
+        if (!lookIn.isEmpty())
+            QCOMPARE(label->text(), lookIn);
+    }
+
+    void messageBoxShowsItsWholeText_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<QString>("text");
+        // The message of a first logon where another machine was first, and
+        // one with marks stacked over its first line and vowels under tall
+        // consonants in its last.
+        const QString firstLogon = QStringLiteral("มีผู้ใช้ในระบบแล้ว\nกรุณาเข้าสู่ระบบด้วยชื่อผู้ใช้และรหัสผ่านที่ได้รับ");
+        const QString stacked = QStringLiteral("ยี่ปั๊วรายนี้ยังมีรายการซื้อที่ฟื้นคืนได้\nกรุณาตรวจสอบก่อนลบ\nเลขที่ญู่ ฐู้ ฎุ ฏุ");
+        QTest::newRow("desktop font") << QString() << 0 << firstLogon;
+        QTest::newRow("desktop font, stacked marks") << QString() << 0 << stacked;
+        for (const auto& [family, points] : {std::pair{"Laksaman", 12}, {"Laksaman", 9}, {"Norasi", 11},
+                                             {"Tlwg Typist", 9}, {"Kinnari", 11}, {"Garuda", 10}}) {
+            QTest::addRow("%s %d", family, points) << QString::fromLatin1(family) << points << firstLogon;
+            QTest::addRow("%s %d, stacked marks", family, points) << QString::fromLatin1(family) << points << stacked;
+        }
+    }
+    // The box is as tall as its text's glyphs: nothing of the first or the
+    // last line is cut, whatever Thai font the desktop uses.
+    void messageBoxShowsItsWholeText()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, points);
+        QFETCH(QString, text);
+        const QFont desktop = QApplication::font();
+        const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+        if (!family.isEmpty()) {
+            QFont font(family);
+            font.setPointSize(points);
+            QCOMPARE(QFontInfo(font).family(), family);
+            QApplication::setFont(font);
+        }
+        MessageRequest request;
+        request.text = text;
+        request.caption = QStringLiteral("คำเตือน");
+        request.type = MB_OK | MB_ICONINFORMATION;
+        const std::unique_ptr<QMessageBox> box = BuildQtMessageBox(request);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), text);
+        // Names and database texts show as typed, never as markup.
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(box->rect().contains(label->geometry()));
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+
+        // The text laid out as the label lays it out, drawn without clipping
+        // around the label's place: its ink stays inside the label.
+        QTextDocument document;
+        document.setDocumentMargin(0);
+        document.setDefaultFont(label->font());
+        document.setPlainText(text);
+        document.setTextWidth(label->contentsRect().width());
+        const QRect at = QStyle::alignedRect(Qt::LeftToRight, label->alignment(),
+                                             document.size().toSize(), label->contentsRect());
+        const int around = 40;
+        QImage image(label->size() + QSize(2 * around, 2 * around), QImage::Format_Grayscale8);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.translate(around + at.x(), around + at.y());
+            document.drawContents(&painter);
+        }
+        int top = -1;
+        int bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 255) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+        QVERIFY(top >= 0);
+        QVERIFY2(top >= around, qPrintable(QStringLiteral("%1 rows cut above").arg(around - top)));
+        QVERIFY2(bottom < around + label->height(),
+                 qPrintable(QStringLiteral("%1 rows cut below").arg(bottom + 1 - around - label->height())));
     }
 
     void messageBoxResults()

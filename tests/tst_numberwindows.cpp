@@ -21,6 +21,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QGraphicsTextItem>
+#include <QLegend>
 #include <QLineSeries>
 #include <QValueAxis>
 #include <QDir>
@@ -252,6 +256,9 @@ void TestNumberWindows::chart()
     f.Bet(1, 1, "45", 3000, 0, 0);
     db->Exec(QStringLiteral("update sumtran set uamnt=3000.4 where digit='45'"));
     CMainFrame frame;
+    frame.resize(1400, 1000);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
     MessageScript script;
     frame.RunCommand(32802);
     QCOMPARE(script.Count(), 0);
@@ -286,10 +293,60 @@ void TestNumberWindows::chart()
     QCOMPARE(top->item(2, 0)->text(), QStringLiteral("45"));
     QCOMPARE(top->item(2, 1)->text(), QStringLiteral("3000"));
     QVERIFY(top->font().pointSize() >= 9);
-    // A click reads the tables again.
-    Fixture(*db).Bet(1, 2, "77", 9000, 0, 0);
-    QTest::mouseClick(w, Qt::LeftButton);
-    QCOMPARE(w->TopTable(2, 0)->item(0, 0)->text(), QStringLiteral("77"));
+    // The numbers under each chart, as drawn, written as the numbers are.
+    const QList<QChartView*> views = w->findChildren<QChartView*>();
+    QCOMPARE(views.size(), 3);
+    const QList<QStringList> expected = {
+        {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
+        {"00", "10", "20", "30", "40", "50", "60", "70", "80", "90", "99"},
+        {"000", "100", "200", "300", "400", "500", "600", "700", "800", "900", "999"},
+    };
+    for (int g = 0; g < 3; ++g) {
+        QChart* chart = views[g]->chart();
+        QMap<qreal, QString> drawn;
+        for (QGraphicsItem* item : views[g]->scene()->items()) {
+            auto* label = dynamic_cast<QGraphicsTextItem*>(item);
+            if (label && label->isVisible() && label->sceneBoundingRect().top() >= chart->plotArea().bottom())
+                drawn.insert(label->sceneBoundingRect().center().x(), label->toPlainText());
+        }
+        QCOMPARE(drawn.values(), expected[g]);
+        // Each label sits under its own number.
+        const QRectF plot = chart->plotArea();
+        const int last = int(w->Values().groups[g].size()) - 1;
+        const QList<qreal> at = drawn.keys();
+        for (int i = 0; i < at.size(); ++i) {
+            const double number = expected[g][i].toDouble();
+            QVERIFY2(qAbs(at[i] - (plot.left() + plot.width() * number / last)) < 2.0, qPrintable(expected[g][i]));
+        }
+    }
+    // A left click anywhere in the window reads the tables again: on the
+    // window's margin, the middle of a plot, a point of a line, the legend,
+    // a chart's top margin.
+    auto onPoint = [&](int g, QPointF value) {
+        QChart* chart = views[g]->chart();
+        return views[g]->mapFromScene(chart->mapToScene(chart->mapToPosition(value, w->Series(g + 1, 0))));
+    };
+    auto onItem = [&](int g, QGraphicsItem* item) {
+        return views[g]->mapFromScene(item->sceneBoundingRect().center());
+    };
+    const struct {
+        QWidget* target;
+        QPoint at;
+        const char* number;
+    } clicks[] = {
+        {w, QPoint(2, 2), "77"},
+        {views[1]->viewport(), views[1]->viewport()->rect().center(), "66"},
+        {views[1]->viewport(), onPoint(1, QPointF(12, 5000)), "55"},
+        {views[0]->viewport(), onItem(0, views[0]->chart()->legend()), "44"},
+        {views[0]->viewport(), QPoint(views[0]->viewport()->width() / 2, 12), "33"},
+        {views[2]->viewport(), onPoint(2, QPointF(500, 0)), "22"},
+    };
+    double amount = 9000;
+    for (const auto& click : clicks) {
+        Fixture(*db).Bet(1, 2, QString::fromLatin1(click.number), amount += 1000, 0, 0);
+        QTest::mouseClick(click.target, Qt::LeftButton, {}, click.at);
+        QCOMPARE(w->TopTable(2, 0)->item(0, 0)->text(), QString::fromLatin1(click.number));
+    }
     QVERIFY(!g_pConnection->IsOpen());
 }
 

@@ -5,6 +5,7 @@
 #include "core/DataAccess.h"
 #include "core/ui/MainFrm.h"
 #include "reports/ReportEngine.h"
+#include "reports/XmlReportFile.h"
 #include "reports/ui/Preview.h"
 
 #include "support/Fixture.h"
@@ -24,6 +25,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -96,7 +100,7 @@ QList<QStringList> DetailRows(const ReportDocument& doc, int page)
 {
     const ReportTemplate& t = doc.Template();
     const int top = t.top + t.headerHeight;
-    QMap<int, QStringList> rows;
+    QMap<double, QStringList> rows;
     for (const ReportPageItem& item : doc.LayoutPage(page))
         if (item.kind == ReportPageItem::Text && item.rect.top() >= top &&
             item.rect.top() < doc.PageHeight() - t.bottom - t.footerHeight)
@@ -104,21 +108,42 @@ QList<QStringList> DetailRows(const ReportDocument& doc, int page)
     return rows.values();
 }
 
-// PDF text extraction drops the Thai tone marks that Qt places as separate
-// glyphs; compare without them.
-QString Plain(QString text)
+// The text of a PDF, page by page, with its Thai marks. Thai fonts draw a
+// mark lowered or moved left with a glyph of its own, which the PDF names
+// by a private code point; each is read back as the mark it draws.
+// (Expected texts are written in the canonical order.)
+QString WithMarks(QString text)
 {
-    text.remove(QRegularExpression(QStringLiteral("[\\x{0E48}-\\x{0E4B}\\x{F700}-\\x{F71F}]")));
-    return text;
+    static const QHash<char16_t, char16_t> variants = [] {
+        QHash<char16_t, char16_t> v;
+        const char16_t marks[] = {0x0E48, 0x0E49, 0x0E4A, 0x0E4B, 0x0E4C};
+        for (int i = 0; i < 5; ++i) {
+            v.insert(char16_t(0xF705 + i), marks[i]);  // lowered and moved left
+            v.insert(char16_t(0xF70A + i), marks[i]);  // lowered
+            v.insert(char16_t(0xF713 + i), marks[i]);  // moved left
+        }
+        const std::pair<char16_t, char16_t> others[] = {
+            {0xF700, 0x0E10}, {0xF701, 0x0E34}, {0xF702, 0x0E35}, {0xF703, 0x0E36}, {0xF704, 0x0E37},
+            {0xF70F, 0x0E0D}, {0xF710, 0x0E31}, {0xF711, 0x0E4D}, {0xF712, 0x0E47}, {0xF718, 0x0E38},
+            {0xF719, 0x0E39}, {0xF71A, 0x0E3A}};
+        for (const auto& [from, to] : others)
+            v.insert(from, to);
+        return v;
+    }();
+    for (QChar& c : text)
+        c = QChar(variants.value(c.unicode(), c.unicode()));
+    // A mark above and a vowel below may come in either order.
+    return text.normalized(QString::NormalizationForm_C);
 }
 
 QStringList PdfPages(const QString& pdf)
 {
+    // In drawing order: the layout mode drops marks it takes for overprinting.
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-raw"), pdf, QStringLiteral("-")});
     if (!p.waitForFinished(30000))
         return {};
-    return Plain(QString::fromUtf8(p.readAllStandardOutput())).split(u'\f', Qt::SkipEmptyParts);
+    return WithMarks(QString::fromUtf8(p.readAllStandardOutput())).split(u'\f', Qt::SkipEmptyParts);
 }
 
 QString WriteTemplateFile(const QString& appDir, const QString& name, const QString& text)
@@ -168,6 +193,10 @@ private slots:
     void pages();
     void placeholders();
     void columnPositions();
+    void columnOfNoWidthDrawsNothing();
+    void titlesShowTheirWholeGlyphs_data();
+    void titlesShowTheirWholeGlyphs();
+    void pdfKeepsThaiMarks();
     void repeatedFirstColumnShowsOnce();
     void refusesUnusableTemplate_data();
     void refusesUnusableTemplate();
@@ -176,6 +205,8 @@ private slots:
     void groupValuesRoundToNearest_data();
     void groupValuesRoundToNearest();
     void groupOnTextThatIsNoNumberRefusesReport();
+    void groupValueThatIsNoNumberRefusesReport_data();
+    void groupValueThatIsNoNumberRefusesReport();
     void rejectedStatementLeavesNoRows_data();
     void rejectedStatementLeavesNoRows();
     void rowsAfterTheFirstPageReadLater_data();
@@ -283,35 +314,152 @@ void TestReportEngine::columnPositions()
 {
     auto doc = Document(Numbered(3));
     // Widths 30, 20 and 50 percent of 1970 - 100 - 100 = 1770, from the left margin.
-    const int expectedLeft[] = {100, 100 + 531, 100 + 531 + 354};
-    const int expectedWidth[] = {531, 354, 885};
+    const qint64 expectedLeft[] = {100, 100 + 531, 100 + 531 + 354};
+    const qint64 expectedWidth[] = {531, 354, 885};
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(doc->ColumnLeft(i), expectedLeft[i]);
         QCOMPARE(doc->ColumnWidth(i), expectedWidth[i]);
     }
-    // Row j spans 400 + 225 j to 400 + 225 (j + 1); titles end at the body's top.
+    // Row j spans 400 + 225 j to 400 + 225 (j + 1); titles end at the body's
+    // top. Every cell is exactly as wide as its column: the next column
+    // starts where it ends.
     int cells = 0;
     for (const ReportPageItem& item : doc->LayoutPage(1)) {
         if (item.kind != ReportPageItem::Text)
             continue;
         if (item.text == QStringLiteral("ลูกค้า 2")) {
-            QCOMPARE(item.rect.left(), 100);
-            QCOMPARE(item.rect.top(), 400 + 225);
-            QCOMPARE(item.rect.bottom(), 400 + 450);
+            QCOMPARE(item.rect, QRectF(100, 400 + 225, 531, 225));
             ++cells;
         } else if (item.text == QStringLiteral("300")) {
-            QCOMPARE(item.rect.left(), 985);
-            QCOMPARE(item.rect.right(), 985 + 885);
+            QCOMPARE(item.rect, QRectF(985, 400 + 450, 885, 225));
             QCOMPARE(item.format, 2);
             ++cells;
         } else if (item.text == QStringLiteral("เลข")) {
-            QCOMPARE(item.rect.left(), 631);
-            QCOMPARE(item.rect.bottom(), 400);
-            QCOMPARE(item.rect.top(), 400 - 30 - 40);
+            QCOMPARE(item.rect, QRectF(631, 400 - 30 - 40, 354, 30 + 40));
+            ++cells;
+        } else if (item.text == QStringLiteral("บัญชี สมชาย")) {
+            // A text line spans its left to its right field, its top to its bottom.
+            QCOMPARE(item.rect, QRectF(100, 110, 1770, 70));
             ++cells;
         }
     }
-    QCOMPARE(cells, 3);
+    QCOMPARE(cells, 4);
+}
+
+void TestReportEngine::columnOfNoWidthDrawsNothing()
+{
+    // The middle column has no width (the slip number of the deducted
+    // purchases report); its neighbours keep clear of its place.
+    const QString tpl = QStringLiteral(
+        "[general]\ncolheader=Loma,30,1,0\n[margine]\nleft=100\nright=100\ntop=100\nbottom=100\n"
+        "[header]\nheight=300\n[detail]\nheight=50\n"
+        "column=0,ก,40,0,Loma,32,0,0\ncolumn=1,ใบ,0,37,Loma,32,0,0\ncolumn=2,ข,40,2,Loma,32,0,0\n"
+        "[footer]\nheight=100\n");
+    QList<QVariantList> rows;
+    for (int i = 0; i < 10; ++i)
+        rows.append({QStringLiteral("ก"), QStringLiteral("ยี่ปั๊ว 12345"), QStringLiteral("ข")});
+    auto doc = Document(rows, tpl);
+    QCOMPARE(doc->RowCount(), 10);
+    QCOMPARE(doc->ColumnLeft(1), qint64(808));
+    QCOMPARE(doc->ColumnWidth(1), qint64(0));
+    QImage image(1970, 2850, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    doc->DrawPage(painter, 1, QRectF(image.rect()));
+    painter.end();
+    int ink = 0;
+    for (int y = 400; y < 400 + 10 * 50; ++y)
+        for (int x = 808 - 20; x < 808 + 20; ++x)
+            ink += qGray(image.pixel(x, y)) < 200;
+    QCOMPARE(ink, 0);
+}
+
+void TestReportEngine::titlesShowTheirWholeGlyphs_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("report");  // a report of the XML file; empty for a template
+    for (const char* name : {"rep2", "rep5", "rep6", "rep7", "rep8", "rep9", "rep10", "rep11", "rep12", "rep14", "rep15"})
+        QTest::newRow(name) << QStringLiteral("Report/%1.wrp").arg(QLatin1String(name)) << QString();
+    for (const char* name : {"REPS01", "REP4", "REP12", "REP9S"})
+        QTest::newRow(name) << QStringLiteral("report/korv37.xml") << QString::fromLatin1(name);
+}
+
+// Every text of a delivered page (titles, headings, column titles, the
+// customer's name) drawn on the page holds all the ink it has when drawn
+// alone without any bound: no tone mark above a vowel and no tail below
+// the line is cut at its box.
+void TestReportEngine::titlesShowTheirWholeGlyphs()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, report);
+    const QString path = QStringLiteral(KORVAL_SOURCE_DIR "/") + file;
+    ReportTemplate tpl;
+    QString error;
+    if (report.isEmpty()) {
+        QVERIFY2(LoadReportTemplate(path, &tpl, &error), qPrintable(error));
+    } else {
+        XmlReportLayout layout;
+        QVERIFY2(LoadXmlReport(path, report, &layout, &error), qPrintable(error));
+        QStringList fields;
+        for (const XmlReportColumn& c : layout.columns)
+            fields.append(c.field);
+        int group = -1;
+        QVERIFY2(BuildXmlTemplate(layout, fields, &tpl, &group, &error), qPrintable(error));
+    }
+    ReportDocument doc;
+    doc.SetHeaderText(QStringLiteral("ยี่ปั๊ว ซื้อที่ญี่ปุ่น"));
+    QVERIFY2(doc.UseTemplate(tpl, QList<QVariantList>{}, &error), qPrintable(error));
+
+    const QSize size(doc.PageWidth() * 2, doc.PageHeight() * 2);
+    QImage page(size, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    doc.DrawPage(painter, 1, QRectF(page.rect()));
+    painter.end();
+    int texts = 0;
+    for (const ReportPageItem& item : doc.LayoutPage(1)) {
+        if (item.kind != ReportPageItem::Text || item.text.isEmpty() || item.rect.width() <= 0)
+            continue;
+        QImage alone(size, QImage::Format_RGB32);
+        alone.fill(Qt::white);
+        QPainter p(&alone);
+        p.scale(2, 2);
+        p.setFont(item.font);
+        p.drawText(item.rect.normalized(), ReportFormat::ToQtFlags(item.format) | Qt::TextDontClip, item.text);
+        p.end();
+        int ink = 0, lost = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            const QRgb* a = reinterpret_cast<const QRgb*>(alone.constScanLine(y));
+            const QRgb* b = reinterpret_cast<const QRgb*>(page.constScanLine(y));
+            for (int x = 0; x < size.width(); ++x) {
+                if (qGray(a[x]) >= 128)
+                    continue;
+                ++ink;
+                lost += qGray(b[x]) >= 160;
+            }
+        }
+        QVERIFY2(ink > 0, qPrintable(item.text));
+        QVERIFY2(lost <= ink / 200, qPrintable(QStringLiteral("%1: %2 of %3 dots cut").arg(item.text).arg(lost).arg(ink)));
+        ++texts;
+    }
+    QVERIFY(texts >= 3);
+}
+
+void TestReportEngine::pdfKeepsThaiMarks()
+{
+    // Read back with its marks: a cut mark is a changed word.
+    const QString title = QStringLiteral("รายงานการซื้อของยี่ปั๊ว");
+    auto doc = Document({{QStringLiteral("ที่ญี่ปุ่น"), QStringLiteral("12"), 100.0}},
+                        Template().replace(QStringLiteral("บัญชี <udv>"), title));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("marks.pdf"));
+    QString error;
+    QVERIFY2(doc->ExportPdf(pdf, &error), qPrintable(error));
+    const QStringList pages = PdfPages(pdf);
+    QCOMPARE(pages.size(), 1);
+    QVERIFY2(pages[0].contains(title), qPrintable(pages[0]));
+    QVERIFY2(pages[0].contains(QStringLiteral("ที่ญี่ปุ่น")), qPrintable(pages[0]));
+    QVERIFY2(pages[0].contains(QStringLiteral("หน้า 1/1")), qPrintable(pages[0]));
 }
 
 void TestReportEngine::repeatedFirstColumnShowsOnce()
@@ -410,6 +558,17 @@ void TestReportEngine::groupsAndSubtotals()
         QCOMPARE(doc.Row(0), QStringList({"รวม", "0.00", "0.00", "0.00", "0.00", "0.00"}));
         QCOMPARE(doc.PageCount(), 1);
     }
+    {
+        // A slip number the database gives as NULL is refused, not slip 0.
+        ReportDocument doc;
+        doc.SetGroupColumn(5);
+        doc.SetSQL(QStringLiteral("select poyno,digit,amnt1,amnt2,amnt3,cast(null as integer) from trans where trandt=%1")
+                       .arg(theApp.m_strTrandt));
+        QString error;
+        QVERIFY(!doc.UseTemplate(ParseReportTemplate(tpl), &error));
+        QVERIFY2(error.contains(QStringLiteral("(ว่าง)")), qPrintable(error));
+        QCOMPARE(doc.RowCount(), 0);
+    }
 }
 
 void TestReportEngine::groupValuesRoundToNearest_data()
@@ -460,6 +619,33 @@ void TestReportEngine::groupOnTextThatIsNoNumberRefusesReport()
         QVERIFY2(error.contains(QStringLiteral("สมชาย")), qPrintable(error));
         QCOMPARE(doc.RowCount(), 0);
     }
+}
+
+void TestReportEngine::groupValueThatIsNoNumberRefusesReport_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a name") << QVariant(QStringLiteral("สมชาย")) << "สมชาย";
+    QTest::newRow("NULL: no slip 0") << QVariant() << "(ว่าง)";
+    QTest::newRow("not a number") << QVariant(std::nan("")) << "nan";
+    QTest::newRow("infinity") << QVariant(std::numeric_limits<double>::infinity()) << "inf";
+    QTest::newRow("a date") << QVariant(QDate(2024, 3, 5)) << "2024-03-05";
+}
+
+// Like any value that is no slip number, an empty one refuses the report
+// instead of starting a group of its own.
+void TestReportEngine::groupValueThatIsNoNumberRefusesReport()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, shown);
+    ReportDocument doc;
+    doc.SetGroupColumn(1);
+    QString error;
+    QVERIFY(!doc.UseTemplate(ParseReportTemplate(Template()),
+                             QList<QVariantList>{{"ก", 0, 1.0}, {"ข", value, 2.0}, {"ค", 0, 3.0}}, &error));
+    QVERIFY2(error.contains(QStringLiteral("แบ่งกลุ่มรายงานไม่ได้")), qPrintable(error));
+    QVERIFY2(error.contains(shown), qPrintable(error));
+    QCOMPARE(doc.RowCount(), 0);
 }
 
 void TestReportEngine::rejectedStatementLeavesNoRows_data()
@@ -604,10 +790,10 @@ void TestReportEngine::pdfReadsBack()
     QVERIFY(doc->ExportPdf(pdf, &error));
     const QStringList pages = PdfPages(pdf);
     QCOMPARE(pages.size(), 3);
-    QVERIFY2(pages[0].contains(Plain(QStringLiteral("บัญชี สมชาย"))), qPrintable(pages[0]));
-    QVERIFY2(pages[1].contains(Plain(QStringLiteral("หน้า 2/3"))), qPrintable(pages[1].left(300)));
-    QVERIFY(pages[2].contains(Plain(QStringLiteral("ลูกค้า 25"))));
-    QVERIFY(!pages[2].contains(Plain(QStringLiteral("ลูกค้า 20"))));
+    QVERIFY2(pages[0].contains((QStringLiteral("บัญชี สมชาย"))), qPrintable(pages[0]));
+    QVERIFY2(pages[1].contains((QStringLiteral("หน้า 2/3"))), qPrintable(pages[1].left(300)));
+    QVERIFY(pages[2].contains((QStringLiteral("ลูกค้า 25"))));
+    QVERIFY(!pages[2].contains((QStringLiteral("ลูกค้า 20"))));
     QVERIFY(pages[2].contains(QStringLiteral("2,500")));
 }
 
@@ -634,7 +820,7 @@ void TestReportEngine::drawsToImageAndPrinter()
     QCOMPARE(view.CurrentPage(), 3);
     const QStringList pages = PdfPages(printer.outputFileName());
     QCOMPARE(pages.size(), 2);
-    QVERIFY(pages[0].contains(Plain(QStringLiteral("หน้า 2/3"))));
+    QVERIFY(pages[0].contains((QStringLiteral("หน้า 2/3"))));
 }
 
 void TestReportEngine::windowPagesByKeysAndToolbar()

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 QString FontText(const QFont& f)
@@ -132,22 +134,38 @@ void TestReportTemplate::numbersAndLists_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("number");
-    QTest::newRow("plain") << "120" << 120;
-    QTest::newRow("leading blanks") << "   45" << 45;
-    QTest::newRow("sign") << "-30" << -30;
-    QTest::newRow("stops at the first other character") << "12mm" << 12;
-    QTest::newRow("not a number") << "abc" << 0;
-    QTest::newRow("empty") << "" << 0;
-    QTest::newRow("sign alone") << "+" << 0;
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("plain") << "120" << 120 << true;
+    QTest::newRow("leading blanks") << "   45" << 45 << true;
+    QTest::newRow("sign") << "-30" << -30 << true;
+    QTest::newRow("stops at the first other character") << "12mm" << 12 << true;
+    QTest::newRow("not a number") << "abc" << 0 << true;
+    QTest::newRow("empty") << "" << 0 << true;
+    QTest::newRow("sign alone") << "+" << 0 << true;
+    QTest::newRow("largest 32-bit") << "2147483647" << 2147483647 << true;
+    QTest::newRow("smallest 32-bit") << "-2147483648" << std::numeric_limits<int>::min() << true;
+    QTest::newRow("one past the largest") << "2147483648" << 2147483647 << false;
+    QTest::newRow("one past the smallest") << "-2147483649" << std::numeric_limits<int>::min() << false;
+    QTest::newRow("forty digits") << QString(40, u'9') << 2147483647 << false;
+    QTest::newRow("leading zeros fit") << "0000000000000000000012" << 12 << true;
 }
 
 void TestReportTemplate::numbersAndLists()
 {
     QFETCH(QString, text);
     QFETCH(int, number);
+    QFETCH(bool, fits);
+    int value = -1;
+    QCOMPARE(ReportFormat::ReadNumber(text, &value), fits);
+    QCOMPARE(value, number);
     QCOMPARE(ReportFormat::ReadNumber(text), number);
     const QStringList f = ReportFormat::SplitList(QStringLiteral("a,,c"), 5);
     QCOMPARE(f, QStringList({"a", "", "c", "", ""}));
+    // A template holding the number is refused when it does not fit.
+    const ReportTemplate t = ParseReportTemplate(QStringLiteral("[margine]\nleft=") + text);
+    QCOMPARE(t.problem.isEmpty(), fits);
+    if (fits)
+        QCOMPARE(t.left, number);
 }
 
 void TestReportTemplate::findsTemplateWithoutRegardToCase()

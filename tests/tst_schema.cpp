@@ -2,6 +2,7 @@
 // functions the program's statements call, the views and procedures with
 // what their callers read, and the statement texts that must run alike on
 // the file database and on Firebird.
+#include "core/ConnectionString.h"
 #include "core/SchemaScript.h"
 #include "core/SqliteExtensions.h"
 
@@ -150,6 +151,7 @@ private slots:
     void firebirdScriptSplitting();
     void existingFileIsKept();
     void firebirdDatabaseComesAndGoes();
+    void refusedCommitIsAnErrorAndTheDatabaseStillGoes();
 
 private:
     void engines()
@@ -678,14 +680,31 @@ void TestSchema::firebirdDatabaseComesAndGoes()
         const int at = connection.indexOf(QLatin1String("Data Source="));
         path = connection.mid(at + 12).section(';', 0, 0);
         QVERIFY(path.startsWith(QLatin1String("127.0.0.1:/var/lib/firebird/3.0/data/tests/")));
-        QVERIFY(FirebirdDatabaseExists(path, QStringLiteral("korval"), QStringLiteral("pelomirt")));
+        QVERIFY(FirebirdDatabaseExists(path, TestDb::FirebirdUser(), TestDb::FirebirdPassword()));
         // Creating it again is refused by the server.
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 CreateFirebirdDatabase(path, QStringLiteral("korval"), QStringLiteral("pelomirt"),
+                                 CreateFirebirdDatabase(path, TestDb::FirebirdUser(), TestDb::FirebirdPassword(),
                                                         QStringLiteral(KORVAL_SOURCE_DIR "/db/firebird.sql")));
-        QVERIFY(FirebirdDatabaseExists(path, QStringLiteral("korval"), QStringLiteral("pelomirt")));
+        QVERIFY(FirebirdDatabaseExists(path, TestDb::FirebirdUser(), TestDb::FirebirdPassword()));
     }
-    QVERIFY(!FirebirdDatabaseExists(path, QStringLiteral("korval"), QStringLiteral("pelomirt")));
+    QVERIFY(!FirebirdDatabaseExists(path, TestDb::FirebirdUser(), TestDb::FirebirdPassword()));
+}
+
+void TestSchema::refusedCommitIsAnErrorAndTheDatabaseStillGoes()
+{
+    // The server refuses to commit the drop of a table its procedures use;
+    // the test's helper must say so and still drop its database at the end.
+    QString path;
+    {
+        auto db = MakeDb(TestDb::Firebird);
+        QVERIFY(db);
+        path = ConnectionFields(db->ConnectionString()).DataSource();
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, db->Exec(QStringLiteral("drop table sumtran")));
+        QCOMPARE(db->Scalar(QStringLiteral("select count(*) from rdb$relations where rdb$relation_name = 'SUMTRAN'"))
+                     .toInt(),
+                 1);
+    }
+    QVERIFY(!FirebirdDatabaseExists(path, TestDb::FirebirdUser(), TestDb::FirebirdPassword()));
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

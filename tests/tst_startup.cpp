@@ -2,6 +2,7 @@
 // the master-machine test and the fall-back to the local database, the
 // draw date after the logon, and the close-betting item.
 #include "core/App.h"
+#include "core/ConnectionString.h"
 #include "core/IniFile.h"
 #include "support/MessageScript.h"
 #include "support/TestDb.h"
@@ -63,7 +64,8 @@ QString FirebirdPath(const TestDb& db)
 
 QString FirebirdString(const QString& dataSource)
 {
-    return "Provider=SIBPROvider.2;Password=pelomirt;User ID=korval;Data Source=" + dataSource +
+    return "Provider=SIBPROvider.2;Password=" + ConnectionValue(TestDb::FirebirdPassword()) +
+           ";User ID=korval;Data Source=" + dataSource +
            ";Persist Security Info=True";
 }
 

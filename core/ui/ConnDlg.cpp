@@ -100,7 +100,10 @@ void CConnDlg::OnSetConnection()
         m_source->setFocus();
         return;
     }
-    const QString connection = BuildConnectionString(m_nKind, m_strSource, theApp.DatabasePassword());
+    // Only a password this file already holds: the one of the machine's
+    // password file stays out of the settings file.
+    const QString connection = BuildConnectionString(
+        m_nKind, m_strSource, theApp.ReadIniString(QStringLiteral("database"), QStringLiteral("Password"), QString()));
     // The main frame asks for a restart on 1: only when the string is really
     // there for the next start.
     if (!theApp.WriteIniString(QStringLiteral("database"), QStringLiteral("Connection"), connection)

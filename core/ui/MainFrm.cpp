@@ -52,6 +52,7 @@ const CommandEntry kCommands[] = {
     {32812, &CMainFrame::OnReview2, Conn::OpenClose},
     {32836, &CMainFrame::OnEditCut, Conn::None},  // opens and closes the connection itself
     {32820, &CMainFrame::OnCustPay, Conn::OpenClose},
+    {32821, &CMainFrame::OnSupplierPay, Conn::OpenClose},
     {ID_APP_EXIT, &CMainFrame::OnAppExit, Conn::None},
     {ID_CLOSE_BETTING, &CMainFrame::OnCloseBetting, Conn::None},  // opens and closes itself
     // reports
@@ -76,6 +77,8 @@ const CommandEntry kCommands[] = {
     {32809, &CMainFrame::OnPurchaseSummaryBySlipReport, Conn::None},
     {32811, &CMainFrame::OnWinnerBySlipReport, Conn::None},
     {32835, &CMainFrame::OnSupplierTotalsReport, Conn::None},
+    {32802, &CMainFrame::OnGraph, Conn::None},
+    {32826, &CMainFrame::OnFrontThreeReport, Conn::None},
     // initial data
     {32791, &CMainFrame::OnLimit, Conn::OpenClose},
     {32813, &CMainFrame::OnLimit2Digit, Conn::OpenClose},
@@ -92,12 +95,9 @@ const CommandEntry kCommands[] = {
     {ID_REMOTE_SUPPORT, &CMainFrame::OnRemoteSupport, Conn::None},
     // commands no menu offers
     {32792, &CMainFrame::OnReswin, Conn::OpenClose},
-    {32802, &CMainFrame::OnGraph, Conn::None},
     {32817, &CMainFrame::OnPurchaseTotalsReport, Conn::None},
     {32819, &CMainFrame::OnPurchaseTotalsBySlipReport, Conn::None},
     {32818, &CMainFrame::OnRebuildSumTran, Conn::None},  // opens and closes the connection itself
-    {32821, &CMainFrame::OnSupplierPay, Conn::OpenClose},
-    {32826, &CMainFrame::OnFrontThreeReport, Conn::None},
     {32828, &CMainFrame::OnSendToMaster, Conn::None},  // opens and closes the connection itself
     {32831, &CMainFrame::OnEditTrans, Conn::OpenClose},
 };
@@ -136,6 +136,7 @@ const Popup kMenuBar[] = {
       {0, nullptr},
       {32836, "แก้ไขการคัดออก"},
       {32820, "บันทึกการรับเงิน"},
+      {32821, "บันทึกการจ่ายเงิน"},
       {0, nullptr},
       {ID_APP_EXIT, "&ออกจากระบบ"}}},
     {"รายงาน",
@@ -166,7 +167,10 @@ const Popup kMenuBar[] = {
       {0, nullptr},
       {32811, "รายงานการถูกรางวัลแยกตามใบโพย"},
       {0, nullptr},
-      {32835, "รายงานสรุปยอดเจ้ามือ"}}},
+      {32835, "รายงานสรุปยอดเจ้ามือ"},
+      {0, nullptr},
+      {32802, "กราฟแสดงความเคลื่อนไหวของตัวเลข"},
+      {32826, "คัดออกเฉพาะสามตัวหน้า"}}},
     {"ข้อมูลเริ่มต้น",
      {{32791, "กำหนดรายการอั้น\tF5"},
       {32813, "กำหนดรายการอั้นเฉพาะตัวเลข"},

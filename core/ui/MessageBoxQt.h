@@ -5,6 +5,7 @@
 #include "core/MessageBox.h"
 
 #include <QMessageBox>
+#include <memory>
 
 struct QtMessageBoxLayout {
     QMessageBox::StandardButtons buttons;
@@ -17,6 +18,12 @@ QtMessageBoxLayout MessageBoxLayoutFor(unsigned type);
 
 // IDOK, IDCANCEL, IDYES or IDNO of a pressed button.
 int MessageBoxResultOf(QMessageBox::StandardButton button);
+
+// The box AppMessageBox shows for a request, not yet shown. Its text is
+// plain, and its label leaves room for the glyphs that reach above the
+// first line and below the last (Thai marks stacked over a vowel, vowels
+// under a tall consonant).
+std::unique_ptr<QMessageBox> BuildQtMessageBox(const MessageRequest& request, QWidget* parent = nullptr);
 
 // Makes AppMessageBox show Qt message boxes from now on.
 void InstallQtMessageHandler();

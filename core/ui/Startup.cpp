@@ -8,6 +8,7 @@
 #include "res/Strings.h"
 
 #include <QApplication>
+#include <QTranslator>
 
 std::unique_ptr<CMainFrame> InitInstance(const QString& programFolder, int* exitCode)
 {
@@ -32,11 +33,21 @@ std::unique_ptr<CMainFrame> InitInstance(const QString& programFolder, int* exit
     return frame;
 }
 
+QTranslator* InstallQtTranslations(const QLocale& locale, const QString& folder)
+{
+    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+    if (!translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"), folder))
+        return nullptr;
+    QCoreApplication::installTranslator(translator.get());
+    return translator.release();
+}
+
 int RunKorval2(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(LoadResString(IDS_APP_NAME));
     QApplication::setWindowIcon(LoadResIcon(128));
+    InstallQtTranslations();
     InstallQtMessageHandler();
 
     int exitCode = 0;

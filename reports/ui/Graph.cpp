@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/DataAccess.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QGridLayout>
@@ -25,6 +26,23 @@ QFont ReadableFont(int points)
     font.setPointSize(points);
     return font;
 }
+
+// The number axis of a length, labelled as the numbers are written: each
+// tenth of the range and the last number, 00, 10 … 90, 99.
+QCategoryAxis* MakeNumberAxis(int length, int count)
+{
+    auto* axis = new QCategoryAxis;
+    axis->setRange(0, count - 1);
+    axis->setStartValue(0);
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const int step = count / 10;
+    for (int number = 0; number < count; number += step)
+        axis->append(QStringLiteral("%1").arg(number, length, 10, QLatin1Char('0')), number);
+    if ((count - 1) % step != 0)
+        axis->append(QStringLiteral("%1").arg(count - 1, length, 10, QLatin1Char('0')), count - 1);
+    return axis;
+}
+
 }  // namespace
 
 CGraph::CGraph(QWidget* parent) : QWidget(parent)
@@ -46,10 +64,7 @@ CGraph::CGraph(QWidget* parent) : QWidget(parent)
         chart->legend()->setFont(ReadableFont(10));
         chart->legend()->setVisible(g == 0);
         const int count = int(m_values.groups[g].size());
-        auto* x = new QValueAxis;
-        x->setRange(0, count - 1);
-        x->setLabelFormat(QStringLiteral("%d"));
-        x->setTickCount(g == 0 ? 10 : 11);
+        auto* x = MakeNumberAxis(g + 1, count);
         x->setLabelsFont(ReadableFont(9));
         auto* y = new QValueAxis;
         // The axis reaches the real maximum, whatever its size.
@@ -76,6 +91,8 @@ CGraph::CGraph(QWidget* parent) : QWidget(parent)
         auto* view = new QChartView(chart, this);
         view->setRenderHint(QPainter::Antialiasing);
         view->setMinimumHeight(180);
+        // The view takes the clicks on the chart for itself.
+        view->viewport()->installEventFilter(this);
         layout->addWidget(view, g, 0);
         layout->setColumnStretch(0, 3);
         for (int k = 0; k < 3; ++k) {
@@ -120,6 +137,13 @@ void CGraph::RefreshTables()
             }
         }
     }
+}
+
+bool CGraph::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        RefreshTables();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CGraph::mousePressEvent(QMouseEvent* event)

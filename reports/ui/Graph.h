@@ -26,6 +26,7 @@ public:
     void RefreshTables();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:

@@ -74,7 +74,13 @@ void CMainFrame::OnSendToMaster()
     ScopedConnection open;
     if (!open.IsOpen())
         return;
-    const QString localString = theApp.LocalFirebirdConnection();
+    QString localString;
+    try {
+        localString = theApp.LocalFirebirdConnection();
+    } catch (const DbError& e) {
+        ShowDatabaseError(e);
+        return;
+    }
     // Also after the open fell back to this machine's database.
     if (SameDatabase(g_pConnection->ConnectionString(), localString)) {
         AppMessageBox(QStringLiteral("ฐานข้อมูลที่ตั้งไว้เป็นฐานข้อมูลของเครื่องนี้เอง จึงไม่ได้ส่งข้อมูล"),

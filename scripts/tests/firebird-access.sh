@@ -4,7 +4,14 @@
 # work, a path anywhere else is refused and no file is made there.
 set -euo pipefail
 FB_DATA=/var/lib/firebird/3.0/data
-export ISC_USER="${KORVAL_DB_USER:-korval}" ISC_PASSWORD="${KORVAL_DB_PASSWORD:-pelomirt}"
+# The password the setup gave this machine: the environment's, else its file's.
+password_file="${KORVAL_DB_PASSWORD_FILE:-/etc/korvala/korval.password}"
+if [ -z "${KORVAL_DB_PASSWORD:-}" ]; then
+  [ -r "$password_file" ] || { echo "FAIL: cannot read $password_file (run scripts/firebird.sh)" >&2; exit 1; }
+  IFS= read -r KORVAL_DB_PASSWORD <"$password_file" || true
+  KORVAL_DB_PASSWORD="${KORVAL_DB_PASSWORD%$'\r'}"
+fi
+export ISC_USER="${KORVAL_DB_USER:-korval}" ISC_PASSWORD="$KORVAL_DB_PASSWORD"
 outside="$(mktemp -d)"
 chmod 777 "$outside"  # the server could write here, were it allowed to
 trap 'rm -rf "$outside"' EXIT

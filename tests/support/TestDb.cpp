@@ -1,7 +1,9 @@
 #include "TestDb.h"
 
 #include "core/App.h"
+#include "core/ConnectionString.h"
 #include "core/DataAccess.h"
+#include "core/DatabasePassword.h"
 #include "core/SchemaScript.h"
 #include "core/SqlRewrite.h"
 #include "core/SqliteExtensions.h"
@@ -17,12 +19,11 @@
 #include <QTest>
 #include <QUuid>
 
+#include <ibase.h>
 #include <stdexcept>
 
 namespace {
 
-const char* const kFirebirdUser = "korval";
-const char* const kFirebirdPassword = "pelomirt";
 const char* const kFirebirdTestFolder = "/var/lib/firebird/3.0/data/tests/";
 
 QString SchemaScript(const char* name)
@@ -39,15 +40,9 @@ QString UniqueName()
         .arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
 }
 
-// "Data Source=" of a connection string.
 QString DataSource(const QString& connection)
 {
-    for (const QString& part : connection.split(';')) {
-        const int eq = part.indexOf('=');
-        if (eq > 0 && part.left(eq).trimmed().compare(QLatin1String("Data Source"), Qt::CaseInsensitive) == 0)
-            return part.mid(eq + 1).trimmed();
-    }
-    return {};
+    return ConnectionFields(connection).DataSource();
 }
 
 sqlite3* SqliteHandle(const QSqlDatabase& db)
@@ -56,6 +51,39 @@ sqlite3* SqliteHandle(const QSqlDatabase& db)
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
         return *static_cast<sqlite3* const*>(handle.constData());
     throw std::runtime_error("no SQLite handle");
+}
+
+// Runs one statement on the attachment of a Qt Firebird connection, in a
+// transaction of its own. Qt's driver drops its handle of a transaction
+// whose commit the server refused (a DROP TABLE that procedures still use)
+// without a word: the transaction stays open, the attachment cannot be
+// closed and the test database cannot be dropped.
+void ExecFirebird(const QSqlDatabase& db, const QString& sql)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || handle.metaType().sizeOf() != qsizetype(sizeof(isc_db_handle)))
+        throw std::runtime_error("no Firebird handle");
+    isc_db_handle attachment = *static_cast<const isc_db_handle*>(handle.constData());
+    ISC_STATUS_ARRAY status;
+    auto failure = [&status, &sql] {
+        QStringList parts;
+        char buffer[1024];
+        const ISC_STATUS* cursor = status;
+        while (fb_interpret(buffer, sizeof buffer, &cursor) > 0)
+            parts << QString::fromUtf8(buffer);
+        return std::runtime_error(QStringLiteral("%1\n%2").arg(parts.join(u' '), sql).toStdString());
+    };
+    isc_tr_handle tr = 0;
+    if (isc_start_transaction(status, &tr, 1, &attachment, 0, nullptr))
+        throw failure();
+    const QByteArray text = sql.toUtf8();
+    if (isc_dsql_execute_immediate(status, &attachment, &tr, 0, text.constData(), SQL_DIALECT_V6, nullptr)
+        || isc_commit_transaction(status, &tr)) {
+        const std::runtime_error error = failure();
+        ISC_STATUS_ARRAY ignored;
+        isc_rollback_transaction(ignored, &tr);
+        throw error;
+    }
 }
 
 }  // namespace
@@ -73,7 +101,7 @@ TestDb::~TestDb()
         g_pConnection->Close();
     if (m_engine == Firebird && !m_firebirdPath.isEmpty()) {
         try {
-            DropFirebirdDatabase(m_firebirdPath, kFirebirdUser, kFirebirdPassword);
+            DropFirebirdDatabase(m_firebirdPath, FirebirdUser(), FirebirdPassword());
         } catch (const std::exception& e) {
             qWarning("Test database %s not dropped: %s", qPrintable(m_firebirdPath), e.what());
         }
@@ -110,14 +138,30 @@ std::unique_ptr<TestDb> TestDb::Create(Engine engine)
     } else {
         const QString path = QStringLiteral("127.0.0.1:") + QLatin1String(kFirebirdTestFolder) + UniqueName()
                              + QStringLiteral(".fdb");
-        CreateFirebirdDatabase(path, kFirebirdUser, kFirebirdPassword, SchemaScript("firebird.sql"));
+        CreateFirebirdDatabase(path, FirebirdUser(), FirebirdPassword(), SchemaScript("firebird.sql"));
         db->m_firebirdPath = path;
         db->m_connection = QStringLiteral(
                                "Provider=SIBPROvider.2;Password=%1;User ID=%2;Data Source=%3;"
                                "Persist Security Info=True")
-                               .arg(QLatin1String(kFirebirdPassword), QLatin1String(kFirebirdUser), path);
+                               .arg(ConnectionValue(FirebirdPassword()), FirebirdUser(), path);
     }
     return db;
+}
+
+QString TestDb::FirebirdUser()
+{
+    return qEnvironmentVariable("KORVAL_DB_USER", QStringLiteral("korval"));
+}
+
+QString TestDb::FirebirdPassword()
+{
+    const QString password = LocalServerPassword();
+    if (password.isEmpty())
+        throw std::runtime_error(QStringLiteral("no password for the Firebird user korval: neither $KORVAL_DB_PASSWORD "
+                                                "nor %1 (run scripts/firebird.sh)")
+                                     .arg(DatabasePasswordFile())
+                                     .toStdString());
+    return password;
 }
 
 QString TestDb::AppDir() const
@@ -154,8 +198,8 @@ static QSqlDatabase OpenTestConnection(const QString& name, TestDb::Engine engin
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
         db.setDatabaseName(firebirdPath);
-        db.setUserName(QLatin1String(kFirebirdUser));
-        db.setPassword(QLatin1String(kFirebirdPassword));
+        db.setUserName(TestDb::FirebirdUser());
+        db.setPassword(TestDb::FirebirdPassword());
         db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
     }
     if (!db.open())
@@ -181,9 +225,12 @@ void TestDb::Exec(const QString& sql)
             }
             return;
         }
+    } else {
+        ExecFirebird(db, sql);
+        return;
     }
     QSqlQuery query(db);
-    if (!query.exec(m_engine == Sqlite ? SqlRewrite::QuoteLimitTable(sql) : sql))
+    if (!query.exec(SqlRewrite::QuoteLimitTable(sql)))
         throw std::runtime_error(QStringLiteral("%1\n%2").arg(query.lastError().text(), sql).toStdString());
 }
 

@@ -26,6 +26,11 @@ public:
     DatabaseKind Kind() const { return m_engine == Sqlite ? DbAccess : DbFirebird; }
     // The connection string the program would be configured with.
     QString ConnectionString() const { return m_connection; }
+    // The local server's user ($KORVAL_DB_USER, else korval) and the password
+    // this machine's setup gave it ($KORVAL_DB_PASSWORD, else the password
+    // file); throws when there is none.
+    static QString FirebirdUser();
+    static QString FirebirdPassword();
     // A temporary folder that serves as the program folder of the test.
     QString AppDir() const;
 

@@ -4,8 +4,10 @@
 //   korvaldb sqlite <file>
 //   korvaldb firebird <host:alias-or-path> [--user U] [--password P]
 //
-// The Firebird user and password default to $KORVAL_DB_USER and
-// $KORVAL_DB_PASSWORD, else to those of the local server's setup.
+// The Firebird user defaults to $KORVAL_DB_USER, else korval; the password
+// to $KORVAL_DB_PASSWORD, else to the local server's password file
+// ($KORVAL_DB_PASSWORD_FILE, else /etc/korvala/korval.password).
+#include "core/DatabasePassword.h"
 #include "core/SchemaScript.h"
 
 #include <QCoreApplication>
@@ -96,7 +98,7 @@ int MakeFirebird(const QStringList& args)
     // As scripts/firebird.sh made the user; the environment keeps the
     // password off the command line, where every process may read it.
     QString user = qEnvironmentVariable("KORVAL_DB_USER", QStringLiteral("korval"));
-    QString password = qEnvironmentVariable("KORVAL_DB_PASSWORD", QStringLiteral("pelomirt"));
+    QString password = LocalServerPassword();
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         if ((arg == QLatin1String("--user") || arg == QLatin1String("--password")) && i + 1 < args.size())

@@ -1,0 +1,7 @@
+#pragma once
+// A real file database for tests and benches that need size: the delivered
+// schema, the given number of bet lines (ten draws, eight computers, a
+// thousand numbers) and their number totals; no write-ahead log beside it.
+#include <QString>
+
+void MakeSqliteSample(const QString& file, int lines);

@@ -1,0 +1,297 @@
+// A damaged file database is refused when the program opens it: a Thai
+// message names the file and asks for its last copy, the program goes on
+// with its local database as for any database that does not open, and the
+// damaged file is neither read into sums nor written.
+#include "tests/support/MessageScript.h"
+#include "tests/support/SqliteSample.h"
+#include "tests/support/TestDb.h"
+
+#include "core/App.h"
+#include "core/DataAccess.h"
+#include "core/SqliteFileCheck.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kLines = 20000;
+
+enum class Damage {
+    None,
+    Header,             // the file's first 100 bytes
+    SchemaPage,         // the rest of page 1: the list of tables
+    TransLeaf,          // a page of bet lines
+    TransInterior,      // a page that leads to pages of bet lines
+    IndexLeafZeroed,    // a page of an index of the bet lines, zeroed
+    SumTranLeaf,        // a page of number totals
+    PageTypeChanged,    // a table page marked as an index page
+    LeavesSwapped,      // two pages of bet lines in each other's place
+    CutShort,           // the last third of the file gone
+};
+
+QString ConnectionFor(const QString& file)
+{
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;User ID=admin;"
+                          "Password=;Data Source=%1")
+        .arg(file);
+}
+
+// Pages of one table or index, as the engine's page statistics list them.
+QList<qint64> PagesOf(const QString& file, const char* name, const char* type)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    QList<qint64> pages;
+    if (sqlite3_prepare_v2(db, "select pageno from dbstat where name = ? and pagetype = ? order by pageno", -1, &stmt,
+                           nullptr)
+        == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 2, type, -1, SQLITE_STATIC);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            pages << sqlite3_column_int64(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return pages;
+}
+
+int PageSize(const QString& file)
+{
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray header = f.read(18);
+    const int size = (quint8(header[16]) << 8) | quint8(header[17]);
+    return size == 1 ? 65536 : size;
+}
+
+QByteArray Garbage(int size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
+}
+
+void Overwrite(const QString& file, qint64 at, const QByteArray& bytes)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(at) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(file));
+}
+
+QByteArray ReadAt(const QString& file, qint64 at, int size)
+{
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    f.seek(at);
+    return f.read(size);
+}
+
+QByteArray Sha(const QString& file)
+{
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// A page from the middle of the list, so that neither end hides it.
+qint64 Middle(const QList<qint64>& pages)
+{
+    if (pages.isEmpty())
+        qFatal("no such pages");
+    return pages.at(pages.size() / 2);
+}
+
+void DamageFile(const QString& file, Damage damage)
+{
+    const int page = PageSize(file);
+    auto offset = [page](qint64 pageNo) { return (pageNo - 1) * page; };
+    switch (damage) {
+    case Damage::None:
+        break;
+    case Damage::Header:
+        Overwrite(file, 0, Garbage(100, 1));
+        break;
+    case Damage::SchemaPage:
+        Overwrite(file, 100, Garbage(page - 100, 2));
+        break;
+    case Damage::TransLeaf:
+        Overwrite(file, offset(Middle(PagesOf(file, "trans", "leaf"))), Garbage(page, 3));
+        break;
+    case Damage::TransInterior:
+        Overwrite(file, offset(Middle(PagesOf(file, "sqlite_autoindex_trans_1", "internal"))), Garbage(page, 4));
+        break;
+    case Damage::IndexLeafZeroed:
+        Overwrite(file, offset(Middle(PagesOf(file, "trans_digit", "leaf"))), QByteArray(page, '\0'));
+        break;
+    case Damage::SumTranLeaf:
+        Overwrite(file, offset(Middle(PagesOf(file, "sumtran", "leaf"))), Garbage(page, 5));
+        break;
+    case Damage::PageTypeChanged:
+        // 13 marks a table leaf, 10 an index leaf.
+        Overwrite(file, offset(Middle(PagesOf(file, "trans", "leaf"))), QByteArray(1, char(10)));
+        break;
+    case Damage::LeavesSwapped: {
+        const QList<qint64> leaves = PagesOf(file, "trans", "leaf");
+        const qint64 a = leaves.at(leaves.size() / 3), b = leaves.at(2 * leaves.size() / 3);
+        const QByteArray pa = ReadAt(file, offset(a), page), pb = ReadAt(file, offset(b), page);
+        Overwrite(file, offset(a), pb);
+        Overwrite(file, offset(b), pa);
+        break;
+    }
+    case Damage::CutShort: {
+        QFile f(file);
+        f.resize(f.size() / 3 * 2 / page * page);
+        break;
+    }
+    }
+}
+
+}  // namespace
+
+class TestDamagedFile : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup() { theApp.CloseConnection(); }
+    void damagedFileIsRefused_data();
+    void damagedFileIsRefused();
+    void damagedFileTakesTheFallBack_data();
+    void damagedFileTakesTheFallBack();
+
+private:
+    QString Copy(const QString& name, Damage damage);
+    QTemporaryDir m_dir;
+    QString m_sample;
+};
+
+void TestDamagedFile::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_sample = m_dir.filePath(QStringLiteral("sample.mdb"));
+    MakeSqliteSample(m_sample, kLines);
+    // The sample itself is sound, and big enough that every kind of page
+    // the cases damage exists.
+    QVERIFY(PagesOf(m_sample, "trans", "leaf").size() > 20);
+    QVERIFY(!PagesOf(m_sample, "sqlite_autoindex_trans_1", "internal").isEmpty());
+}
+
+QString TestDamagedFile::Copy(const QString& name, Damage damage)
+{
+    const QString file = m_dir.filePath(name + QStringLiteral(".mdb"));
+    QFile::remove(file);
+    if (!QFile::copy(m_sample, file))
+        qFatal("cannot copy the sample");
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    DamageFile(file, damage);
+    return file;
+}
+
+void TestDamagedFile::damagedFileIsRefused_data()
+{
+    QTest::addColumn<int>("damage");
+    QTest::newRow("sound copy") << int(Damage::None);
+    QTest::newRow("header") << int(Damage::Header);
+    QTest::newRow("table list page") << int(Damage::SchemaPage);
+    QTest::newRow("bet lines page") << int(Damage::TransLeaf);
+    QTest::newRow("bet lines key page") << int(Damage::TransInterior);
+    QTest::newRow("index page zeroed") << int(Damage::IndexLeafZeroed);
+    QTest::newRow("totals page") << int(Damage::SumTranLeaf);
+    QTest::newRow("page type changed") << int(Damage::PageTypeChanged);
+    QTest::newRow("pages swapped") << int(Damage::LeavesSwapped);
+    QTest::newRow("cut short") << int(Damage::CutShort);
+}
+
+void TestDamagedFile::damagedFileIsRefused()
+{
+    QFETCH(int, damage);
+    const QString file = Copy(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'), Damage(damage));
+    const QByteArray before = Sha(file);
+    Connection c;
+    if (Damage(damage) == Damage::None) {
+        c.Open(ConnectionFor(file));
+        Recordset rs;
+        rs.Open(QStringLiteral("select count(*) from trans"), &c);
+        QCOMPARE(rs.Field(0).value.toInt(), kLines);
+        rs.Close();
+        c.Close();
+        return;
+    }
+    try {
+        c.Open(ConnectionFor(file));
+        QFAIL("the damaged file opened");
+    } catch (const DbError& e) {
+        QVERIFY2(e.Description().startsWith(DamagedFileText(file)), qPrintable(e.Description()));
+        QVERIFY(e.Description().contains(file));
+        QVERIFY(e.Description().contains(QStringLiteral("สำเนาล่าสุด")));
+        QCOMPARE(e.ErrorMessage(), QStringLiteral("ฐานข้อมูลเสียหาย"));
+    }
+    QVERIFY(!c.IsOpen());
+    // Refused again at the next open, and left exactly as it was.
+    QVERIFY_THROWS_EXCEPTION(DbError, c.Open(ConnectionFor(file)));
+    QCOMPARE(Sha(file), before);
+    QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
+}
+
+void TestDamagedFile::damagedFileTakesTheFallBack_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<bool>("atStartup");
+    for (const bool startup : {false, true}) {
+        const char* when = startup ? "start-up" : "command";
+        QTest::addRow("%s, local file", when) << int(TestDb::Sqlite) << startup;
+        QTest::addRow("%s, local firebird", when) << int(TestDb::Firebird) << startup;
+    }
+}
+
+void TestDamagedFile::damagedFileTakesTheFallBack()
+{
+    QFETCH(int, engine);
+    QFETCH(bool, atStartup);
+    auto local = TestDb::CreateForApp(engine);
+    QVERIFY(local);
+    const QString file = Copy(QStringLiteral("configured"), Damage::TransLeaf);
+    const QByteArray before = Sha(file);
+    const QString configured = ConnectionFor(file);
+
+    MessageScript messages;
+    if (atStartup) {
+        QVERIFY(theApp.WriteIniString(QStringLiteral("database"), QStringLiteral("Connection"), configured));
+        QVERIFY(theApp.StartupDatabase(theApp.m_strAppDir));
+        theApp.m_strTrandt = FormatDateLiteral(QDate(2005, 1, 16), theApp.m_nDbKind);
+        theApp.OpenConnection();
+    } else {
+        theApp.m_strConnection = configured;
+        theApp.m_nDbKind = DbAccess;
+        theApp.m_strTrandt = FormatDateLiteral(QDate(2005, 1, 16), DbAccess);
+        theApp.OpenConnection();
+    }
+    QVERIFY2(messages.Count() == 2, qPrintable(messages.Texts()));
+    QVERIFY(messages.Shown().at(0).text.startsWith(DamagedFileText(file)));
+    QCOMPARE(messages.Shown().at(0).caption, QStringLiteral("ฐานข้อมูลเสียหาย"));
+    QCOMPARE(messages.Shown().at(1).text, QStringLiteral("ไม่สามารถติดต่อเครื่องแม่ได้\nโปรแกรมจะใช้ฐานข้อมูลภายในเครื่อง"));
+
+    // The run goes on with the local database; the totals rebuild works
+    // there and never on the damaged file.
+    QVERIFY(g_pConnection->IsOpen());
+    QCOMPARE(theApp.m_strConnection, local->ConnectionString());
+    QCOMPARE(theApp.m_nDbKind, int(local->Kind()));
+    local->Exec(QStringLiteral("insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
+                               "values(%1,'PC1',1,1,'123',10,0,0,0,1)")
+                    .arg(FormatDateLiteral(QDate(2005, 1, 16), local->Kind())));
+    QVERIFY(theApp.RecalcSumTran());
+    theApp.CloseConnection();
+    QCOMPARE(local->Scalar(QStringLiteral("select uamnt from sumtran where digit='123'")).toDouble(), 10.0);
+    QCOMPARE(messages.Count(), 2);
+    QCOMPARE(Sha(file), before);
+}
+
+QTEST_GUILESS_MAIN(TestDamagedFile)
+#include "tst_damagedfile.moc"
