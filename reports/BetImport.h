@@ -10,6 +10,11 @@
 class BetLineBooker;
 
 extern const QString kBetImportSheet;  // "โพย"
+// The most lines one imported slip may hold (the README says so): far above
+// any real slip, low enough that a runaway sheet is refused, not stored.
+constexpr int kMaxImportLines = 20000;
+// The largest amount the bet entry's amount fields take (six characters).
+constexpr double kMaxImportAmount = 999999;
 
 struct BetImportLine {
     int row = 0;  // the spreadsheet's row number, as the operator sees it
@@ -20,17 +25,19 @@ struct BetImportLine {
 struct BetImportFile {
     QString error;  // a Thai message naming the row; empty when the file is good
     std::vector<BetImportLine> lines;
-    int rowsRead = 0;  // rows after the header, lines passed over included
+    int rowsPassedOver = 0;  // rows after the header with something in A to D but no line
 };
 
 BetImportFile ReadBetImport(const QString& path);
 
 struct BetImportResult {
+    bool closed = false;  // betting is closed for the draw: nothing stored
     int poyno = 0;
     int lines = 0;
 };
 
 // Books the lines as a new slip of the customer, after every slip and line
 // this computer has in the draw, through the open global connection in one
-// transaction. Throws DbError; then nothing is stored.
+// transaction; stores nothing when betting is closed for the draw, as the
+// bet entry does. Throws DbError; then nothing is stored.
 BetImportResult StoreBetImport(const std::vector<BetImportLine>& lines, int cusno, BetLineBooker& booker);

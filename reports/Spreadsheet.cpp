@@ -6,7 +6,12 @@
 #include <freexl.h>
 #include <quazip/quazip.h>
 #include <quazip/quazipfile.h>
+#include <quazip/quazipfileinfo.h>
+#include "reports/XlsRecords.h"
 #include "reports/XlsxWriterApi.h"
+
+#include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 // --- sheet -----------------------------------------------------------------
@@ -75,6 +80,100 @@ double SpreadsheetSheet::ReadNum(int row, int col) const
     if (it->kind == Cell::Formula)
         return SpreadsheetBook::Evaluate(*this, it->text);
     return 0;
+}
+
+void SpreadsheetSheet::SetMinDigits(int row, int col, int digits)
+{
+    auto it = m_index.constFind(Key(row, col));
+    if (it != m_index.constEnd())
+        m_cells[size_t(*it)].second.minDigits = (unsigned char)digits;
+}
+
+SpreadsheetCell SpreadsheetSheet::CellKind(int row, int col) const
+{
+    const Cell* it = Find(row, col);
+    if (!it)
+        return SpreadsheetCell::Empty;
+    switch (it->kind) {
+    case Cell::Text:
+        return SpreadsheetCell::Text;
+    case Cell::UnknownResult:
+        return SpreadsheetCell::UnknownResult;
+    case Cell::NotANumber:
+        return SpreadsheetCell::NotANumber;
+    default:
+        return SpreadsheetCell::Number;
+    }
+}
+
+int SpreadsheetSheet::MinDigits(int row, int col) const
+{
+    const Cell* it = Find(row, col);
+    return it ? it->minDigits : 0;
+}
+
+std::vector<int> SpreadsheetSheet::UsedRows() const
+{
+    std::vector<int> rows;
+    rows.reserve(m_cells.size());
+    for (const auto& cell : m_cells)
+        rows.push_back(int(cell.first >> 32));
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+// --- cell names ------------------------------------------------------------
+
+namespace {
+// Reads a cell name from text[from]: column letters, then row digits, each
+// checked against the sheet size as it is read (a name of any length cannot
+// overflow). Returns the position after the name, or -1.
+qsizetype ScanCellName(QStringView text, qsizetype from, int& row, int& col)
+{
+    qsizetype p = from;
+    int c = 0;
+    while (p < text.size()) {
+        const char16_t ch = text[p].toUpper().unicode();
+        if (ch < u'A' || ch > u'Z')
+            break;
+        c = c * 26 + (ch - u'A' + 1);
+        if (c > SpreadsheetBook::kMaxColumns)
+            return -1;
+        ++p;
+    }
+    const qsizetype digitsFrom = p;
+    int r = 0;
+    while (p < text.size() && text[p] >= u'0' && text[p] <= u'9') {
+        r = r * 10 + (text[p].unicode() - u'0');
+        if (r > SpreadsheetBook::kMaxRows)
+            return -1;
+        ++p;
+    }
+    if (c == 0 || r == 0 || p == digitsFrom)
+        return -1;
+    row = r - 1;
+    col = c - 1;
+    return p;
+}
+}  // namespace
+
+bool ParseCellName(QStringView ref, int& row, int& col)
+{
+    int r, c;
+    if (ScanCellName(ref, 0, r, c) != ref.size())
+        return false;
+    row = r;
+    col = c;
+    return true;
+}
+
+QString ColumnName(int col)
+{
+    QString name;
+    for (int n = col + 1; n > 0; n = (n - 1) / 26)
+        name.prepend(QChar(u'A' + (n - 1) % 26));
+    return name;
 }
 
 // --- formulas --------------------------------------------------------------
@@ -162,19 +261,10 @@ private:
     bool Reference(int& row, int& col)
     {
         Blank();
-        int p = m_pos;
-        int c = 0;
-        while (p < m_text.size() && m_text[p].isLetter() && m_text[p].unicode() < 128)
-            c = c * 26 + (m_text[p++].toUpper().unicode() - 'A' + 1);
-        const int digitsFrom = p;
-        int r = 0;
-        while (p < m_text.size() && m_text[p].isDigit())
-            r = r * 10 + m_text[p++].digitValue();
-        if (c == 0 || p == digitsFrom || r == 0)
+        const qsizetype end = ScanCellName(m_text, m_pos, row, col);
+        if (end < 0)
             return false;
-        row = r - 1;
-        col = c - 1;
-        m_pos = p;
+        m_pos = int(end);
         return true;
     }
     double Primary()
@@ -359,111 +449,82 @@ bool SpreadsheetBook::Save(const QString& path)
                 x->worksheet_write_formula_num(ws, row, col, ("=" + cell.text).toUtf8().constData(), f,
                                             eval.CellValue(int(row), int(col)));
                 break;
+            case SpreadsheetSheet::Cell::UnknownResult:
+            case SpreadsheetSheet::Cell::NotANumber:
+                break;  // only read from files, never written
             }
         }
     }
     return x->workbook_close(book) == LXW_NO_ERROR;
 }
 
-bool SpreadsheetBook::Load(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray magic = file.read(8);
-    file.close();
-    m_sheets.clear();
-    if (magic.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
-        return LoadXls(path);
-    if (magic.startsWith("PK\x03\x04"))
-        return LoadXlsx(path);
-    return false;
-}
-
-bool SpreadsheetBook::LoadXls(const QString& path)
-{
-    const void* handle = nullptr;
-    const QByteArray file = QFile::encodeName(path);
-    if (freexl_open(file.constData(), &handle) != FREEXL_OK) {
-        if (handle)
-            freexl_close(handle);
-        return false;
-    }
-    unsigned int count = 0;
-    bool ok = freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) == FREEXL_OK;
-    for (unsigned short s = 0; ok && s < count; ++s) {
-        const char* name = nullptr;
-        if (freexl_get_worksheet_name(handle, s, &name) != FREEXL_OK || freexl_select_active_worksheet(handle, s) != FREEXL_OK) {
-            ok = false;
-            break;
-        }
-        SpreadsheetSheet* sheet = AddSheet(QString::fromUtf8(name));
-        unsigned int rows = 0;
-        unsigned short cols = 0;
-        if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK) {
-            ok = false;
-            break;
-        }
-        for (unsigned int r = 0; r < rows; ++r) {
-            for (unsigned short c = 0; c < cols; ++c) {
-                FreeXL_CellValue v;
-                if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
-                    continue;
-                switch (v.type) {
-                case FREEXL_CELL_INT:
-                    sheet->WriteNum(int(r), c, v.value.int_value);
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    sheet->WriteNum(int(r), c, v.value.double_value);
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME:
-                    sheet->WriteStr(int(r), c, QString::fromUtf8(v.value.text_value));
-                    break;
-                default:
-                    break;
-                }
-            }
-        }
-        sheet->m_lastRow = std::max(sheet->m_lastRow, int(rows));
-    }
-    freexl_close(handle);
-    if (!ok)
-        m_sheets.clear();
-    return ok;
-}
-
 namespace {
 
-bool ReadZipEntry(QuaZip& zip, const QString& name, QByteArray& data)
+// The digits a number format pads a whole number to: "000" 3, "0" 1;
+// 0 for any other format (its first section is what a positive number shows).
+int PaddedDigits(const QString& code)
 {
-    if (!zip.setCurrentFile(name, QuaZip::csInsensitive))
-        return false;
-    QuaZipFile entry(&zip);
-    if (!entry.open(QIODevice::ReadOnly))
-        return false;
-    data = entry.readAll();
-    entry.close();
-    return entry.getZipError() == UNZ_OK;
+    static const QRegularExpression brackets(QStringLiteral("\\[[^\\]]*\\]"));  // colours and conditions
+    QString first = code.section(u';', 0, 0).trimmed();
+    first.remove(brackets);
+    if (first.isEmpty() || first.size() > 9)
+        return 0;
+    for (QChar c : first)
+        if (c != u'0')
+            return 0;
+    return int(first.size());
 }
 
-// "AB12" -> row 11, column 27.
-bool ParseCellName(QStringView ref, int& row, int& col)
+// A number as a file stores it: decimal digits with an optional sign,
+// point and exponent, and a finite value. The file formats' words for
+// infinity and "not a number" are no amount.
+bool ParseStoredNumber(QStringView text, double& value)
 {
-    int i = 0, c = 0, r = 0;
-    while (i < ref.size() && ref[i].isLetter())
-        c = c * 26 + (ref[i++].toUpper().unicode() - 'A' + 1);
-    const int from = i;
-    while (i < ref.size() && ref[i].isDigit())
-        r = r * 10 + ref[i++].digitValue();
-    if (c == 0 || r == 0 || i == from || i != ref.size())
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    const QStringView t = text.trimmed();
+    if (t.size() > 64 || !number.match(t).hasMatch())
         return false;
-    row = r - 1;
-    col = c - 1;
-    return true;
+    bool ok = false;
+    value = t.toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+// freexl makes room for every cell of the size a sheet claims, used or not.
+constexpr quint64 kMaxXlsSheetCells = 4 * quint64(SpreadsheetBook::kMaxCells);
+
+enum class ZipRead { Ok, Missing, Broken, TooLarge };
+
+// One part of a zip, never more than kMaxPartBytes unpacked, whatever the
+// zip's directory claims.
+ZipRead ReadZipEntry(QuaZip& zip, const QString& name, QByteArray& data)
+{
+    data.clear();
+    if (!zip.setCurrentFile(name, QuaZip::csInsensitive))
+        return ZipRead::Missing;
+    QuaZipFileInfo64 info;
+    if (zip.getCurrentFileInfo(&info) && info.uncompressedSize > quint64(SpreadsheetBook::kMaxPartBytes))
+        return ZipRead::TooLarge;
+    QuaZipFile entry(&zip);
+    if (!entry.open(QIODevice::ReadOnly))
+        return ZipRead::Broken;
+    char buffer[65536];
+    for (;;) {
+        const qint64 n = entry.read(buffer, sizeof buffer);
+        if (n < 0) {
+            entry.close();
+            return ZipRead::Broken;
+        }
+        if (n == 0)
+            break;
+        if (data.size() + n > SpreadsheetBook::kMaxPartBytes) {
+            entry.close();
+            data.clear();
+            return ZipRead::TooLarge;
+        }
+        data.append(buffer, n);
+    }
+    entry.close();
+    return entry.getZipError() == UNZ_OK ? ZipRead::Ok : ZipRead::Broken;
 }
 
 // The visible text of a shared or inline string: its runs' texts, without
@@ -493,19 +554,158 @@ QString ReadStringItem(QXmlStreamReader& xml)
 
 }  // namespace
 
+bool SpreadsheetBook::Load(const QString& path)
+{
+    m_sheets.clear();
+    m_cellsLoaded = 0;
+    m_loadError = LoadError::NotSpreadsheet;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray magic = file.read(8);
+    file.close();
+    bool ok = false;
+    if (magic.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        ok = LoadXls(path);
+    else if (magic.startsWith("PK\x03\x04"))
+        ok = LoadXlsx(path);
+    if (ok)
+        m_loadError = LoadError::None;
+    else
+        m_sheets.clear();
+    return ok;
+}
+
+bool SpreadsheetBook::CountCell()
+{
+    if (++m_cellsLoaded <= kMaxCells)
+        return true;
+    m_loadError = LoadError::TooLarge;
+    return false;
+}
+
+bool SpreadsheetBook::LoadXls(const QString& path)
+{
+    // The records freexl leaves out are read first; the sheet sizes they
+    // claim are checked before freexl makes room for them.
+    XlsRecords records;
+    {
+        QFile file(path);
+        if (file.size() > kMaxPartBytes) {
+            m_loadError = LoadError::TooLarge;
+            return false;
+        }
+        if (!file.open(QIODevice::ReadOnly) || !ReadXlsRecords(file.readAll(), records))
+            return false;
+    }
+    for (const XlsSheetRecords& s : records.sheets)
+        if (quint64(s.rows) * s.cols > kMaxXlsSheetCells || s.rows > quint32(kMaxRows)) {
+            m_loadError = LoadError::TooLarge;
+            return false;
+        }
+
+    QHash<int, int> xfDigits;  // format record -> padding, for those that pad
+    for (int xf = 0; xf < int(records.xfFormat.size()); ++xf)
+        if (const int digits = PaddedDigits(records.FormatCode(xf)))
+            xfDigits.insert(xf, digits);
+
+    const void* handle = nullptr;
+    const QByteArray file = QFile::encodeName(path);
+    if (freexl_open(file.constData(), &handle) != FREEXL_OK) {
+        if (handle)
+            freexl_close(handle);
+        return false;
+    }
+    unsigned int count = 0;
+    bool ok = freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) == FREEXL_OK;
+    for (unsigned short s = 0; ok && s < count; ++s) {
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(handle, s, &name) != FREEXL_OK || freexl_select_active_worksheet(handle, s) != FREEXL_OK) {
+            ok = false;
+            break;
+        }
+        SpreadsheetSheet* sheet = AddSheet(QString::fromUtf8(name));
+        unsigned int rows = 0;
+        unsigned short cols = 0;
+        if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK ||
+            quint64(rows) * cols > kMaxXlsSheetCells) {
+            ok = false;
+            break;
+        }
+        for (unsigned int r = 0; ok && r < rows; ++r) {
+            for (unsigned short c = 0; c < cols; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK || v.type == FREEXL_CELL_NULL)
+                    continue;
+                if (!CountCell()) {
+                    ok = false;
+                    break;
+                }
+                switch (v.type) {
+                case FREEXL_CELL_INT:
+                    sheet->WriteNum(int(r), c, v.value.int_value);
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    sheet->WriteNum(int(r), c, v.value.double_value);
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                case FREEXL_CELL_TIME:
+                    sheet->WriteStr(int(r), c, QString::fromUtf8(v.value.text_value));
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        sheet->m_lastRow = std::max(sheet->m_lastRow, int(rows));
+        // Formula cells as their stored results, and the padding of number
+        // formats, from the records read above.
+        for (const XlsSheetRecords& rec : records.sheets) {
+            if (rec.name != sheet->m_name)
+                continue;
+            for (const XlsFormulaResult& f : rec.formulas) {
+                if (!ok || !CountCell()) {
+                    ok = false;
+                    break;
+                }
+                if (f.kind == XlsFormulaResult::Number)
+                    sheet->WriteNum(f.row, f.col, f.number);
+                else if (f.kind == XlsFormulaResult::Text)
+                    sheet->WriteStr(f.row, f.col, f.text);
+                else
+                    sheet->Put(f.row, f.col, SpreadsheetSheet::Cell{SpreadsheetSheet::Cell::UnknownResult, 0, {}, nullptr});
+            }
+            for (const XlsNumberCell& n : rec.numbers)
+                if (const int digits = xfDigits.value(n.xf))
+                    sheet->SetMinDigits(n.row, n.col, digits);
+            break;
+        }
+    }
+    freexl_close(handle);
+    return ok;
+}
+
 bool SpreadsheetBook::LoadXlsx(const QString& path)
 {
     QuaZip zip(path);
     if (!zip.open(QuaZip::mdUnzip))
         return false;
-    QByteArray workbook, rels, shared;
-    if (!ReadZipEntry(zip, QStringLiteral("xl/workbook.xml"), workbook) ||
-        !ReadZipEntry(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), rels))
-        return false;
-    ReadZipEntry(zip, QStringLiteral("xl/sharedStrings.xml"), shared);  // absent when no texts
-
+    auto read = [&](const QString& name, QByteArray& data, bool needed) {
+        const ZipRead r = ReadZipEntry(zip, name, data);
+        if (r == ZipRead::TooLarge)
+            m_loadError = LoadError::TooLarge;
+        return r == ZipRead::Ok || (r == ZipRead::Missing && !needed);
+    };
+    // Each part is read, taken in and let go before the next: one part at
+    // most is held unpacked at a time.
     QHash<QString, QString> targets;
     {
+        QByteArray rels;
+        if (!read(QStringLiteral("xl/_rels/workbook.xml.rels"), rels, true))
+            return false;
         QXmlStreamReader xml(rels);
         while (!xml.atEnd()) {
             xml.readNext();
@@ -518,17 +718,55 @@ bool SpreadsheetBook::LoadXlsx(const QString& path)
     }
     QStringList strings;
     {
+        QByteArray shared;
+        if (!read(QStringLiteral("xl/sharedStrings.xml"), shared, false))  // absent when no texts
+            return false;
         QXmlStreamReader xml(shared);
         while (!xml.atEnd()) {
             xml.readNext();
-            if (xml.isStartElement() && xml.name() == u"si")
+            if (xml.isStartElement() && xml.name() == u"si") {
+                if (!CountCell())
+                    return false;
                 strings.append(ReadStringItem(xml));
+            }
         }
         if (!shared.isEmpty() && xml.hasError())
             return false;
     }
+    // The padding of each cell format (the cell's s attribute), by its
+    // number format: built-in 1 is "0", the file defines the rest.
+    std::vector<unsigned char> xfDigits;
+    {
+        QByteArray styles;
+        if (!read(QStringLiteral("xl/styles.xml"), styles, false))
+            return false;
+        QHash<int, QString> codes{{1, QStringLiteral("0")}};
+        QXmlStreamReader xml(styles);
+        bool inCellXfs = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement()) {
+                if (xml.name() == u"numFmt")
+                    codes.insert(xml.attributes().value(QLatin1String("numFmtId")).toInt(),
+                                 xml.attributes().value(QLatin1String("formatCode")).toString());
+                else if (xml.name() == u"cellXfs")
+                    inCellXfs = true;
+                else if (inCellXfs && xml.name() == u"xf") {
+                    if (int(xfDigits.size()) >= kMaxCells)
+                        break;
+                    xfDigits.push_back(
+                        (unsigned char)PaddedDigits(codes.value(xml.attributes().value(QLatin1String("numFmtId")).toInt())));
+                }
+            } else if (xml.isEndElement() && xml.name() == u"cellXfs") {
+                inCellXfs = false;
+            }
+        }
+    }
     QList<QPair<QString, QString>> sheets;  // name, part
     {
+        QByteArray workbook;
+        if (!read(QStringLiteral("xl/workbook.xml"), workbook, true))
+            return false;
         QXmlStreamReader xml(workbook);
         while (!xml.atEnd()) {
             xml.readNext();
@@ -546,69 +784,106 @@ bool SpreadsheetBook::LoadXlsx(const QString& path)
     }
     for (const auto& [name, part] : sheets) {
         QByteArray data;
-        if (!ReadZipEntry(zip, part, data)) {
-            m_sheets.clear();
+        if (!read(part, data, true))
             return false;
-        }
         SpreadsheetSheet* sheet = AddSheet(name);
         QXmlStreamReader xml(data);
         int nextRow = 0;
-        while (!xml.atEnd()) {
+        auto bad = [&](QStringView ref, int row) {
+            sheet->m_badReference = ref.left(40).toString();
+            sheet->m_badReferenceRow = row;
+        };
+        while (!xml.atEnd() && sheet->m_badReference.isEmpty()) {
             xml.readNext();
-            if (!xml.isStartElement())
+            if (!xml.isStartElement() || xml.name() != u"row")
                 continue;
-            if (xml.name() == u"row") {
-                const QStringView r = xml.attributes().value(QLatin1String("r"));
-                const int row = r.isEmpty() ? nextRow : r.toInt() - 1;
-                nextRow = row + 1;
-                int nextCol = 0;
+            const QStringView r = xml.attributes().value(QLatin1String("r"));
+            int row = nextRow;
+            if (!r.isEmpty()) {
+                bool numberOk = false;
+                const int n = r.toInt(&numberOk);
+                if (!numberOk || n < 1 || n > kMaxRows) {
+                    bad(r, -1);
+                    break;
+                }
+                row = n - 1;
+            }
+            if (row >= kMaxRows) {
+                bad(QString::number(qint64(row) + 1), -1);
+                break;
+            }
+            nextRow = row + 1;
+            int nextCol = 0;
+            while (xml.readNextStartElement()) {
+                if (xml.name() != u"c") {
+                    xml.skipCurrentElement();
+                    continue;
+                }
+                int cr = row, cc = nextCol;
+                const QStringView ref = xml.attributes().value(QLatin1String("r"));
+                if (!ref.isEmpty() && !ParseCellName(ref, cr, cc)) {
+                    bad(ref, row);
+                    break;
+                }
+                if (cc >= kMaxColumns) {
+                    bad(ColumnName(cc), row);
+                    break;
+                }
+                nextCol = cc + 1;
+                const QString type = xml.attributes().value(QLatin1String("t")).toString();
+                const int style = xml.attributes().value(QLatin1String("s")).toInt();
+                QString value;
+                bool hasValue = false, hasFormula = false;
+                QString inlineText;
+                bool hasInline = false;
                 while (xml.readNextStartElement()) {
-                    if (xml.name() != u"c") {
+                    if (xml.name() == u"v") {
+                        value = xml.readElementText();
+                        hasValue = true;
+                    } else if (xml.name() == u"f") {
+                        hasFormula = true;
                         xml.skipCurrentElement();
-                        continue;
-                    }
-                    int cr = row, cc = nextCol;
-                    const QStringView ref = xml.attributes().value(QLatin1String("r"));
-                    if (!ref.isEmpty())
-                        ParseCellName(ref, cr, cc);
-                    nextCol = cc + 1;
-                    const QString type = xml.attributes().value(QLatin1String("t")).toString();
-                    QString value;
-                    bool hasValue = false;
-                    QString inlineText;
-                    bool hasInline = false;
-                    while (xml.readNextStartElement()) {
-                        if (xml.name() == u"v") {
-                            value = xml.readElementText();
-                            hasValue = true;
-                        } else if (xml.name() == u"is") {
-                            inlineText = ReadStringItem(xml);
-                            hasInline = true;
-                        } else {
-                            xml.skipCurrentElement();
-                        }
-                    }
-                    if (type == u"inlineStr") {
-                        if (hasInline)
-                            sheet->WriteStr(cr, cc, inlineText);
-                    } else if (type == u"s") {
-                        const int index = value.toInt();
-                        if (hasValue && index >= 0 && index < strings.size())
-                            sheet->WriteStr(cr, cc, strings[index]);
-                    } else if (type == u"str" || type == u"e") {
-                        if (hasValue)
-                            sheet->WriteStr(cr, cc, value);
-                    } else if (hasValue) {
-                        sheet->WriteNum(cr, cc, value.toDouble());
+                    } else if (xml.name() == u"is") {
+                        inlineText = ReadStringItem(xml);
+                        hasInline = true;
+                    } else {
+                        xml.skipCurrentElement();
                     }
                 }
-                sheet->m_lastRow = std::max(sheet->m_lastRow, row + 1);
+                if (!hasValue && !hasInline && !hasFormula)
+                    continue;  // a formatted empty cell
+                if (!CountCell())
+                    return false;
+                if (type == u"inlineStr") {
+                    if (hasInline)
+                        sheet->WriteStr(cr, cc, inlineText);
+                } else if (hasFormula && !hasValue) {
+                    // Written by a tool that leaves the working out to the reader.
+                    sheet->Put(cr, cc, SpreadsheetSheet::Cell{SpreadsheetSheet::Cell::UnknownResult, 0, {}, nullptr});
+                } else if (type == u"s") {
+                    bool indexOk = false;
+                    const int index = value.toInt(&indexOk);
+                    if (indexOk && index >= 0 && index < strings.size())
+                        sheet->WriteStr(cr, cc, strings[index]);
+                    else
+                        sheet->Put(cr, cc, SpreadsheetSheet::Cell{SpreadsheetSheet::Cell::NotANumber, 0, {}, nullptr});
+                } else if (type == u"str" || type == u"e" || type == u"d") {
+                    sheet->WriteStr(cr, cc, value);
+                } else {
+                    double number = 0;
+                    if (ParseStoredNumber(value, number)) {
+                        sheet->WriteNum(cr, cc, number);
+                        if (style >= 0 && size_t(style) < xfDigits.size())
+                            sheet->SetMinDigits(cr, cc, xfDigits[size_t(style)]);
+                    } else {
+                        sheet->Put(cr, cc, SpreadsheetSheet::Cell{SpreadsheetSheet::Cell::NotANumber, 0, value.left(40), nullptr});
+                    }
+                }
             }
+            sheet->m_lastRow = std::max(sheet->m_lastRow, row + 1);
         }
-        if (xml.hasError()) {
-            m_sheets.clear();
+        if (xml.hasError())
             return false;
-        }
     }
     return true;
 }

@@ -9,9 +9,12 @@
 #include "support/Fixture.h"
 #include "support/TestDb.h"
 #include "support/XlsFile.h"
+#include "support/ZipParts.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
+#include <limits>
 
 namespace {
 // A sheet's rows written as .xls (through the test's writer) or .xlsx
@@ -38,6 +41,11 @@ bool WriteBook(const QString& path, const QString& sheetName, const QList<QVaria
                 s->WriteNum(r, c, v.toDouble());
         }
     return book.Save(path);
+}
+
+QString FixtureFile(const char* name)
+{
+    return QStringLiteral(KORVAL_SOURCE_DIR "/tests/fixtures/") + QLatin1String(name);
 }
 
 const QVariantList kHeader = {QStringLiteral("เลข"), QStringLiteral("บน"), QStringLiteral("ล่าง"), QStringLiteral("โต๊ด")};
@@ -77,6 +85,16 @@ private slots:
     void manyNumbersAddToTotals_data() { QTest::addColumn<int>("engine"); AddEngineRows(); }
     void manyNumbersAddToTotals();
     void rebuildTotals();
+    void officeFiles_data();
+    void officeFiles();
+    void formulaWithoutResult_data();
+    void formulaWithoutResult();
+    void hostileXlsx_data();
+    void hostileXlsx();
+    void hostileXls_data();
+    void hostileXls();
+    void closedDrawStoresNothing_data() { QTest::addColumn<int>("engine"); AddEngineRows(); }
+    void closedDrawStoresNothing();
 };
 
 void TestBetImport::importBooksLines_data()
@@ -115,20 +133,21 @@ void TestBetImport::importBooksLines()
     }));
     const BetImportFile read = ReadBetImport(path);
     QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
-    QCOMPARE(read.rowsRead, 7);
-    QCOMPARE(int(read.lines.size()), 4);
+    QCOMPARE(read.rowsPassedOver, 1);  // the blank number; the empty row is no row at all
+    QCOMPARE(int(read.lines.size()), 5);
 
     ScopedConnection open;
     SqlBetLineBooker booker;
     const BetImportResult r = StoreBetImport(read.lines, 2, booker);
     QCOMPARE(r.poyno, 4);
-    QCOMPARE(r.lines, 4);
+    QCOMPARE(r.lines, 5);
 
     const auto rows = db->Query(QStringLiteral("select sqorder,digit,amnt1,amnt2,amnt3,flag,poyno,cusno from trans "
                                                "where cusno=2 order by sqorder"));
     const QList<QVariantList> expected = {
         {3, "012", 100.0, 0.0, 0.0, 0, 4, 2}, {4, "12", 20.5, 5.0, 0.0, 0, 4, 2},
-        {5, "21", 0.0, 0.0, 10.0, 0, 4, 2}, {6, "4321", 3.0, 0.0, 4.0, 0, 4, 2}};
+        {5, "21", 0.0, 0.0, 10.0, 0, 4, 2}, {6, "0", 50.0, 50.0, 50.0, 0, 4, 2},
+        {7, "4321", 3.0, 0.0, 4.0, 0, 4, 2}};
     QCOMPARE(rows.size(), expected.size());
     for (int i = 0; i < rows.size(); ++i)
         for (int c = 0; c < 8; ++c)
@@ -171,7 +190,26 @@ void TestBetImport::hostileFiles_data()
                        << QStringLiteral("แถวที่ 2: เลข \"1a\" ต้องเป็นตัวเลข 1 ถึง 5 หลัก");
         row("fraction") << file << kBetImportSheet << QList<QVariantList>{kHeader, {12.5, 10, 0, 0}}
                         << QStringLiteral("แถวที่ 2: เลข 12.5 ต้องเป็นตัวเลข 1 ถึง 5 หลัก");
+        // Amounts the bet entry could never take: its fields hold six characters.
+        row("1e308 upper") << file << kBetImportSheet << QList<QVariantList>{kHeader, {QStringLiteral("12"), 1e308, 0, 0}}
+                           << QStringLiteral("แถวที่ 2: จำนวนเงินบน 1e+308 เกินกว่าที่บันทึกได้ (ไม่เกิน 999,999)");
+        row("1e20 lower") << file << kBetImportSheet
+                          << QList<QVariantList>{kHeader, {QStringLiteral("12"), 10, 0, 0}, {QStringLiteral("13"), 0, 1e20, 0}}
+                          << QStringLiteral("แถวที่ 3: จำนวนเงินล่าง 1e+20 เกินกว่าที่บันทึกได้ (ไม่เกิน 999,999)");
+        row("one million tod") << file << kBetImportSheet << QList<QVariantList>{kHeader, {QStringLiteral("12"), 0, 0, 1000000}}
+                               << QStringLiteral("แถวที่ 2: จำนวนเงินโต๊ด 1,000,000 เกินกว่าที่บันทึกได้ (ไม่เกิน 999,999)");
+        row("largest amount") << file << kBetImportSheet << QList<QVariantList>{kHeader, {QStringLiteral("12"), 999999, 0, 0}}
+                              << QString();
     }
+    // Values a .xls number record can hold though no amount is one (the
+    // .xlsx writer cannot write them; the raw .xlsx table has them).
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("xls infinite upper") << "in.xls" << kBetImportSheet << QList<QVariantList>{kHeader, {QStringLiteral("12"), inf, 0, 0}}
+                                        << QStringLiteral("แถวที่ 2: จำนวนเงินบนต้องเป็นตัวเลขไม่ติดลบ");
+    QTest::newRow("xls NaN tod") << "in.xls" << kBetImportSheet << QList<QVariantList>{kHeader, {QStringLiteral("12"), 1, 0, nan}}
+                                 << QStringLiteral("แถวที่ 2: จำนวนเงินโต๊ดต้องเป็นตัวเลขไม่ติดลบ");
+    QTest::newRow("xls NaN number") << "in.xls" << kBetImportSheet << QList<QVariantList>{kHeader, {nan, 1, 0, 0}}
+                                    << QStringLiteral("แถวที่ 2: เลข nan ต้องเป็นตัวเลข 1 ถึง 5 หลัก");
 }
 
 void TestBetImport::hostileFiles()
@@ -185,7 +223,7 @@ void TestBetImport::hostileFiles()
     QVERIFY(WriteBook(path, sheet, rows));
     const BetImportFile read = ReadBetImport(path);
     QCOMPARE(read.error, message);
-    QVERIFY(read.lines.empty() || !read.error.isEmpty());
+    QVERIFY(read.lines.empty() || read.error.isEmpty());
 }
 
 void TestBetImport::failureStoresNothing()
@@ -352,6 +390,235 @@ void TestBetImport::rebuildTotals()
     ScopedConnection open;
     QCOMPARE(RebuildSumTran(theApp.m_strTrandt), 0);
     QCOMPARE(db->Scalar(QStringLiteral("select uamnt from sumtran where digit='88'")).toDouble(), 4.0);
+}
+
+// Files saved by a spreadsheet program (tests/fixtures/office-slip.fods,
+// saved as .xls and .xlsx): amounts worked out by formulas, numbers shown
+// with leading zeros by their number format, a bet on 0 and an unused row.
+void TestBetImport::officeFiles_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("file");
+    for (const char* file : {"office-slip.xls", "office-slip.xlsx"}) {
+        QTest::addRow("sqlite %s", file) << int(TestDb::Sqlite) << QString::fromLatin1(file);
+        QTest::addRow("firebird %s", file) << int(TestDb::Firebird) << QString::fromLatin1(file);
+    }
+}
+
+void TestBetImport::officeFiles()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, file);
+    auto db = TestDb::CreateForApp(engine);
+    QVERIFY(db);
+    theApp.m_strOprno = QStringLiteral("PC1");
+    Fixture f(*db);
+    f.Customer(1, QStringLiteral("หนึ่ง"));
+    const BetImportFile read = ReadBetImport(FixtureFile(file.toLatin1().constData()));
+    QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    const QStringList expected = {
+        QStringLiteral("2 012 100/0/0"),   // "000" format; upper =50+50
+        QStringLiteral("3 0 25/0/0"),      // the running number 0; upper =B2/4
+        QStringLiteral("5 345 10/20/30"),  // =B5*2, =SUM(B5:C5)
+        QStringLiteral("6 07 5.5/0/0"),    // "00" format
+        QStringLiteral("7 00012 1/2/3"),   // a formula number in "00000" format
+    };
+    QStringList lines;
+    for (const BetImportLine& l : read.lines)
+        lines << QStringLiteral("%1 %2 %3/%4/%5").arg(l.row).arg(l.digit).arg(l.upper).arg(l.lower).arg(l.tod);
+    QCOMPARE(lines, expected);
+    QCOMPARE(read.rowsPassedOver, 1);  // row 4: number 0, amounts 0
+
+    ScopedConnection open;
+    SqlBetLineBooker booker;
+    QCOMPARE(StoreBetImport(read.lines, 1, booker).lines, 5);
+    QCOMPARE(db->Query(QStringLiteral("select digit from trans order by sqorder")),
+             (QList<QVariantList>{{"012"}, {"0"}, {"345"}, {"07"}, {"00012"}}));
+    QCOMPARE(db->Scalar(QStringLiteral("select uamnt from sumtran where digit='0'")).toDouble(), 25.0);
+    QCOMPARE(db->Scalar(QStringLiteral("select tamnt from sumtran where digit='345'")).toDouble(), 30.0);
+}
+
+// A formula whose result the file does not hold is never read as 0: the
+// whole file is refused, naming the cell.
+void TestBetImport::formulaWithoutResult_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("message");
+    const QString advice = QStringLiteral("เป็นสูตรที่ไฟล์ไม่ได้เก็บผลลัพธ์ที่เป็นตัวเลขไว้ จึงไม่รู้ค่า "
+                                          "กรุณาเปิดไฟล์ในโปรแกรมตารางคำนวณแล้วบันทึกไฟล์เป็น .xlsx ก่อนนำเข้า");
+    QTest::newRow("xlsx saved without results") << "strip" << QStringLiteral("แถวที่ 2 คอลัมน์ B (เซลล์ B2): ") + advice;
+    QTest::newRow("xlsx formula alone") << "raw" << QStringLiteral("แถวที่ 3 คอลัมน์ D (เซลล์ D3): ") + advice;
+    QTest::newRow("xls error result") << "xls" << QStringLiteral("แถวที่ 3 คอลัมน์ C (เซลล์ C3): ") + advice;
+}
+
+void TestBetImport::formulaWithoutResult()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("in.xlsx"));
+    if (source == u"strip") {
+        // The spreadsheet program's own file, its stored results taken out.
+        auto parts = ReadZip(FixtureFile("office-slip.xlsx"));
+        QVERIFY(!parts.isEmpty());
+        for (auto& [name, data] : parts)
+            if (name.startsWith(QLatin1String("xl/worksheets/")))
+                data = QString::fromUtf8(data).remove(QRegularExpression(QStringLiteral("(?<=</f>)<v>[^<]*</v>"))).toUtf8();
+        QVERIFY(WriteZip(path, parts));
+    } else if (source == u"raw") {
+        QVERIFY(WriteSheetXlsx(path, kBetImportSheet, "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>12</t></is></c><c r=\"B2\"><v>5</v></c></row>"
+                                   "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>13</t></is></c><c r=\"D3\"><f>B2*2</f></c></row>"));
+    } else {
+        path = FixtureFile("office-formula-error.xls");
+    }
+    const BetImportFile read = ReadBetImport(path);
+    QCOMPARE(read.error, message);
+    QVERIFY(read.lines.empty());
+}
+
+// Hostile .xlsx files through the import's own reader: each is refused
+// with a Thai message, or read as it is, without taking the machine.
+void TestBetImport::hostileXlsx_data()
+{
+    QTest::addColumn<QString>("build");
+    QTest::addColumn<QByteArray>("sheetData");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("lines");
+    const QByteArray a2 = "<c r=\"A2\" t=\"inlineStr\"><is><t>12</t></is></c>";
+    auto sheet = [&](const char* name, const QByteArray& data, const QString& message, int lines = 0) {
+        QTest::newRow(name) << "sheet" << data << message << lines;
+    };
+    const QString farRow = QStringLiteral("ไฟล์นี้มีแถวที่ \"%1\" ซึ่งเกินขนาดของแผ่นงาน ไฟล์นี้อาจเสีย จึงไม่ได้นำเข้า");
+    const QString badCell = QStringLiteral("แถวที่ 2: ตำแหน่งเซลล์ \"%1\" ในไฟล์ไม่ถูกต้อง ไฟล์นี้อาจเสีย จึงไม่ได้นำเข้า");
+    const QString notNumber = QStringLiteral("แถวที่ 2 คอลัมน์ %1 (เซลล์ %1%2): ค่าในเซลล์ไม่ใช่ตัวเลข ไฟล์นี้อาจเสีย");
+    sheet("row 2,000,000,000", "<row r=\"2000000000\"><c t=\"inlineStr\"><is><t>12</t></is></c><c><v>5</v></c></row>",
+          farRow.arg("2000000000"));
+    sheet("row past 64 bits", "<row r=\"99999999999999999999\"><c><v>12</v></c></row>", farRow.arg("99999999999999999999"));
+    sheet("row -5", "<row r=\"-5\"><c><v>12</v></c></row>", farRow.arg("-5"));
+    sheet("last row of a sheet", "<row r=\"1048576\"><c r=\"A1048576\"><v>12</v></c><c r=\"B1048576\"><v>5</v></c></row>",
+          QString(), 1);
+    sheet("row reference overflows", "<row r=\"2\">" + a2 + "<c r=\"B99999999999999999999\"><v>5</v></c></row>",
+          badCell.arg("B99999999999999999999"));
+    sheet("column reference overflows", "<row r=\"2\">" + a2 + "<c r=\"ZZZZZZZZZZZZZZB2\"><v>5</v></c></row>",
+          badCell.arg("ZZZZZZZZZZZZZZB2"));
+    sheet("column past the sheet", "<row r=\"2\">" + a2 + "<c r=\"XFE2\"><v>5</v></c></row>", badCell.arg("XFE2"));
+    sheet("garbage amount", "<row r=\"2\">" + a2 + "<c r=\"B2\"><v>12abc</v></c></row>", notNumber.arg("B").arg(2));
+    sheet("garbage number", "<row r=\"2\"><c r=\"A2\"><v>1x2</v></c><c r=\"B2\"><v>5</v></c></row>", notNumber.arg("A").arg(2));
+    sheet("NaN amount", "<row r=\"2\">" + a2 + "<c r=\"C2\"><v>NaN</v></c></row>", notNumber.arg("C").arg(2));
+    sheet("INF amount", "<row r=\"2\">" + a2 + "<c r=\"D2\"><v>INF</v></c></row>", notNumber.arg("D").arg(2));
+    sheet("1e400 amount", "<row r=\"2\">" + a2 + "<c r=\"B2\"><v>1e400</v></c></row>", notNumber.arg("B").arg(2));
+    sheet("1e308 amount", "<row r=\"2\">" + a2 + "<c r=\"B2\"><v>1e308</v></c></row>",
+          QStringLiteral("แถวที่ 2: จำนวนเงินบน 1e+308 เกินกว่าที่บันทึกได้ (ไม่เกิน 999,999)"));
+    sheet("shared string past the list", "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>99999999999</v></c></row>",
+          notNumber.arg("A").arg(2));
+    QByteArray rows = "<row><c t=\"inlineStr\"><is><t>เลข</t></is></c></row>";
+    for (int r = 2; r <= kMaxImportLines + 1; ++r)
+        rows += "<row><c><v>" + QByteArray::number(r % 100) + "</v></c><c><v>1</v></c></row>";
+    sheet("20,000 lines", rows, QString(), kMaxImportLines);
+    sheet("20,001 lines", rows + "<row><c><v>7</v></c><c><v>1</v></c></row>",
+          QStringLiteral("โพยนี้มีเกิน 20,000 รายการ ซึ่งเกินกว่าที่นำเข้าได้ในครั้งเดียว กรุณาแบ่งเป็นหลายไฟล์"));
+    QByteArray cells;
+    const QByteArray row100 = "<row>" + QByteArray("<c><v>1</v></c>").repeated(100) + "</row>";
+    cells = row100.repeated(SpreadsheetBook::kMaxCells / 100) + "<row><c><v>1</v></c></row>";
+    const QString tooLarge = QStringLiteral("ไฟล์นี้ใหญ่เกินกว่าจะเป็นโพย (ข้อมูลเกิน 16 MB หรือเกิน 400,000 เซลล์) จึงไม่ได้นำเข้า");
+    sheet("400,001 cells", cells, tooLarge);
+    QTest::newRow("shared strings bomb") << "bomb" << QByteArray() << tooLarge << 0;
+    QTest::newRow("truncated zip") << "truncated" << QByteArray()
+                                   << QStringLiteral("อ่านไฟล์นี้ไม่ได้ ไฟล์ต้องเป็น Excel (.xls หรือ .xlsx)") << 0;
+}
+
+void TestBetImport::hostileXlsx()
+{
+    QFETCH(QString, build);
+    QFETCH(QByteArray, sheetData);
+    QFETCH(QString, message);
+    QFETCH(int, lines);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.xlsx"));
+    if (build == u"sheet") {
+        QVERIFY(WriteSheetXlsx(path, kBetImportSheet, sheetData));
+    } else if (build == u"bomb") {
+        // 40 MB of one text packed into a few tens of kB.
+        QVERIFY(WriteSheetXlsx(path, kBetImportSheet, "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c></row>",
+                             "<sst><si><t>" + QByteArray(40 * 1024 * 1024, 'a') + "</t></si></sst>"));
+        QVERIFY(QFileInfo(path).size() < 1024 * 1024);
+    } else {
+        QVERIFY(QFile::copy(FixtureFile("office-slip.xlsx"), path));
+        QFile f(path);
+        QVERIFY(f.resize(f.size() / 2));
+    }
+    const BetImportFile read = ReadBetImport(path);
+    QCOMPARE(read.error, message);
+    QCOMPARE(int(read.lines.size()), lines);
+}
+
+void TestBetImport::hostileXls_data()
+{
+    QTest::addColumn<QString>("build");
+    QTest::addColumn<QString>("message");
+    const QString unreadable = QStringLiteral("อ่านไฟล์นี้ไม่ได้ ไฟล์ต้องเป็น Excel (.xls หรือ .xlsx)");
+    QTest::newRow("truncated") << "truncated" << unreadable;
+    QTest::newRow("directory past the end") << "directory" << unreadable;
+    QTest::newRow("allocation table loops") << "loop" << unreadable;
+    QTest::newRow("claims 65536 rows of 256 cells") << "huge"
+        << QStringLiteral("ไฟล์นี้ใหญ่เกินกว่าจะเป็นโพย (ข้อมูลเกิน 16 MB หรือเกิน 400,000 เซลล์) จึงไม่ได้นำเข้า");
+}
+
+void TestBetImport::hostileXls()
+{
+    QFETCH(QString, build);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.xls"));
+    XlsFile xls;
+    xls.Sheet(kBetImportSheet).Row(0, kHeader).Row(1, {QStringLiteral("12"), 10, 0, 0});
+    if (build == u"huge")
+        xls.Cell(65535, 255, 1);
+    QVERIFY(xls.Save(path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QByteArray data = f.readAll();
+    if (build == u"truncated") {
+        data.truncate(data.size() / 2);
+    } else if (build == u"directory") {
+        qToLittleEndian<quint32>(0x7FFFFF00, data.data() + 0x30);
+    } else if (build == u"loop") {
+        // The workbook stream's first sector points back at itself.
+        const quint32 fatSector = qFromLittleEndian<quint32>(data.constData() + 0x4C);
+        qToLittleEndian<quint32>(0, data.data() + (fatSector + 1) * 512);
+    }
+    f.resize(0);
+    f.seek(0);
+    f.write(data);
+    f.close();
+    const BetImportFile read = ReadBetImport(path);
+    QCOMPARE(read.error, message);
+    QVERIFY(read.lines.empty());
+}
+
+// An import is refused while betting is closed for the draw, as the bet
+// entry refuses a line: nothing stored.
+void TestBetImport::closedDrawStoresNothing()
+{
+    QFETCH(int, engine);
+    auto db = TestDb::CreateForApp(engine);
+    QVERIFY(db);
+    theApp.m_strOprno = QStringLiteral("PC1");
+    Fixture f(*db);
+    f.Customer(1, QStringLiteral("หนึ่ง")).Bet(1, 1, "12", 10, 0, 0);
+    db->Exec(QStringLiteral("insert into tclosed(trandt,closed) values(%1,'Y')").arg(f.Date()));
+    const std::vector<BetImportLine> lines = {{2, "12", 5, 0, 0}, {3, "34", 5, 0, 0}};
+    ScopedConnection open;
+    SqlBetLineBooker booker;
+    const BetImportResult r = StoreBetImport(lines, 1, booker);
+    QVERIFY(r.closed);
+    QCOMPARE(r.lines, 0);
+    QCOMPARE(db->Scalar(QStringLiteral("select count(*) from trans")).toInt(), 1);
+    QCOMPARE(db->Scalar(QStringLiteral("select sum(uamnt) from sumtran")).toDouble(), 10.0);
+
+    db->Exec(QStringLiteral("update tclosed set closed='N'"));
+    QVERIFY(!StoreBetImport(lines, 1, booker).closed);
+    QCOMPARE(db->Scalar(QStringLiteral("select count(*) from trans")).toInt(), 3);
 }
 
 QTEST_MAIN(TestBetImport)

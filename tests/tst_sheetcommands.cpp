@@ -1,5 +1,6 @@
 // The main frame's spreadsheet and transfer commands, run from their
 // actions with the file question and the customer choice answered.
+#include "betting/BetBook.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/ui/MainFrm.h"
@@ -23,6 +24,9 @@ private slots:
     void cleanup();
     void importCommand_data() { QTest::addColumn<int>("engine"); AddEngineRows(); }
     void importCommand();
+    void importRefusedWhileClosed_data();
+    void importRefusedWhileClosed();
+    void importMessageCountsLines();
     void salesExportCommand();
     void rebuildAndSendCommands();
 
@@ -129,6 +133,92 @@ void TestSheetCommands::importCommand()
     messages.Clear();
     action->trigger();
     QCOMPARE(messages.Count(), 0);
+}
+
+// Betting closed for the draw (closed before the command, or while the
+// customer was being chosen): the bet entry's message, nothing stored.
+void TestSheetCommands::importRefusedWhileClosed_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<bool>("whileChoosing");
+    for (const bool whileChoosing : {false, true}) {
+        QTest::addRow("sqlite%s", whileChoosing ? ", closed while choosing" : "") << int(TestDb::Sqlite) << whileChoosing;
+        QTest::addRow("firebird%s", whileChoosing ? ", closed while choosing" : "") << int(TestDb::Firebird) << whileChoosing;
+    }
+}
+
+void TestSheetCommands::importRefusedWhileClosed()
+{
+    QFETCH(int, engine);
+    QFETCH(bool, whileChoosing);
+    auto db = TestDb::CreateForApp(engine);
+    QVERIFY(db);
+    Fixture f(*db);
+    f.Customer(1, QStringLiteral("หนึ่ง")).Result(QStringLiteral("123456"), QStringLiteral("78"));
+    QTemporaryDir dir;
+    m_answer = dir.filePath(QStringLiteral("slip.xlsx"));
+    {
+        SpreadsheetBook book;
+        SpreadsheetSheet* s = book.AddSheet(kBetImportSheet);
+        s->WriteStr(1, 0, QStringLiteral("12"));
+        s->WriteNum(1, 1, 100);
+        QVERIFY(book.Save(m_answer));
+    }
+    const QString close = QStringLiteral("insert into tclosed(trandt,closed) values(%1,'Y')").arg(f.Date());
+    if (!whileChoosing)
+        db->Exec(close);
+    CMainFrame frame;
+    MessageScript messages;
+    WhenModalOpens([&](QWidget* modal) {
+        ++m_chooserCalls;
+        if (whileChoosing)
+            db->Exec(close);  // another computer closes the draw meanwhile
+        QTest::keyClick(modal, whileChoosing ? Qt::Key_Return : Qt::Key_Escape);
+    });
+    frame.CommandAction(32832)->trigger();
+    QCOMPARE(messages.Count(), 1);
+    QCOMPARE(messages.Shown()[0].text, BetBook::ClosedMessage());  // the bet entry's own box
+    QVERIFY(messages.Saw(QStringLiteral("ปิดรับข้อมูลแล้ว")));
+    QCOMPARE(m_chooserCalls, whileChoosing ? 1 : 0);
+    QCOMPARE(db->Scalar(QStringLiteral("select count(*) from trans")).toInt(), 0);
+    QCOMPARE(db->Scalar(QStringLiteral("select count(*) from sumtran")).toInt(), 0);
+    QVERIFY(!g_pConnection->IsOpen());
+}
+
+// The closing message counts the lines stored, and says how many rows
+// were passed over when there were any.
+void TestSheetCommands::importMessageCountsLines()
+{
+    auto db = TestDb::CreateForApp(TestDb::Sqlite);
+    QVERIFY(db);
+    Fixture f(*db);
+    f.Customer(1, QStringLiteral("หนึ่ง"));
+    QTemporaryDir dir;
+    m_answer = dir.filePath(QStringLiteral("slip.xlsx"));
+    {
+        SpreadsheetBook book;
+        SpreadsheetSheet* s = book.AddSheet(kBetImportSheet);
+        s->WriteStr(0, 0, QStringLiteral("เลข"));
+        const QList<QVariantList> rows = {
+            {QStringLiteral("12"), 100}, {0, 0, 0}, {QVariant(), 5}, {QStringLiteral("34"), 10},
+            {0, 0, 0, 7}, {QStringLiteral(" "), 3}, {QStringLiteral("56"), 1},
+        };
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < rows[r].size(); ++c)
+                if (rows[r][c].typeId() == QMetaType::QString)
+                    s->WriteStr(r + 1, c, rows[r][c].toString());
+                else if (rows[r][c].isValid())
+                    s->WriteNum(r + 1, c, rows[r][c].toDouble());
+        QVERIFY(book.Save(m_answer));
+    }
+    CMainFrame frame;
+    MessageScript messages;
+    WhenModalOpens([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Return); });
+    frame.CommandAction(32832)->trigger();
+    QCOMPARE(messages.Texts(),
+             QStringLiteral("Message: ใส่ข้อมูลเป็นใบที่ 1 จำนวน 4 เรคคอร์ดแล้ว (ข้าม 3 แถวที่ไม่มีเลขหรือไม่มีจำนวนเงิน)"));
+    QCOMPARE(db->Query(QStringLiteral("select digit from trans order by sqorder")),
+             (QList<QVariantList>{{"12"}, {"34"}, {"0"}, {"56"}}));
 }
 
 void TestSheetCommands::salesExportCommand()

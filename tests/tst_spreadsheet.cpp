@@ -4,31 +4,10 @@
 #include "reports/Spreadsheet.h"
 #include "support/XlsFile.h"
 #include "support/XlsxProbe.h"
+#include "support/ZipParts.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
-
-namespace {
-// A zip of the given parts, for .xlsx files made by other programs.
-bool WriteZip(const QString& path, const QList<QPair<QString, QByteArray>>& parts)
-{
-    QuaZip zip(path);
-    if (!zip.open(QuaZip::mdCreate))
-        return false;
-    for (const auto& [name, data] : parts) {
-        QuaZipFile f(&zip);
-        if (!f.open(QIODevice::WriteOnly, QuaZipNewInfo(name)))
-            return false;
-        f.write(data);
-        f.close();
-    }
-    zip.close();
-    return zip.getZipError() == 0;
-}
-}  // namespace
 
 class TestSpreadsheet : public QObject {
     Q_OBJECT
@@ -38,6 +17,10 @@ private slots:
     void formulaValues();
     void readsXls();
     void readsXlsxSharedAndInlineStrings();
+    void cellNames_data();
+    void cellNames();
+    void readsWhatOfficeFilesShow_data();
+    void readsWhatOfficeFilesShow();
     void refusesWhatIsNotASpreadsheet_data();
     void refusesWhatIsNotASpreadsheet();
 };
@@ -249,6 +232,82 @@ void TestSpreadsheet::readsXlsxSharedAndInlineStrings()
     QCOMPARE(s->ReadStr(4, 0).value_or(QString()), QStringLiteral("abc"));
     QCOMPARE(s->ReadNum(4, 2), 200.5);
     QCOMPARE(s->ReadStr(4, 26).value_or(QString()), QStringLiteral("q"));
+}
+
+// Cell names are read with their size checked as they are read: a name
+// beyond the sheet is no name (and no overflow).
+void TestSpreadsheet::cellNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("col");
+    QTest::addColumn<double>("sum");  // of SUM(A1:name), A1 holding 10; -1: not tried
+    QTest::newRow("A1") << "A1" << true << 0 << 0 << 10.0;
+    QTest::newRow("AB12") << "AB12" << true << 11 << 27 << 10.0;
+    QTest::newRow("lower case") << "ab12" << true << 11 << 27 << 10.0;
+    QTest::newRow("last cell of a sheet") << "XFD1048576" << true << 1048575 << 16383 << -1.0;
+    QTest::newRow("column past the sheet") << "XFE1" << false << 0 << 0 << 0.0;
+    QTest::newRow("row past the sheet") << "A1048577" << false << 0 << 0 << 0.0;
+    QTest::newRow("row past 32 bits") << "B99999999999999999999" << false << 0 << 0 << 0.0;
+    QTest::newRow("column past 32 bits") << "ZZZZZZZZZZZZZZB2" << false << 0 << 0 << 0.0;
+    QTest::newRow("row 0") << "A0" << false << 0 << 0 << 0.0;
+    QTest::newRow("no column") << "12" << false << 0 << 0 << 0.0;
+    QTest::newRow("no row") << "AB" << false << 0 << 0 << 0.0;
+    QTest::newRow("row first") << "1A" << false << 0 << 0 << 0.0;
+    QTest::newRow("Thai letter") << "ก1" << false << 0 << 0 << 0.0;
+    QTest::newRow("trailing text") << "A1x" << false << 0 << 0 << 10.0;
+}
+
+void TestSpreadsheet::cellNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, ok);
+    QFETCH(int, row);
+    QFETCH(int, col);
+    QFETCH(double, sum);
+    int r = -1, c = -1;
+    QCOMPARE(ParseCellName(name, r, c), ok);
+    if (ok) {
+        QCOMPARE(r, row);
+        QCOMPARE(c, col);
+        QCOMPARE(ColumnName(c) + QString::number(r + 1), name.toUpper());
+    }
+    // A formula over such a name takes nothing from outside the sheet.
+    if (sum >= 0) {
+        SpreadsheetBook book;
+        SpreadsheetSheet* s = book.AddSheet(QStringLiteral("Sheet1"));
+        s->WriteNum(0, 0, 10);
+        QCOMPARE(SpreadsheetBook::Evaluate(*s, QStringLiteral("SUM(A1:%1)").arg(name)), sum);
+    }
+}
+
+// Files saved by a spreadsheet program: formula cells as their stored
+// results and the leading zeros of number formats, in .xls and .xlsx alike.
+void TestSpreadsheet::readsWhatOfficeFilesShow_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("xls") << "office-slip.xls";
+    QTest::newRow("xlsx") << "office-slip.xlsx";
+}
+
+void TestSpreadsheet::readsWhatOfficeFilesShow()
+{
+    QFETCH(QString, file);
+    SpreadsheetBook book;
+    QVERIFY(book.Load(QStringLiteral(KORVAL_SOURCE_DIR "/tests/fixtures/") + file));
+    QCOMPARE(book.SheetName(1), QStringLiteral("โพย"));
+    const SpreadsheetSheet* s = book.GetSheet(1);
+    QCOMPARE(s->CellKind(1, 1), SpreadsheetCell::Number);
+    QCOMPARE(s->ReadNum(1, 1), 100.0);  // =50+50
+    QCOMPARE(s->ReadNum(4, 3), 30.0);   // =SUM(B5:C5)
+    QCOMPARE(s->CellKind(1, 2), SpreadsheetCell::Empty);
+    QCOMPARE(s->MinDigits(1, 0), 3);  // 000
+    QCOMPARE(s->MinDigits(5, 0), 2);  // 00
+    QCOMPARE(s->MinDigits(6, 0), 5);  // 00000 on a formula
+    QCOMPARE(s->ReadNum(6, 0), 12.0);
+    QCOMPARE(s->MinDigits(2, 1), 0);  // General
+    QCOMPARE(s->UsedRows(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
 }
 
 void TestSpreadsheet::refusesWhatIsNotASpreadsheet_data()

@@ -55,6 +55,10 @@ void CMainFrame::OnImportExcel()
     if (!open.IsOpen())
         return;
     try {
+        // Refused as the bet entry refuses, before the customer is asked
+        // for; the store checks again in its transaction.
+        if (RefuseWhileBettingClosed(*g_pConnection, theApp.m_strTrandt))
+            return;
         // The customer of the new slip; the chooser offers no "all".
         CSelcus chooser(this, 1);
         const int cusno = chooser.exec();
@@ -62,8 +66,14 @@ void CMainFrame::OnImportExcel()
             return;
         SqlBetLineBooker booker;
         const BetImportResult result = StoreBetImport(file.lines, cusno, booker);
-        AppMessageBox(QStringLiteral("ใส่ข้อมูลเป็นใบที่ %1 จำนวน %2 เรคคอร์ดแล้ว").arg(result.poyno).arg(file.rowsRead),
-                      QStringLiteral("Message"), MB_ICONINFORMATION);
+        if (result.closed) {
+            AppMessageBox(BetBook::ClosedMessage(), QString(), MB_OK);
+            return;
+        }
+        QString text = QStringLiteral("ใส่ข้อมูลเป็นใบที่ %1 จำนวน %2 เรคคอร์ดแล้ว").arg(result.poyno).arg(result.lines);
+        if (file.rowsPassedOver > 0)
+            text += QStringLiteral(" (ข้าม %1 แถวที่ไม่มีเลขหรือไม่มีจำนวนเงิน)").arg(file.rowsPassedOver);
+        AppMessageBox(text, QStringLiteral("Message"), MB_ICONINFORMATION);
     } catch (const DbError& e) {
         ShowDatabaseError(e, MB_ICONINFORMATION);
     }
