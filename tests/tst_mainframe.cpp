@@ -473,6 +473,22 @@ private slots:
         frame.RunCommand(32790);
         QVERIFY(!g_pConnection->IsOpen());
         QCOMPARE(messages.Count(), 1);
+
+        // A failed statement is an error for the command, not "0 rows":
+        // what follows it does not run, and the box comes once, from the frame.
+        messages.Clear();
+        bool wentOn = false;
+        frame.SetCommandHandler(
+            32790,
+            [&] {
+                theApp.ExecuteSQL(QStringLiteral("DELETE FROM nowhere WHERE trandt=%1").arg(theApp.m_strTrandt));
+                wentOn = true;
+            },
+            true);
+        frame.RunCommand(32790);
+        QVERIFY(!wentOn);
+        QVERIFY(!g_pConnection->IsOpen());
+        QCOMPARE(messages.Count(), 1);
     }
 
     void startupAddsTheCloseBettingItemOnlyForLocalhost_data()
