@@ -24,17 +24,7 @@ namespace {
 QString Totals()
 {
     bench::Digest digest;
-    Recordset rs;
-    rs.Open(QStringLiteral("select digit,uamnt,lamnt,tamnt,cuamnt,clamnt,ctamnt from sumtran where trandt=%1 "
-                           "order by digit")
-                .arg(theApp.m_strTrandt),
-            g_pConnection);
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        digest.Add(GetFieldString(rs, 0));
-        for (int i = 1; i <= 6; ++i)
-            digest.Add(GetFieldDouble(rs, i));
-        digest.EndRow();
-    }
+    bench::AddTotals(digest);
     return digest.ToString();
 }
 

@@ -150,6 +150,21 @@ QString Digest::ToString() const
     return QStringLiteral("%1 rows, digest %2").arg(m_rows).arg(m_hash, 16, 16, QLatin1Char('0'));
 }
 
+void AddTotals(Digest& digest)
+{
+    Recordset rs;
+    rs.Open(QStringLiteral("select digit,uamnt,lamnt,tamnt,cuamnt,clamnt,ctamnt from sumtran where trandt=%1 "
+                           "order by digit")
+                .arg(theApp.m_strTrandt),
+            g_pConnection);
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        digest.Add(GetFieldString(rs, 0));
+        for (int i = 1; i <= 6; ++i)
+            digest.Add(GetFieldDouble(rs, i));
+        digest.EndRow();
+    }
+}
+
 Target TargetOf(const TestDb& db)
 {
     // Read the way the program reads its connection string, quoting and all.

@@ -72,6 +72,9 @@ private:
     void Mix(const void* data, size_t size);
 };
 
+// The draw's number totals (sumtran), by number, added to the digest.
+void AddTotals(Digest& digest);
+
 // The test database's file (SQLite) or server path, user and password.
 struct Target {
     TestDb::Engine engine = TestDb::Sqlite;
