@@ -465,32 +465,39 @@ END^
 -- the laid-off amounts from all rounds. Rows no bet or round names (the
 -- zero rows of the logon, numbers of an undone round) are set to 0 and kept.
 CREATE PROCEDURE calc_sum (p_trandt DATE) AS
+DECLARE d VARCHAR(10);
+DECLARE u DOUBLE PRECISION;
+DECLARE l DOUBLE PRECISION;
+DECLARE t DOUBLE PRECISION;
+DECLARE cu DOUBLE PRECISION;
+DECLARE cl DOUBLE PRECISION;
+DECLARE ct DOUBLE PRECISION;
 BEGIN
   UPDATE sumtran SET uamnt = 0, lamnt = 0, tamnt = 0, cuamnt = 0, clamnt = 0, ctamnt = 0
   WHERE trandt = :p_trandt;
-  -- One statement books every number: no row-by-row update and insert.
-  MERGE INTO sumtran st
-  USING (SELECT x.digit, COALESCE(SUM(x.u), 0) AS u, COALESCE(SUM(x.l), 0) AS l, COALESCE(SUM(x.t), 0) AS t,
-                COALESCE(SUM(x.cu), 0) AS cu, COALESCE(SUM(x.cl), 0) AS cl, COALESCE(SUM(x.ct), 0) AS ct
-         FROM (SELECT CAST(s.digit AS VARCHAR(10)) AS digit, s.amnt1 AS u, s.amnt2 AS l,
-                      CAST(0 AS DOUBLE PRECISION) AS t, CAST(0 AS DOUBLE PRECISION) AS cu,
-                      CAST(0 AS DOUBLE PRECISION) AS cl, CAST(0 AS DOUBLE PRECISION) AS ct
-               FROM trans s WHERE s.trandt = :p_trandt
-               UNION ALL
-               SELECT TODKEY(s.digit), CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION), s.amnt3,
-                      CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION)
-               FROM trans s WHERE s.trandt = :p_trandt
-               UNION ALL
-               SELECT CAST(c.digit AS VARCHAR(10)), CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION),
-                      CAST(0 AS DOUBLE PRECISION), c.uamnt, c.lamnt, c.tamnt
-               FROM cuttrans c WHERE c.trandt = :p_trandt) x
-         GROUP BY x.digit) g
-  ON st.trandt = :p_trandt AND st.digit = g.digit
-  WHEN MATCHED THEN
-    UPDATE SET uamnt = g.u, lamnt = g.l, tamnt = g.t, cuamnt = g.cu, clamnt = g.cl, ctamnt = g.ct
-  WHEN NOT MATCHED THEN
-    INSERT (trandt, digit, uamnt, lamnt, tamnt, cuamnt, clamnt, ctamnt)
-    VALUES (:p_trandt, g.digit, g.u, g.l, g.t, g.cu, g.cl, g.ct);
+  FOR SELECT x.digit, COALESCE(SUM(x.u), 0), COALESCE(SUM(x.l), 0), COALESCE(SUM(x.t), 0),
+             COALESCE(SUM(x.cu), 0), COALESCE(SUM(x.cl), 0), COALESCE(SUM(x.ct), 0)
+      FROM (SELECT CAST(s.digit AS VARCHAR(10)) AS digit, s.amnt1 AS u, s.amnt2 AS l,
+                   CAST(0 AS DOUBLE PRECISION) AS t, CAST(0 AS DOUBLE PRECISION) AS cu,
+                   CAST(0 AS DOUBLE PRECISION) AS cl, CAST(0 AS DOUBLE PRECISION) AS ct
+            FROM trans s WHERE s.trandt = :p_trandt
+            UNION ALL
+            SELECT TODKEY(s.digit), CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION), s.amnt3,
+                   CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION)
+            FROM trans s WHERE s.trandt = :p_trandt
+            UNION ALL
+            SELECT CAST(c.digit AS VARCHAR(10)), CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION),
+                   CAST(0 AS DOUBLE PRECISION), c.uamnt, c.lamnt, c.tamnt
+            FROM cuttrans c WHERE c.trandt = :p_trandt) x
+      GROUP BY x.digit
+      INTO :d, :u, :l, :t, :cu, :cl, :ct
+  DO BEGIN
+    UPDATE sumtran SET uamnt = :u, lamnt = :l, tamnt = :t, cuamnt = :cu, clamnt = :cl, ctamnt = :ct
+    WHERE trandt = :p_trandt AND digit = :d;
+    IF (ROW_COUNT = 0) THEN
+      INSERT INTO sumtran (trandt, digit, uamnt, lamnt, tamnt, cuamnt, clamnt, ctamnt)
+      VALUES (:p_trandt, :d, :u, :l, :t, :cu, :cl, :ct);
+  END
 END^
 
 SET TERM ; ^
