@@ -19,12 +19,6 @@ std::unique_ptr<TestDb> UseEngine(int engine)
     return db;
 }
 
-void EngineRows()
-{
-    QTest::addColumn<int>("engine");
-    AddEngineRows();
-}
-
 // Keeps the global connection closed between tests whatever happens.
 struct OpenForTest {
     OpenForTest() { theApp.OpenConnection(); }

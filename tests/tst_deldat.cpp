@@ -61,12 +61,6 @@ void Tick(QTableWidget* list, int row)
     QTest::keyClick(list, Qt::Key_Space);
 }
 
-void EngineRows()
-{
-    QTest::addColumn<int>("engine");
-    AddEngineRows();
-}
-
 QTableWidget* List(CDeldat& dialog)
 {
     return dialog.findChild<QTableWidget*>(QStringLiteral("1093"));

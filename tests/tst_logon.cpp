@@ -130,12 +130,6 @@ bool IsTodaysHash(const QString& stored)
 }
 }  // namespace
 
-void EngineRows()
-{
-    QTest::addColumn<int>("engine");
-    AddEngineRows();
-}
-
 // A fresh database of the row's engine, made the program's database.
 #define ENGINE_DB(db)                  \
     QFETCH(int, engine);               \

@@ -109,12 +109,6 @@ struct Screen {
     std::unique_ptr<MasterDataDialog> dlg;
 };
 
-void EngineRows()
-{
-    QTest::addColumn<int>("engine");
-    AddEngineRows();
-}
-
 // Both engines, sqlite first, as rows of a _data table.
 struct EngineRow {
     const char* name;

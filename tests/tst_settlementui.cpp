@@ -29,12 +29,6 @@
 
 namespace {
 
-void EngineRows()
-{
-    QTest::addColumn<int>("engine");
-    AddEngineRows();
-}
-
 template <class T = QLineEdit>
 T* Item(QWidget* dialog, int id)
 {
