@@ -299,7 +299,7 @@ private slots:
     {
         CMainFrame frame;
         frame.show();
-        QAction* action = frame.CommandAction(32789);
+        QAction* action = frame.CommandAction(ID_CONFIG);
         QVERIFY(action->isEnabled());
         bool connectionOpen = true;
         WhenModalOpens([&connectionOpen](QWidget* modal) {

@@ -121,7 +121,7 @@ void TestFrontThree::dialogAndStatements()
     QCOMPARE(GetFieldDouble(main, 1), 30.0);
 }
 
-// Command 32826 as the operator runs it: the kept amounts typed, Enter, and
+// Command ID_FRONT_THREE_REPORT as the operator runs it: the kept amounts typed, Enter, and
 // the list of what lies above them in a report window of the frame.
 void TestFrontThree::commandShowsReport()
 {
@@ -143,7 +143,7 @@ void TestFrontThree::commandShowsReport()
         ok->setFocus();
         QTest::keyClick(ok, Qt::Key_Return);
     });
-    frame.RunCommand(32826);
+    frame.RunCommand(ID_FRONT_THREE_REPORT);
     QCOMPARE(messages.Texts(), QString());
     QVERIFY(!g_pConnection->IsOpen());
     QCOMPARE(frame.MdiArea()->subWindowList().size(), 1);

@@ -1415,9 +1415,9 @@ void TestMasterData::menuOpensDialogs_data()
 {
     QTest::addColumn<int>("command");
     QTest::addColumn<int>("dialog");
-    QTest::newRow("operators") << 32799 << int(Operators);
-    QTest::newRow("customers") << 32788 << int(Customers);
-    QTest::newRow("suppliers") << 32790 << int(Suppliers);
+    QTest::newRow("operators") << ID_OPR << int(Operators);
+    QTest::newRow("customers") << ID_CUST << int(Customers);
+    QTest::newRow("suppliers") << ID_SUPPLIER << int(Suppliers);
 }
 
 void TestMasterData::menuOpensDialogs()

@@ -211,7 +211,7 @@ private slots:
                 QTest::keyClick(calc, Qt::Key_Escape);
             }
         });
-        frame.CommandAction(32776)->trigger();
+        frame.CommandAction(ID_RESPROF)->trigger();
         QVERIFY(!g_pConnection->IsOpen());
         if (!save) {
             QCOMPARE(opened, QStringList{QStringLiteral("result")});
@@ -233,10 +233,10 @@ private slots:
         QTest::addColumn<QString>("title");
         for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
             const char* e = engine == TestDb::Sqlite ? "sqlite" : "firebird";
-            QTest::addRow("%s/F4", e) << engine << 32774 << "CCalc" << "ประมวลผลการถูกรางวัล";
-            QTest::addRow("%s/rates", e) << engine << 32792 << "CReswin" << "กำหนดเงินรางวัล";
-            QTest::addRow("%s/receipts", e) << engine << 32820 << "CCustpay" << "บันทึกการรับเงิน";
-            QTest::addRow("%s/payments", e) << engine << 32821 << "CCustpay" << "บันทึกการจ่ายเงินให้เจ้ามือ";
+            QTest::addRow("%s/F4", e) << engine << ID_CALC << "CCalc" << "ประมวลผลการถูกรางวัล";
+            QTest::addRow("%s/rates", e) << engine << ID_RESWIN << "CReswin" << "กำหนดเงินรางวัล";
+            QTest::addRow("%s/receipts", e) << engine << ID_CUST_PAY << "CCustpay" << "บันทึกการรับเงิน";
+            QTest::addRow("%s/payments", e) << engine << ID_SUPPLIER_PAY << "CCustpay" << "บันทึกการจ่ายเงินให้เจ้ามือ";
         }
     }
     void commandsOpenTheirDialogs()

@@ -123,7 +123,7 @@ void RunLayOffReport(CMainFrame* frame)
     if (dlg.m_nCutOrder < 5) {
         const LayOffReportQuery q =
             LayOffReportStatements(dlg.m_nCutOrder, dlg.m_dFactor, round, theApp.m_strTrandt, theApp.m_nDbKind);
-        OpenXmlReport(frame, 32777, q.reportName, q.main, q.detail);
+        OpenXmlReport(frame, ID_LAYOFF_REPORT, q.reportName, q.main, q.detail);
         return;
     }
     const QString path = AskSheetFile(parent, true, LayOffSheetFileName(theApp.m_dtTrandt.date().toString(QStringLiteral("yyyyMMdd")), round));

@@ -30,7 +30,7 @@ public:
     void OnOK();
 };
 
-// Command 32777: the options, then the report window in the frame or the
+// Command ID_LAYOFF_REPORT: the options, then the report window in the frame or the
 // round's spreadsheet. The options dialog sits above a modal dialog that
 // runs it (the bet entry's lay-off button).
 void RunLayOffReport(CMainFrame* frame);

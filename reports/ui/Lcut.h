@@ -31,5 +31,5 @@ private:
     QPushButton* m_cancel = nullptr;
 };
 
-// Command 32826: the dialog, then the report "REP11" in the frame.
+// Command ID_FRONT_THREE_REPORT: the dialog, then the report "REP11" in the frame.
 void RunFrontThreeReport(CMainFrame* frame);
