@@ -583,6 +583,25 @@ private slots:
         QCOMPARE(messages.Count(), 1);
     }
 
+    void helpWithoutABrowserNamesTheFile()
+    {
+        // A desktop where nothing opens web pages.
+        QList<QUrl> asked;
+        InterceptUrls(&asked);
+        SetUrlOpener([&asked](const QUrl& url) { asked << url; return false; });
+        MessageScript messages;
+        CMainFrame frame;
+        QVERIFY(QDir().mkpath(theApp.m_strAppDir + "help"));
+        const QString manual = theApp.m_strAppDir + "help/index.html";
+        QVERIFY(QFile::copy(KORVAL_SOURCE_DIR "/res/help/index.html", manual));
+
+        frame.CommandAction(ID_HELP_FINDER)->trigger();
+        QCOMPARE(asked, QList<QUrl>({QUrl::fromLocalFile(manual)}));
+        QCOMPARE(messages.Count(), 1);
+        QVERIFY2(messages.Saw(QStringLiteral("กรุณาเปิดแฟ้มนี้ด้วยเว็บเบราว์เซอร์")), qPrintable(messages.Texts()));
+        QVERIFY2(messages.Saw(QDir::toNativeSeparators(manual)), qPrintable(messages.Texts()));
+    }
+
     void supportOpensTheConfiguredAddress()
     {
         QList<QUrl> opened;

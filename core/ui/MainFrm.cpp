@@ -602,9 +602,16 @@ void CMainFrame::OnCloseBetting()
 void CMainFrame::OnHelpFinder()
 {
     const QString manual = theApp.m_strAppDir + QStringLiteral("help/index.html");
-    if (!QFileInfo::exists(manual) || !OpenExternalUrl(QUrl::fromLocalFile(manual)))
-        AppMessageBox(QStringLiteral("ไม่สามารถเปิดคู่มือการใช้ได้\n") + QDir::toNativeSeparators(manual), QString(),
-                      MB_ICONEXCLAMATION);
+    const QString where = QDir::toNativeSeparators(manual);
+    if (!QFileInfo::exists(manual)) {
+        AppMessageBox(QStringLiteral("ไม่พบแฟ้มคู่มือการใช้\n") + where, QString(), MB_ICONEXCLAMATION);
+        return;
+    }
+    // No program on this desktop opens web pages: the operator can still
+    // open the file by hand.
+    if (!OpenExternalUrl(QUrl::fromLocalFile(manual)))
+        AppMessageBox(QStringLiteral("ไม่พบโปรแกรมสำหรับเปิดคู่มือการใช้\nกรุณาเปิดแฟ้มนี้ด้วยเว็บเบราว์เซอร์:\n") + where,
+                      QString(), MB_ICONINFORMATION);
 }
 
 void CMainFrame::OnRemoteSupport()
