@@ -292,7 +292,7 @@ private slots:
             if (auto* dialog = qobject_cast<QDialog*>(modal))
                 dialog->accept();
         });
-        frame.RunCommand(32782);
+        frame.RunCommand(ID_WINNER_REPORT);
         QVERIFY2(frame.MdiArea()->subWindowList().size() == 1, qPrintable(messages.Texts()));
         frame.MdiArea()->subWindowList().at(0)->showMaximized();
         Shoot(&frame, QStringLiteral("report"));
