@@ -2,10 +2,11 @@
 // and on the Firebird server: through the bookkeeping (BetBook, one
 // transaction per line), as the entry dialog commits it (closed-draw check
 // and the line on the dialog's open connection), and the engine's floor:
-// the same statements prepared once on the bare driver, one transaction
-// per line. Prints mean and p99 per line.
+// the same statements prepared once on the engine's own client (sqlite3
+// C API; fbclient), one transaction per line. Prints mean and p99 per line.
 //
 //   bench_betentry [lines]
+#include "bench/support/BenchPairs.h"
 #include "tests/support/Fixture.h"
 #include "tests/support/TestDb.h"
 
@@ -13,14 +14,14 @@
 #include "betting/EntryRows.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
+#include "core/SqliteExtensions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <QSqlError>
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <ibase.h>
+#include <sqlite3.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -75,55 +76,65 @@ void BookLine(Floor& f, const BetLine& l)
     }
 }
 
-// The floor: the same statements, prepared once on the bare driver.
+// The floor on the file: the sqlite3 C API on a handle of its own, each
+// statement prepared once, one transaction per line.
 struct Floor {
-    explicit Floor(QSqlDatabase db, bool sqlite) : db(db), sqlite(sqlite), insert(db), updAll(db), insAll(db), updUl(db),
-                                                    insUl(db), updTod(db), insTod(db)
+    explicit Floor(const TestDb& testDb) : file(bench::TargetOf(testDb))
     {
+        // The program's own SQL functions (DateSerial) on the engine's handle.
+        InstallSqliteExtensions(file.Handle());
         const QString t = theApp.m_strTrandt;
-        insert.prepare(QStringLiteral("Insert Into Trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
-                                      "Values(%1,?,?,?,?,?,?,?,?,?)")
-                           .arg(t));
-        updAll.prepare(QStringLiteral("update sumtran set uamnt=uamnt + (?) ,lamnt=lamnt + (?) ,tamnt=tamnt + (?) "
-                                      "where trandt=%1 and digit=?")
-                           .arg(t));
-        insAll.prepare(QStringLiteral("Insert Into SumTran(trandt,digit,uamnt,lamnt,tamnt) values(%1,?,?,?,?)").arg(t));
-        updUl.prepare(
+        insert = file.Prepare(QStringLiteral("Insert Into Trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
+                                             "Values(%1,?,?,?,?,?,?,?,?,?)")
+                                  .arg(t));
+        updAll = file.Prepare(QStringLiteral("update sumtran set uamnt=uamnt + (?) ,lamnt=lamnt + (?) ,tamnt=tamnt + (?) "
+                                             "where trandt=%1 and digit=?")
+                                  .arg(t));
+        insAll = file.Prepare(QStringLiteral("Insert Into SumTran(trandt,digit,uamnt,lamnt,tamnt) values(%1,?,?,?,?)").arg(t));
+        updUl = file.Prepare(
             QStringLiteral("update sumtran set uamnt=uamnt + (?) ,lamnt=lamnt + (?) where trandt=%1 and digit=?").arg(t));
-        insUl.prepare(QStringLiteral("Insert Into SumTran(trandt,digit,uamnt,lamnt) values(%1,?,?,?)").arg(t));
-        updTod.prepare(QStringLiteral("update sumtran set tamnt=tamnt + (?) where trandt=%1 and digit=?").arg(t));
-        insTod.prepare(QStringLiteral("Insert Into SumTran(trandt,digit,tamnt) values(%1,?,?)").arg(t));
+        insUl = file.Prepare(QStringLiteral("Insert Into SumTran(trandt,digit,uamnt,lamnt) values(%1,?,?,?)").arg(t));
+        updTod = file.Prepare(QStringLiteral("update sumtran set tamnt=tamnt + (?) where trandt=%1 and digit=?").arg(t));
+        insTod = file.Prepare(QStringLiteral("Insert Into SumTran(trandt,digit,tamnt) values(%1,?,?)").arg(t));
     }
-    static void Exec(QSqlQuery& q, const QVariantList& values)
+    ~Floor()
     {
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
-        if (!q.exec())
-            qFatal("%s", qPrintable(q.lastError().text()));
+        for (sqlite3_stmt* s : {insert, updAll, insAll, updUl, insUl, updTod, insTod})
+            sqlite3_finalize(s);
     }
-    void Book(QSqlQuery& upd, QSqlQuery& ins, const QString& digit, const QVariantList& amounts)
+    void Exec(sqlite3_stmt* q, const QVariantList& values)
+    {
+        sqlite3_reset(q);
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant& v = values[i];
+            if (v.typeId() == QMetaType::QString) {
+                const QByteArray text = v.toString().toUtf8();
+                sqlite3_bind_text(q, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            } else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) {
+                sqlite3_bind_double(q, i + 1, v.toDouble());
+            } else {
+                sqlite3_bind_int64(q, i + 1, v.toLongLong());
+            }
+        }
+        if (sqlite3_step(q) != SQLITE_DONE)
+            qFatal("%s", sqlite3_errmsg(file.Handle()));
+    }
+    void Book(sqlite3_stmt* upd, sqlite3_stmt* ins, const QString& digit, const QVariantList& amounts)
     {
         Exec(upd, amounts + QVariantList{digit});
-        if (upd.numRowsAffected() == 0)
+        if (sqlite3_changes(file.Handle()) == 0)
             Exec(ins, QVariantList{digit} + amounts);
     }
     void Line(const BetLine& l)
     {
-        if (sqlite)
-            QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE"));
-        else
-            db.transaction();
+        file.Exec(QStringLiteral("BEGIN IMMEDIATE"));
         BookLine(*this, l);
-        if (sqlite)
-            QSqlQuery(db).exec(QStringLiteral("COMMIT"));
-        else
-            db.commit();
+        file.Exec(QStringLiteral("COMMIT"));
     }
-    QSqlDatabase db;
-    bool sqlite;
-    QSqlQuery insert, updAll, insAll, updUl, insUl, updTod, insTod;
+    bench::SqliteFloor file;
+    sqlite3_stmt *insert = nullptr, *updAll = nullptr, *insAll = nullptr, *updUl = nullptr, *insUl = nullptr,
+                 *updTod = nullptr, *insTod = nullptr;
 };
-
 
 // The floor on Firebird: the client library itself, each statement
 // prepared once, one transaction per line (the Qt driver cannot keep a
@@ -273,7 +284,7 @@ struct FbFloor {
 
 // The three ways in turn, line after line, so that the load of the machine
 // falls on all of them alike.
-void Measure(const Case& c, int lines, int& sqorder, Stats out[3])
+void Measure(const TestDb& db, const Case& c, int lines, int& sqorder, Stats out[3])
 {
     QRandomGenerator random(2005 + c.format);
     std::vector<double> us[3];
@@ -285,7 +296,7 @@ void Measure(const Case& c, int lines, int& sqorder, Stats out[3])
         if (theApp.m_nDbKind == DbFirebird)
             fbFloor = std::make_unique<FbFloor>(theApp.m_strConnection);
         else
-            floor = std::make_unique<Floor>(g_pConnection->Database(), true);
+            floor = std::make_unique<Floor>(db);
         QElapsedTimer t;
         for (int i = 0; i < lines; ++i) {
             for (int way = 0; way < 3; ++way) {
@@ -338,8 +349,8 @@ int main(int argc, char** argv)
         int sqorder = 1;
         for (const Case& c : cases) {
             Stats warm[3], st[3];
-            Measure(c, lines / 10, sqorder, warm);
-            Measure(c, lines, sqorder, st);
+            Measure(*db, c, lines / 10, sqorder, warm);
+            Measure(*db, c, lines, sqorder, st);
             std::printf("  %-22s %9.0f / %8.0f %9.0f / %8.0f %9.0f / %8.0f %8.2f\n", c.name, st[0].mean, st[0].p99,
                         st[1].mean, st[1].p99, st[2].mean, st[2].p99, st[1].mean / st[0].mean);
         }

@@ -1,11 +1,12 @@
 // What a row costs on its way into `trans`, on both engines side by side:
 //   1. the data layer, each statement committed on its own;
 //   2. the data layer, one prepared statement in one transaction;
-//   3. the engine's own client: the sqlite3 C API on the file, a prepared
-//      QtSql statement straight on the Firebird server.
+//   3. the engine's own client: the sqlite3 C API on the file, fbclient
+//      on the Firebird server, each prepared once in one transaction.
 // Then the memory of a forward-only scan of 1,000,000 rows.
 //
 //   bench_insertpaths [rows] [scan-rows-root]
+#include "bench/support/BenchPairs.h"
 #include "tests/support/PeakMemory.h"
 #include "tests/support/TestDb.h"
 
@@ -16,9 +17,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -142,48 +140,24 @@ struct SqliteDirect {
     }
 };
 
-// A prepared QtSql statement straight on the Firebird server.
+// fbclient straight on the Firebird server: one statement prepared once,
+// one transaction.
 struct FirebirdDirect {
-    const QString name = QStringLiteral("bench-direct");
-    QSqlDatabase db;
-    std::unique_ptr<QSqlQuery> q;
+    bench::FbFloor floor;
     QString sql;
 
-    FirebirdDirect(const QString& connection, const QString& text) : sql(text)
-    {
-        const ConnectionFields cs(connection);
-        db = QSqlDatabase::addDatabase(QStringLiteral("QIBASE"), name);
-        db.setDatabaseName(cs.DataSource());
-        db.setUserName(theApp.DatabaseUser());
-        db.setPassword(theApp.DatabasePassword());
-        db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
-        Check(db.open(), db.lastError().text());
-    }
-    ~FirebirdDirect()
-    {
-        q.reset();
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-    }
+    FirebirdDirect(const TestDb& db, const QString& text) : floor(bench::TargetOf(db)), sql(text) {}
 
     Path MakePath()
     {
-        return {[this] {
-                    Check(db.transaction(), db.lastError().text());
-                    q = std::make_unique<QSqlQuery>(db);
-                    Check(q->prepare(sql), q->lastError().text());
-                },
+        using P = bench::FbFloor::Param;
+        return {[this] { floor.Begin(); },
                 [this](int i) {
-                    const QVariantList values = RowValues(QStringLiteral("P3"), i);
-                    for (int v = 0; v < values.size(); ++v)
-                        q->bindValue(v, values.at(v));
-                    Check(q->exec(), q->lastError().text());
+                    const QByteArray digit = QByteArray::number((i * 7919) % 1000).rightJustified(3, '0');
+                    floor.Run(sql, {P::Of(QByteArray("P3")), P::Of(qint64(i)), P::Of(digit), P::Of(10.0 * (1 + i % 20)),
+                                    P::Of(5.0 * (i % 4))});
                 },
-                [this] {
-                    q.reset();
-                    Check(db.commit(), db.lastError().text());
-                }};
+                [this] { floor.Commit(); }};
     }
 };
 
@@ -253,7 +227,7 @@ EngineReport Run(TestDb::Engine engine, int rows, int root)
         TakeTurns(rows, {&autocommit, &prepared, &own});
         report.engine = own.Result();
     } else {
-        FirebirdDirect direct(db->ConnectionString(), sql);
+        FirebirdDirect direct(*db, sql);
         Path own = direct.MakePath();
         TakeTurns(rows, {&autocommit, &prepared, &own});
         report.engine = own.Result();

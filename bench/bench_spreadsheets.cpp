@@ -1,10 +1,15 @@
 // Spreadsheet speed: importing a season's sheet of bet lines (.xls and
 // .xlsx: reading and checking, then booking in one transaction) and
-// writing a lay-off round of many rows, against libxlsxwriter writing the
-// same cells alone.
+// writing a lay-off round of many rows (100k by default), against its floor:
+// the same query on the engine's own client (sqlite3 C API; fbclient) and
+// libxlsxwriter writing the same cells, in alternating pairs, connecting
+// reported apart. The cells of both files are compared; a difference
+// fails the bench.
 //
 //   bench_spreadsheets [lines] [rows] [firebird]
+#include "bench/support/BenchPairs.h"
 #include "tests/support/TestDb.h"
+#include "tests/support/XlsxProbe.h"
 #include "tests/support/XlsFile.h"
 
 #include "betting/BetLineBooker.h"
@@ -18,7 +23,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <sqlite3.h>
 
 namespace {
 QString Number(int i)
@@ -56,7 +65,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int lines = argc > 1 ? atoi(argv[1]) : 50000;
-    const int rows = argc > 2 ? atoi(argv[2]) : 10000;
+    const int rows = argc > 2 ? atoi(argv[2]) : 100000;
     const bool firebird = argc > 3 && QByteArray(argv[3]) == "firebird";
     const TestDb::Engine engine = firebird ? TestDb::Firebird : TestDb::Sqlite;
     QTemporaryDir dir;
@@ -95,52 +104,111 @@ int main(int argc, char** argv)
             st.Execute({QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), 100 + i % 50, i % 30, i % 20});
         tx.Commit();
     }
-    QElapsedTimer t;
-    qint64 queryMs = 0, firstRowMs = 0;
-    {
-        ScopedConnection open;
-        t.start();
-        Recordset rs;
-        rs.Open(QStringLiteral("select digit,uamnt,lamnt,tamnt from cuttrans where trandt=%1 and sqorder=1 "
-                               "order by char_length(digit),digit").arg(theApp.m_strTrandt), g_pConnection);
-        firstRowMs = t.elapsed();
-        for (; !rs.IsEOF(); rs.MoveNext())
-            GetFieldString(rs, 0), GetFieldLong(rs, 1), GetFieldLong(rs, 2), GetFieldLong(rs, 3);
-        queryMs = t.elapsed();
-    }
-    // The export as the command runs it, on the connection it opens.
+    // The export against its floor: the same query on the engine's own
+    // client and libxlsxwriter writing the same cells, connecting apart.
     qint64 connectMs = 0;
-    t.restart();
     {
+        QElapsedTimer t;
+        t.start();
         ScopedConnection open;
         connectMs = t.elapsed();
-        WriteLayOffSheet(dir.filePath(QStringLiteral("round.xlsx")), 1);
     }
-    const qint64 oursMs = t.elapsed();
-
-    t.restart();
+    const QString ours = dir.filePath(QStringLiteral("round.xlsx"));
+    const QString raw = dir.filePath(QStringLiteral("raw.xlsx"));
+    const QString floorSql = QStringLiteral("select digit,uamnt,lamnt,tamnt from cuttrans where trandt='%1' and sqorder=1 "
+                                            "order by %2(digit),digit")
+                                 .arg(bench::kDrawDate.toString(Qt::ISODate),
+                                      engine == TestDb::Sqlite ? QStringLiteral("length") : QStringLiteral("char_length"));
     const XlsxWriterApi* x = Xlsx();
-    lxw_workbook* wb = x->workbook_new(QFile::encodeName(dir.filePath(QStringLiteral("raw.xlsx"))).constData());
-    lxw_worksheet* ws = x->workbook_add_worksheet(wb, "Sheet1");
-    lxw_format* text = x->workbook_add_format(wb);
-    x->format_set_num_format(text, "@");
-    lxw_format* amount = x->workbook_add_format(wb);
-    x->format_set_num_format(amount, "#,###;[red](#,###)");
-    for (int i = 0; i < rows; ++i) {
-        const QByteArray digit = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')).toUtf8();
-        x->worksheet_write_string(ws, lxw_row_t(5 + i), 1, digit.constData(), text);
-        x->worksheet_write_number(ws, lxw_row_t(5 + i), 2, 100 + i % 50, amount);
-        x->worksheet_write_number(ws, lxw_row_t(5 + i), 3, i % 30, amount);
-        x->worksheet_write_number(ws, lxw_row_t(5 + i), 4, i % 20, amount);
+    // One row of the sheet as the floor writes it.
+    struct Sheet {
+        const XlsxWriterApi* x;
+        lxw_workbook* wb;
+        lxw_worksheet* ws;
+        lxw_format* text;
+        lxw_format* amount;
+    };
+    const auto begin = [&] {
+        Sheet sh{x, x->workbook_new(QFile::encodeName(raw).constData()), nullptr, nullptr, nullptr};
+        sh.ws = x->workbook_add_worksheet(sh.wb, "Sheet1");
+        sh.text = x->workbook_add_format(sh.wb);
+        x->format_set_num_format(sh.text, "@");
+        sh.amount = x->workbook_add_format(sh.wb);
+        x->format_set_num_format(sh.amount, "#,###;[red](#,###)");
+        x->worksheet_write_string(sh.ws, 2, 1, "รายการสั่งซื้อ", nullptr);
+        x->worksheet_write_string(sh.ws, 4, 1, "ตัวเลข", nullptr);
+        x->worksheet_write_string(sh.ws, 4, 2, "บน", nullptr);
+        x->worksheet_write_string(sh.ws, 4, 3, "ล่าง", nullptr);
+        x->worksheet_write_string(sh.ws, 4, 4, "โต๊ด", nullptr);
+        return sh;
+    };
+    std::function<void()> floor;
+    std::unique_ptr<bench::SqliteFloor> sqliteFloor;
+    std::unique_ptr<bench::FbFloor> fbFloor;
+    sqlite3_stmt* stmt = nullptr;
+    if (engine == TestDb::Sqlite) {
+        sqliteFloor = std::make_unique<bench::SqliteFloor>(bench::TargetOf(*db));
+        stmt = sqliteFloor->Prepare(floorSql);
+        floor = [&] {
+            Sheet sh = begin();
+            sqlite3_reset(stmt);
+            for (lxw_row_t row = 5; sqlite3_step(stmt) == SQLITE_ROW; ++row) {
+                x->worksheet_write_string(sh.ws, row, 1, reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                          sh.text);
+                for (int c = 1; c <= 3; ++c)
+                    x->worksheet_write_number(sh.ws, row, lxw_col_t(c + 1), std::ceil(sqlite3_column_double(stmt, c)),
+                                              sh.amount);
+            }
+            x->workbook_close(sh.wb);
+        };
+    } else {
+        fbFloor = std::make_unique<bench::FbFloor>(bench::TargetOf(*db));
+        floor = [&] {
+            Sheet sh = begin();
+            fbFloor->Begin();
+            fbFloor->Run(floorSql);
+            for (lxw_row_t row = 5; fbFloor->Fetch(); ++row) {
+                x->worksheet_write_string(sh.ws, row, 1, fbFloor->Text(0).toUtf8().constData(), sh.text);
+                for (int c = 1; c <= 3; ++c)
+                    x->worksheet_write_number(sh.ws, row, lxw_col_t(c + 1), std::ceil(fbFloor->Double(c)), sh.amount);
+            }
+            fbFloor->Commit();
+            x->workbook_close(sh.wb);
+        };
     }
-    x->workbook_close(wb);
-    const qint64 rawMs = t.elapsed();
-    std::printf("lay-off round %d rows: ours %lld ms (connecting %lld ms; the query alone %lld ms, its first row %lld ms), "
-                "libxlsxwriter alone %lld ms, ratio %.2f (%.2f without connecting, %.2f without the query either; "
-                "%.2f of the query and libxlsxwriter together)\n",
-                rows, oursMs, connectMs, queryMs, firstRowMs, rawMs, double(oursMs) / std::max<qint64>(1, rawMs),
-                double(oursMs - connectMs) / std::max<qint64>(1, rawMs),
-                double(oursMs - connectMs - queryMs) / std::max<qint64>(1, rawMs),
-                double(oursMs - connectMs) / std::max<qint64>(1, rawMs + queryMs));
+    bench::Ratio r;
+    {
+        ScopedConnection open;
+        r = bench::Pairs(5, [&] { WriteLayOffSheet(ours, 1); }, floor);
+    }
+    if (stmt)
+        sqlite3_finalize(stmt);
+    // Every cell the floor wrote reads the same in the program's file.
+    XlsxProbe mine, theirs;
+    if (!mine.Open(ours) || !theirs.Open(raw)) {
+        std::fprintf(stderr, "cannot read the sheets back: %s %s\n", qPrintable(mine.Error()), qPrintable(theirs.Error()));
+        return 1;
+    }
+    bench::Digest a, b;
+    QStringList refs = theirs.Cells().keys();
+    std::sort(refs.begin(), refs.end());
+    for (const QString& ref : refs) {
+        const XlsxCell m = mine.Cell(ref), t = theirs.Cell(ref);
+        a.Add(ref + m.type + m.text);
+        a.Add(m.value);
+        a.EndRow();
+        b.Add(ref + t.type + t.text);
+        b.Add(t.value);
+        b.EndRow();
+    }
+    try {
+        bench::RequireSame(QStringLiteral("lay-off sheet of %1 rows").arg(rows), a.ToString(), b.ToString());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    std::printf("connecting (apart, not in the ratio): %lld ms\n", (long long)connectMs);
+    bench::Report(QStringLiteral("%1 lay-off export %2 rows").arg(engine == TestDb::Sqlite ? "sqlite" : "firebird").arg(rows),
+                  r, 1.3);
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <cctype>
+#include <functional>
 #include <ctime>
 #include <cmath>
 #include <limits>
@@ -227,6 +228,20 @@ struct Row {
     std::vector<FieldValue> values;
     std::vector<QVariant> raw;  // as the engine gave them, to find the row again
     bool deleted = false;
+    // A forward-only recordset reads its current row straight from the
+    // engine: a value is made only when a caller asks for it, once.
+    bool live = false;
+    std::vector<char> made;
+};
+
+// One cell as the typed getters need it, read without making a QVariant.
+// General: the cell needs the full conversion (dates, blobs, texts read as
+// numbers, whole numbers beyond 32 bits, other engines).
+struct Cell {
+    enum Kind { General, Null, Whole, Real, Text } kind = General;
+    qint64 whole = 0;  // fits 32 bits
+    double real = 0;
+    QString text;
 };
 
 // What the callers need to know of a statement's columns.
@@ -732,8 +747,17 @@ struct Prepared {
     bool busy = false;   // a recordset is reading through it
     bool valid = true;   // false once its connection let it go
 
+    // Called before the statement is let go, so a recordset still on one
+    // of its rows keeps that row.
+    std::function<void()> beforeRelease;
+
     void Release()
     {
+        if (beforeRelease) {
+            const std::function<void()> keep = std::move(beforeRelease);
+            beforeRelease = nullptr;
+            keep();
+        }
         if (stmt) {
             sqlite3_finalize(stmt);
             stmt = nullptr;
@@ -984,8 +1008,20 @@ struct Connection::Impl {
             }
             return v;
         }
+        // The engine's next row; false after the last.
+        bool Step();
+        // The current row, all values made (static recordsets).
         bool Fetch(Row& row);
+        // The next row served straight from the engine (forward-only).
+        bool Next(Row& row);
+        QVariant Raw(size_t i) const;
+        FieldValue Make(size_t i) const { return MakeField(Raw(i), owner->engine, columns.declared[i]); }
+        // Makes every value of a live row not made yet: its engine row is
+        // about to go.
+        void Keep(Row& row) const;
+        Cell Peek(size_t i) const;
         void Finish();
+        Row* live = nullptr;
     };
     std::unique_ptr<Cursor> Query(const QString& sql, const QVariantList& params);
 };
@@ -1366,7 +1402,7 @@ std::unique_ptr<Connection::Impl::Cursor> Connection::Impl::Query(const QString&
     return cursor;
 }
 
-bool Connection::Impl::Cursor::Fetch(Row& row)
+bool Connection::Impl::Cursor::Step()
 {
     if (done)
         return false;
@@ -1375,40 +1411,26 @@ bool Connection::Impl::Cursor::Fetch(Row& row)
         throw DbError(kClosedText, kDatabaseError);
     }
     const Engine engine = owner->engine;
-    const size_t count = columns.names.size();
-    row.values.resize(count);
-    row.raw.resize(count);
-    row.deleted = false;
     if (engine == Engine::Sqlite) {
         const int rc = sqlite3_step(p->stmt);
+        if (rc == SQLITE_ROW)
+            return true;
         if (rc == SQLITE_DONE) {
             Finish();
             return false;
         }
-        if (rc != SQLITE_ROW) {
-            const DbError error = SqliteError(owner->sqlite, kFetchFailed);
-            Finish();
-            throw error;
-        }
-        for (size_t i = 0; i < count; ++i) {
-            row.raw[i] = SqliteValue(p->stmt, int(i));
-            row.values[i] = MakeField(row.raw[i], engine, columns.declared[i]);
-        }
-        return true;
+        const DbError error = SqliteError(owner->sqlite, kFetchFailed);
+        Finish();
+        throw error;
     }
     if (engine == Engine::Firebird) {
         FbStatement& s = *p->fb;
-        isc_tr_handle* tr = s.ownTrans ? &s.ownTrans : &owner->fbTrans;
         try {
             if (procedureRow)
                 procedureRow = false;
             else if (!s.cursorOpen || !s.Fetch()) {
                 Finish();
                 return false;
-            }
-            for (size_t i = 0; i < count; ++i) {
-                row.raw[i] = Unpadded(s.Value(int(i), tr), i);
-                row.values[i] = MakeField(row.raw[i], engine, columns.declared[i]);
             }
         } catch (const DbError&) {
             Finish();
@@ -1426,11 +1448,208 @@ bool Connection::Impl::Cursor::Fetch(Row& row)
         Finish();
         return false;
     }
-    for (size_t i = 0; i < count; ++i) {
-        row.raw[i] = Unpadded(q.value(int(i)), i);
-        row.values[i] = MakeField(row.raw[i], engine, columns.declared[i]);
+    return true;
+}
+
+QVariant Connection::Impl::Cursor::Raw(size_t i) const
+{
+    switch (owner->engine) {
+    case Engine::Sqlite:
+        return SqliteValue(p->stmt, int(i));
+    case Engine::Firebird: {
+        FbStatement& s = *p->fb;
+        return Unpadded(s.Value(int(i), s.ownTrans ? &s.ownTrans : &owner->fbTrans), i);
+    }
+    default:
+        return Unpadded(p->query->value(int(i)), i);
+    }
+}
+
+bool Connection::Impl::Cursor::Fetch(Row& row)
+{
+    if (!Step())
+        return false;
+    const size_t count = columns.names.size();
+    row.values.resize(count);
+    row.raw.resize(count);
+    row.made.clear();
+    row.deleted = false;
+    row.live = false;
+    try {
+        for (size_t i = 0; i < count; ++i) {
+            row.raw[i] = Raw(i);
+            row.values[i] = MakeField(row.raw[i], owner->engine, columns.declared[i]);
+        }
+    } catch (const DbError&) {
+        Finish();
+        throw;
     }
     return true;
+}
+
+bool Connection::Impl::Cursor::Next(Row& row)
+{
+    if (live && live != &row)
+        Keep(*live);
+    live = nullptr;
+    if (!Step())
+        return false;
+    const size_t count = columns.names.size();
+    // Only the values made on the last row need clearing.
+    if (row.live && row.made.size() == count) {
+        for (size_t i = 0; i < count; ++i) {
+            if (row.made[i]) {
+                row.values[i] = FieldValue();
+                row.made[i] = 0;
+            }
+        }
+    } else {
+        row.values.assign(count, FieldValue());
+        row.made.assign(count, 0);
+    }
+    if (!row.raw.empty())
+        row.raw.clear();
+    row.deleted = false;
+    row.live = true;
+    live = &row;
+    if (!p->beforeRelease) {
+        p->beforeRelease = [this] {
+            if (live)
+                Keep(*live);
+        };
+    }
+    if (owner->engine == Engine::Firebird) {
+        // A blob is read in the transaction of the row: made now, while
+        // the transaction is sure to be open.
+        const XSQLDA* out = p->fb->out;
+        try {
+            for (size_t i = 0; i < count; ++i) {
+                if ((out->sqlvar[i].sqltype & ~1) == SQL_BLOB) {
+                    row.values[i] = Make(i);
+                    row.made[i] = 1;
+                }
+            }
+        } catch (const DbError&) {
+            Finish();
+            throw;
+        }
+    }
+    return true;
+}
+
+void Connection::Impl::Cursor::Keep(Row& row) const
+{
+    if (!row.live)
+        return;
+    const size_t count = row.values.size();
+    row.raw.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        row.raw[i] = Raw(i);
+        if (!row.made[i])
+            row.values[i] = MakeField(row.raw[i], owner->engine, columns.declared[i]);
+    }
+    row.made.clear();
+    row.live = false;
+}
+
+Cell Connection::Impl::Cursor::Peek(size_t i) const
+{
+    Cell c;
+    if (owner->engine == Engine::Sqlite) {
+        sqlite3_stmt* stmt = p->stmt;
+        const DeclaredAs declared = columns.declared[i];
+        switch (sqlite3_column_type(stmt, int(i))) {
+        case SQLITE_NULL:
+            c.kind = Cell::Null;
+            break;
+        case SQLITE_INTEGER: {
+            const qint64 x = sqlite3_column_int64(stmt, int(i));
+            // Whole values of a real column are reals to the callers.
+            if (declared == DeclaredAs::Real || declared == DeclaredAs::Single) {
+                c.kind = Cell::Real;
+                c.real = double(x);
+            } else if (x >= std::numeric_limits<qint32>::min() && x <= std::numeric_limits<qint32>::max()) {
+                c.kind = Cell::Whole;
+                c.whole = x;
+            }
+            break;
+        }
+        case SQLITE_FLOAT:
+            c.kind = Cell::Real;
+            c.real = sqlite3_column_double(stmt, int(i));
+            break;
+        case SQLITE_TEXT:
+            if (declared != DeclaredAs::Date && declared != DeclaredAs::DateTime) {
+                c.kind = Cell::Text;
+                c.text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, int(i))),
+                                           sqlite3_column_bytes(stmt, int(i)));
+            }
+            break;
+        default:
+            break;
+        }
+        return c;
+    }
+    if (owner->engine != Engine::Firebird)
+        return c;
+    const XSQLVAR& v = p->fb->out->sqlvar[i];
+    if ((v.sqltype & 1) && *v.sqlind < 0) {
+        c.kind = Cell::Null;
+        return c;
+    }
+    const char* data = v.sqldata;
+    const double scale = v.sqlscale < 0 ? std::pow(10.0, v.sqlscale) : 1.0;
+    auto whole = [&](qint64 x) {
+        if (v.sqlscale < 0) {
+            c.kind = Cell::Real;
+            c.real = double(x) * scale;
+        } else if (x >= std::numeric_limits<qint32>::min() && x <= std::numeric_limits<qint32>::max()) {
+            c.kind = Cell::Whole;
+            c.whole = x;
+        }
+    };
+    switch (v.sqltype & ~1) {
+    case SQL_SHORT:
+        whole(*reinterpret_cast<const short*>(data));
+        break;
+    case SQL_LONG:
+        whole(*reinterpret_cast<const ISC_LONG*>(data));
+        break;
+    case SQL_INT64:
+        whole(*reinterpret_cast<const ISC_INT64*>(data));
+        break;
+    case SQL_FLOAT:
+        c.kind = Cell::Real;
+        c.real = double(*reinterpret_cast<const float*>(data));
+        break;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        c.kind = Cell::Real;
+        c.real = *reinterpret_cast<const double*>(data);
+        break;
+    case SQL_VARYING:
+        if (v.sqlsubtype != 1) {
+            c.kind = Cell::Text;
+            c.text = QString::fromUtf8(data + 2, *reinterpret_cast<const short*>(data));
+        }
+        break;
+    case SQL_TEXT:
+        if (v.sqlsubtype != 1) {
+            c.kind = Cell::Text;
+            c.text = QString::fromUtf8(data, v.sqllen);
+            const int width = columns.fixedChars[i];
+            if (width > 0) {
+                qsizetype n = c.text.size();
+                while (n > width && c.text.at(n - 1) == QLatin1Char(' '))
+                    --n;
+                c.text.truncate(n);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return c;
 }
 
 void Connection::Impl::Cursor::Finish()
@@ -1438,8 +1657,10 @@ void Connection::Impl::Cursor::Finish()
     if (done && !p)
         return;
     done = true;
+    live = nullptr;
     if (!p)
         return;
+    p->beforeRelease = nullptr;
     // A statement its connection let go (closed) needs nothing more.
     if (p->valid) {
         if (p->stmt) {
@@ -1732,9 +1953,16 @@ struct Recordset::Impl {
         Row row;
         if (Streaming()) {
             position = 0;
-            if (c->Fetch(row)) {
-                rows.push_back(std::move(row));
-                stream = std::move(c);
+            // The row stays where the cursor serves it from.
+            rows.emplace_back();
+            try {
+                if (c->Next(rows.back()))
+                    stream = std::move(c);
+                else
+                    rows.clear();
+            } catch (const DbError&) {
+                rows.clear();
+                throw;
             }
         } else {
             while (c->Fetch(row))
@@ -1753,7 +1981,7 @@ struct Recordset::Impl {
     void Advance()
     {
         ++position;
-        if (stream && stream->Fetch(rows[0]))
+        if (stream && stream->Next(rows[0]))
             return;
         stream.reset();
         rows.clear();
@@ -1776,6 +2004,34 @@ struct Recordset::Impl {
             throw DbError(QStringLiteral("Row handle referred to a deleted row or a row marked for deletion."),
                           kDatabaseError);
         return rows[size_t(pos)];
+    }
+
+    // The current row's value, made on first asking.
+    const FieldValue& Value(int index) const
+    {
+        const Row& row = Current();
+        if (index < 0 || index >= int(row.values.size()))
+            throw DbError(QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."),
+                          kDatabaseError);
+        if (row.live && !row.made[size_t(index)]) {
+            Row& r = const_cast<Row&>(row);
+            r.values[size_t(index)] = stream->Make(size_t(index));
+            r.made[size_t(index)] = 1;
+        }
+        return row.values[size_t(index)];
+    }
+
+    // The current row's cell for the typed getters; General when it needs
+    // the full conversion of Value.
+    Cell Peek(int index) const
+    {
+        const Row& row = Current();
+        if (index < 0 || index >= int(row.values.size()))
+            throw DbError(QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."),
+                          kDatabaseError);
+        if (row.live && !row.made[size_t(index)])
+            return stream->Peek(size_t(index));
+        return Cell();
     }
 
     int NextLive(int from) const
@@ -1877,6 +2133,8 @@ void Recordset::MoveLast()
         // Reads forward to the last row.
         if (d->eof)
             throw NoBackward();
+        if (d->stream)
+            d->stream->Keep(d->rows[0]);
         while (d->stream) {
             Row next;
             if (!d->stream->Fetch(next)) {
@@ -1940,6 +2198,8 @@ void Recordset::Requery()
 
 void Recordset::Delete()
 {
+    if (d->stream && !d->rows.empty())
+        d->stream->Keep(d->rows[0]);
     const Row& row = d->Current();
     const QString table = SqlRewrite::SingleTableOf(d->sql);
     if (table.isEmpty())
@@ -2007,11 +2267,7 @@ QString Recordset::FieldName(int index) const
 
 FieldValue Recordset::Field(int index) const
 {
-    const Row& row = d->Current();
-    if (index < 0 || index >= int(row.values.size()))
-        throw DbError(QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."),
-                      kDatabaseError);
-    return row.values[size_t(index)];
+    return d->Value(index);
 }
 
 int Recordset::RecordCount() const
@@ -2080,7 +2336,20 @@ qint32 ToInt32(double x)
 
 QString GetFieldString(Recordset& rs, int column)
 {
-    const FieldValue f = rs.Field(column);
+    const Cell c = rs.d->Peek(column);
+    switch (c.kind) {
+    case Cell::Null:
+        return {};
+    case Cell::Text:
+        return c.text;
+    case Cell::Whole:
+        return QString::number(quint32(qint32(c.whole)));
+    case Cell::Real:
+        return QString::number(quint32(ToInt32(std::nearbyint(c.real))));
+    case Cell::General:
+        break;
+    }
+    const FieldValue& f = rs.d->Value(column);
     switch (f.type) {
     case FieldType::Null:
         return {};
@@ -2109,10 +2378,39 @@ QString GetFieldString(Recordset& rs, int column)
     }
 }
 
+namespace {
+
+// A number cell as AsDouble takes it; false when the cell needs the full
+// conversion.
+bool PeekDouble(const Cell& c, double& x)
+{
+    switch (c.kind) {
+    case Cell::Null:
+        x = 0;
+        return true;
+    case Cell::Whole:
+        x = double(c.whole);
+        return true;
+    case Cell::Real:
+        x = c.real;
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 int GetFieldLong(Recordset& rs, int column)
 {
     try {
-        const FieldValue f = rs.Field(column);
+        const Cell c = rs.d->Peek(column);
+        if (c.kind == Cell::Null)
+            return 0;
+        double x = 0;
+        if (PeekDouble(c, x))
+            return ToInt32(std::ceil(x));
+        const FieldValue& f = rs.d->Value(column);
         if (f.IsNull())
             return 0;
         return ToInt32(std::ceil(AsDouble(f)));
@@ -2124,15 +2422,15 @@ int GetFieldLong(Recordset& rs, int column)
 
 float GetFieldFloat(Recordset& rs, int column)
 {
-    const FieldValue f = rs.Field(column);
-    if (f.IsNull())
-        return 0.0f;
-    return float(AsDouble(f));
+    return float(GetFieldDouble(rs, column));
 }
 
 double GetFieldDouble(Recordset& rs, int column)
 {
-    const FieldValue f = rs.Field(column);
+    double x = 0;
+    if (PeekDouble(rs.d->Peek(column), x))
+        return x;
+    const FieldValue& f = rs.d->Value(column);
     if (f.IsNull())
         return 0.0;
     return AsDouble(f);
@@ -2140,7 +2438,20 @@ double GetFieldDouble(Recordset& rs, int column)
 
 QString GetFieldText(Recordset& rs, int column)
 {
-    const FieldValue f = rs.Field(column);
+    const Cell c = rs.d->Peek(column);
+    switch (c.kind) {
+    case Cell::Null:
+        return {};
+    case Cell::Text:
+        return c.text;
+    case Cell::Whole:
+        return FormatMoney(int(c.whole));
+    case Cell::Real:
+        return FormatMoney(std::trunc(c.real));
+    case Cell::General:
+        break;
+    }
+    const FieldValue& f = rs.d->Value(column);
     switch (f.type) {
     case FieldType::Int16:
     case FieldType::Int32:

@@ -183,6 +183,12 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
+    // The typed getters read the current row without making a FieldValue.
+    friend QString GetFieldString(Recordset& rs, int column);
+    friend int GetFieldLong(Recordset& rs, int column);
+    friend float GetFieldFloat(Recordset& rs, int column);
+    friend double GetFieldDouble(Recordset& rs, int column);
+    friend QString GetFieldText(Recordset& rs, int column);
 };
 
 // The one box for a database error: its description as text, its message

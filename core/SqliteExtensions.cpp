@@ -58,8 +58,23 @@ void TodKeyFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
-                                           sqlite3_value_bytes(argv[0]));
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int size = sqlite3_value_bytes(argv[0]);
+    // A number has at most 5 digits: sorted on the stack, bytes being
+    // characters for plain ASCII. Anything else takes the general way.
+    char key[16];
+    if (size <= int(sizeof key)) {
+        bool ascii = true;
+        for (int i = 0; i < size && ascii; ++i)
+            ascii = (static_cast<unsigned char>(bytes[i]) & 0x80) == 0;
+        if (ascii) {
+            std::memcpy(key, bytes, size_t(size));
+            std::sort(key, key + size);
+            sqlite3_result_text(ctx, key, size, SQLITE_TRANSIENT);
+            return;
+        }
+    }
+    const QString text = QString::fromUtf8(bytes, size);
     std::u32string chars = text.toStdU32String();
     std::sort(chars.begin(), chars.end());
     const QByteArray sorted = QString::fromStdU32String(chars).toUtf8();

@@ -17,9 +17,13 @@ void RebuildSumTran(Connection& connection, int dbKind, const QString& trandt)
                                           "inner join t on st.trandt=t.trandt and st.digit=t.digit where st.trandt=%1")
                                .arg(trandt));
     } else {
-        connection.Execute(
-            QStringLiteral("UPDATE SUMTRAN SET UAMNT=0,LAMNT=0,TAMNT=0,CUAMNT=0,CLAMNT=0,CTAMNT=0 WHERE TRANDT=%1")
-                .arg(trandt));
+        // A server database may carry a calc_sum that only adds: its totals
+        // are zeroed first. The file database's own calc_sum zeroes them
+        // itself, in the same pass as it books them.
+        if (dbKind != DbAccess)
+            connection.Execute(
+                QStringLiteral("UPDATE SUMTRAN SET UAMNT=0,LAMNT=0,TAMNT=0,CUAMNT=0,CLAMNT=0,CTAMNT=0 WHERE TRANDT=%1")
+                    .arg(trandt));
         // The file database runs the procedure through the data layer with
         // the same sums as the server's own.
         connection.Execute(QStringLiteral("execute procedure calc_sum %1").arg(trandt));

@@ -248,8 +248,47 @@ DECLARE rest VARCHAR(10);
 DECLARE r VARCHAR(10) = '';
 DECLARE i INTEGER;
 DECLARE j INTEGER;
+DECLARE n INTEGER;
+DECLARE c1 VARCHAR(1);
+DECLARE c2 VARCHAR(1);
+DECLARE c3 VARCHAR(1);
+DECLARE c4 VARCHAR(1);
+DECLARE c5 VARCHAR(1);
+DECLARE t VARCHAR(1);
 BEGIN
   IF (s IS NULL) THEN RETURN NULL;
+  n = CHAR_LENGTH(s);
+  -- A number has at most 5 digits: each put in its place among those
+  -- before it, a few comparisons instead of the loop below.
+  IF (n <= 5) THEN
+  BEGIN
+    c1 = SUBSTRING(s FROM 1 FOR 1);
+    c2 = SUBSTRING(s FROM 2 FOR 1);
+    c3 = SUBSTRING(s FROM 3 FOR 1);
+    c4 = SUBSTRING(s FROM 4 FOR 1);
+    c5 = SUBSTRING(s FROM 5 FOR 1);
+    IF (n > 1) THEN
+      IF (c2 < c1) THEN BEGIN t = c1; c1 = c2; c2 = t; END
+    IF (n > 2) THEN
+    BEGIN
+      IF (c3 < c2) THEN BEGIN t = c2; c2 = c3; c3 = t; END
+      IF (c2 < c1) THEN BEGIN t = c1; c1 = c2; c2 = t; END
+    END
+    IF (n > 3) THEN
+    BEGIN
+      IF (c4 < c3) THEN BEGIN t = c3; c3 = c4; c4 = t; END
+      IF (c3 < c2) THEN BEGIN t = c2; c2 = c3; c3 = t; END
+      IF (c2 < c1) THEN BEGIN t = c1; c1 = c2; c2 = t; END
+    END
+    IF (n > 4) THEN
+    BEGIN
+      IF (c5 < c4) THEN BEGIN t = c4; c4 = c5; c5 = t; END
+      IF (c4 < c3) THEN BEGIN t = c3; c3 = c4; c4 = t; END
+      IF (c3 < c2) THEN BEGIN t = c2; c2 = c3; c3 = t; END
+      IF (c2 < c1) THEN BEGIN t = c1; c1 = c2; c2 = t; END
+    END
+    RETURN c1 || c2 || c3 || c4 || c5;
+  END
   rest = s;
   -- Takes the smallest remaining digit each time.
   WHILE (CHAR_LENGTH(rest) > 0) DO
@@ -266,7 +305,6 @@ BEGIN
   END
   RETURN r;
 END^
-
 SET TERM ; ^
 
 -- The bet kinds of a number of length n, as the views below map them:

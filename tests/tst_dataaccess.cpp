@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QtTest>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -17,6 +18,25 @@ std::unique_ptr<TestDb> UseEngine(int engine)
     auto db = TestDb::Create(TestDb::Engine(engine));
     db->UseAsAppDatabase(QDate(2005, 1, 16));
     return db;
+}
+
+// A cell as every getter reads it, a refusal included.
+QString ReadCell(Recordset& rs, int i)
+{
+    QStringList parts;
+    const auto take = [&parts](const std::function<QString()>& get) {
+        try {
+            parts << get();
+        } catch (const DbError& e) {
+            parts << QStringLiteral("error ") + e.Description();
+        }
+    };
+    take([&] { return GetFieldString(rs, i); });
+    take([&] { return GetFieldText(rs, i); });
+    take([&] { return QString::number(GetFieldDouble(rs, i), 'g', 17); });
+    take([&] { return QString::number(GetFieldFloat(rs, i), 'g', 9); });
+    take([&] { return QString::number(int(rs.Field(i).type)) + QLatin1Char(' ') + rs.Field(i).value.toString(); });
+    return parts.join(QLatin1Char('|'));
 }
 
 // Keeps the global connection closed between tests whatever happens.
@@ -44,6 +64,8 @@ private slots:
     void executeProcedure();
     void boundParametersCarryQuotes_data() { EngineRows(); }
     void boundParametersCarryQuotes();
+    void forwardOnlyRowStaysReadable_data() { EngineRows(); }
+    void forwardOnlyRowStaysReadable();
     void recordsetNavigation_data() { EngineRows(); }
     void recordsetNavigation();
     void recordsetDeleteRemovesOneRow_data() { EngineRows(); }
@@ -285,6 +307,54 @@ void TestDataAccess::boundParametersCarryQuotes()
     Recordset closed;
     closed.Open(QStringLiteral("select closed from tclosed where trandt=?"), {QDate(2005, 1, 16)}, g_pConnection);
     QCOMPARE(GetFieldString(closed, 0), QStringLiteral("Y"));
+}
+
+// A forward-only recordset reads its current row from the engine as it is
+// asked: whatever happens on the connection meanwhile (a write, a second
+// read, closing it), the row reads as a static recordset's copy of it.
+void TestDataAccess::forwardOnlyRowStaysReadable()
+{
+    QFETCH(int, engine);
+    auto db = UseEngine(engine);
+    const QString d = theApp.m_strTrandt;
+    db->Exec(QStringLiteral("insert into sumtran(trandt,digit,uamnt,lamnt,tamnt,cuamnt,clamnt,ctamnt) "
+                            "values(%1,'123',2.5,-2.3,0,30000000,12345678.91,-1)")
+                 .arg(d));
+    db->Exec(QStringLiteral("insert into sumtran(trandt,digit,uamnt,lamnt,tamnt,cuamnt,clamnt,ctamnt) "
+                            "values(%1,'ก9',1,2,3,4,5,6)")
+                 .arg(d));
+    const QString sql = QStringLiteral("select digit, trandt, uamnt, lamnt, tamnt, cuamnt, clamnt, ctamnt, "
+                                       "cast(null as integer) from sumtran order by digit");
+    OpenForTest open;
+    // What each cell reads as from a copy of the whole result.
+    QList<QStringList> expected;
+    Recordset copy;
+    copy.Open(sql, g_pConnection, CursorType::Static);
+    for (; !copy.IsEOF(); copy.MoveNext()) {
+        QStringList row;
+        for (int i = 0; i < copy.FieldCount(); ++i)
+            row << ReadCell(copy, i);
+        expected << row;
+    }
+    copy.Close();
+    QCOMPARE(expected.size(), 2);
+    const auto read = ReadCell;
+
+    Recordset rs;
+    rs.Open(sql, g_pConnection);
+    for (int i = 0; i < rs.FieldCount(); ++i)
+        QCOMPARE(read(rs, i), expected[0][i]);
+    // a write and another read on the same connection leave the row be
+    theApp.ExecuteSQL(QStringLiteral("update sumtran set uamnt=99 where trandt=%1").arg(d));
+    QCOMPARE(theApp.QueryScalarLong(QStringLiteral("select count(*) from sumtran")), 2);
+    for (int i = rs.FieldCount() - 1; i >= 0; --i)
+        QCOMPARE(read(rs, i), expected[0][i]);
+    rs.MoveNext();
+    // the connection goes, the current row stays
+    theApp.CloseConnection();
+    for (int i = 0; i < rs.FieldCount(); ++i)
+        QCOMPARE(read(rs, i), expected[1][i]);
+    QVERIFY_THROWS_EXCEPTION(DbError, rs.MoveNext());
 }
 
 void TestDataAccess::recordsetNavigation()

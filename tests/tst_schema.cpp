@@ -330,6 +330,13 @@ void TestSchema::functionsOfTheStatements()
     COMPARE_ROWS(db->Query(QStringLiteral("select LEN('12345'), CHAR_LENGTH('123'), iif(1=1, 'y', 'n'), "
                                           "coalesce(NULL, 4), cast(37.4 as int) from presum where digit='0'")),
                  (Rows{{5, 3, QStringLiteral("y"), 4, 37}}));
+    // The tod key: a number's digits sorted, whatever their count.
+    COMPARE_ROWS(db->Query(QStringLiteral("select TODKEY('321'), TODKEY('90210'), TODKEY('5'), TODKEY(''), "
+                                          "TODKEY('9876543210'), TODKEY('21'), TODKEY('4321'), TODKEY('54321'), "
+                                          "TODKEY('10101'), TODKEY('999') from presum where digit='0'")),
+                 (Rows{{QStringLiteral("123"), QStringLiteral("00129"), QStringLiteral("5"), QString(""),
+                        QStringLiteral("0123456789"), QStringLiteral("12"), QStringLiteral("1234"),
+                        QStringLiteral("12345"), QStringLiteral("00111"), QStringLiteral("999")}}));
 
     Fixture f(*db);
     SmallDraw(f);
