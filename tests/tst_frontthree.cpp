@@ -86,7 +86,7 @@ void TestFrontThree::dialogAndStatements()
         dlg.show();
         QCOMPARE(dlg.m_totalUpper->text(), theApp.FormatAmount(187));
         QCOMPARE(dlg.m_totalTod->text(), theApp.FormatAmount(120));
-        QPushButton* ok = dlg.findChild<QPushButton*>(QStringLiteral("1"));
+        QPushButton* ok = dlg.findChild<QPushButton*>(QString::number(IDOK));
         dlg.m_editUpper->setFocus();
         dlg.m_editUpper->selectAll();
         QTest::keyClicks(dlg.m_editUpper, QStringLiteral("1x"));
@@ -139,7 +139,7 @@ void TestFrontThree::commandShowsReport()
         QTest::keyClicks(dlg->m_editUpper, QStringLiteral("120"));
         dlg->m_editTod->selectAll();
         QTest::keyClicks(dlg->m_editTod, QStringLiteral("50"));
-        QPushButton* ok = dlg->findChild<QPushButton*>(QStringLiteral("1"));
+        QPushButton* ok = dlg->findChild<QPushButton*>(QString::number(IDOK));
         ok->setFocus();
         QTest::keyClick(ok, Qt::Key_Return);
     });

@@ -596,7 +596,7 @@ private slots:
         CSelcus dlg(nullptr, noAll);
         dlg.show();
         QCOMPARE(dlg.windowTitle(), QStringLiteral("เลือกยี่ปั๊ว"));
-        auto* combo = Item<QComboBox>(&dlg, 1084);
+        auto* combo = Item<QComboBox>(&dlg, CSelcus::IDC_CUSTOMER);
         if (customers && !noAll)
             QCOMPARE(combo->itemText(0), QStringLiteral("0 => ทั้งหมด"));
         if (customers)

@@ -12,6 +12,9 @@ class CMainFrame;
 class CDlgRep1 : public QDialog {
     Q_OBJECT
 public:
+    // The controls' ids, which are their object names.
+    enum ControlId : int { IDC_ROUNDS = 1074, IDC_FIRST_ORDER = 1136, IDC_FACTOR = 1159 };
+
     explicit CDlgRep1(QWidget* parent = nullptr);
 
     int m_nRound = -1;      // index in the round list

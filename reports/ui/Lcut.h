@@ -10,6 +10,9 @@ class CMainFrame;
 class CLcut : public FormDialog {
     Q_OBJECT
 public:
+    // The controls' ids, which are their object names.
+    enum ControlId : int { IDC_UPPER = 105, IDC_TOD = 106, IDC_TOTAL_UPPER = 1149, IDC_TOTAL_TOD = 1150 };
+
     explicit CLcut(QWidget* parent = nullptr);
 
     quint32 m_nKeepUpper = 0;  // edit 105
