@@ -5,9 +5,11 @@
 #include "core/RowBatch.h"
 #include "core/Digit.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -76,7 +78,10 @@ DbError BetBook::BusyError(const DbError& last)
 
 void BetBook::InTransaction(const std::function<void()>& body)
 {
-    for (int attempt = 1;; ++attempt) {
+    QElapsedTimer waited;
+    waited.start();
+    int ceiling = kFirstPauseMs;
+    for (;;) {
         try {
             TransactionScope tx(m_connection);
             body();
@@ -85,11 +90,15 @@ void BetBook::InTransaction(const std::function<void()>& body)
         } catch (const DbError& e) {
             if (!e.IsConflict())
                 throw;
-            if (attempt >= kConflictAttempts)
+            if (waited.elapsed() >= kConflictWaitMs)
                 throw BusyError(e);
         }
-        // Let the other computer finish its line before trying again.
-        QThread::usleep(500 + QRandomGenerator::global()->bounded(500u * unsigned(std::min(attempt, 20))));
+        // Never past the end of the wait.
+        const qint64 pause =
+            std::min<qint64>(1 + QRandomGenerator::global()->bounded(ceiling), kConflictWaitMs - waited.elapsed());
+        if (pause > 0)
+            QThread::msleep(static_cast<unsigned long>(pause));
+        ceiling = std::min(2 * ceiling, kLongestPauseMs);
     }
 }
 

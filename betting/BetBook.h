@@ -55,9 +55,17 @@ public:
     BetBook(const BetBook&) = delete;
     BetBook& operator=(const BetBook&) = delete;
 
-    // Times a line's transaction is run again when another computer held
-    // or changed the same totals, before the operator is told.
-    static constexpr int kConflictAttempts = 12;
+    // While another computer holds or has just changed the same totals, a
+    // line's transaction is run again after a pause drawn at random below a
+    // ceiling that doubles from kFirstPauseMs to kLongestPauseMs, so that
+    // computers which collided spread out instead of colliding again. No
+    // new try starts once kConflictWaitMs have passed since the first: the
+    // operator then waits at most that plus one lock wait of the engine
+    // (10 s on the server, 5 s on the file), and totals held for good end
+    // in the message after about 10 s on either.
+    static constexpr int kFirstPauseMs = 1;
+    static constexpr int kLongestPauseMs = 32;
+    static constexpr int kConflictWaitMs = 8000;
 
     static QString TodKey(const QString& digit);
     // Amounts go to the database as the bet entry prints them: two decimals.
@@ -72,7 +80,7 @@ public:
 
     // A new line (key.oprno is this book's): its row and its totals.
     // Whole-number lines (the spread list) store the amounts as integers.
-    // Throws DbError; after kConflictAttempts a Conflict with a Thai text.
+    // Throws DbError; after kConflictWaitMs a Conflict with a Thai text.
     void Add(const BetLine& line, bool wholeAmounts = false);
     // The row of a new line inside the caller's transaction, without its
     // totals: the amounts as stored, or nothing when no row was written.
@@ -107,7 +115,7 @@ public:
     void BookTotals(const QMap<QString, BetAmounts>& totals);
 
     // Runs body in one transaction, again while another connection holds
-    // the rows (a bounded number of times). Every booking method uses it.
+    // the rows (for a bounded time, above). Every booking method uses it.
     void InTransaction(const std::function<void()>& body);
 
     // The message given when the retries ran out.

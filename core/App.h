@@ -62,10 +62,14 @@ public:
     // the rest of the run to the local Firebird database.
     void OpenConnection();
     void CloseConnection();
-    // Records affected, 0 on error (shown unless quiet).
-    int ExecuteSQL(const QString& sql, bool quiet = false);
+    // These run on g_pConnection and throw DbError on failure, shown by
+    // the caller once, at the edge of its command.
+    //
+    // Records affected.
+    int ExecuteSQL(const QString& sql);
     // With values bound to the "?" placeholders (typed names, passwords).
-    int ExecuteSQL(const QString& sql, const QVariantList& params, bool quiet = false);
+    int ExecuteSQL(const QString& sql, const QVariantList& params);
+    // The first column of the first row; 0 or empty when there is no row.
     int QueryScalarLong(const QString& sql);
     // Single precision, as the getter it reads through.
     double QueryScalarDouble(const QString& sql);
@@ -78,7 +82,6 @@ public:
     // Rebuilds the number totals of the working draw (wait cursor while it
     // runs); false after a failure, which is shown and leaves them as they were.
     bool RecalcSumTran();
-    QString FormatAmount(double amount) const;
 
     // --- start-up, without windows -------------------------------------
     // The windowed start-up calls, in this order: ReadComputerName,

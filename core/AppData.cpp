@@ -38,20 +38,14 @@ void CKorval2App::CloseConnection()
     }
 }
 
-int CKorval2App::ExecuteSQL(const QString& sql, bool quiet)
+int CKorval2App::ExecuteSQL(const QString& sql)
 {
-    return ExecuteSQL(sql, QVariantList(), quiet);
+    return ExecuteSQL(sql, QVariantList());
 }
 
-int CKorval2App::ExecuteSQL(const QString& sql, const QVariantList& params, bool quiet)
+int CKorval2App::ExecuteSQL(const QString& sql, const QVariantList& params)
 {
-    try {
-        return g_pConnection->Execute(sql, params);
-    } catch (const DbError& e) {
-        if (!quiet)
-            ShowDatabaseError(e, MB_ICONINFORMATION);
-        return 0;
-    }
+    return g_pConnection->Execute(sql, params);
 }
 
 namespace {
@@ -92,9 +86,4 @@ QDateTime CKorval2App::QueryScalarDate(const QString& sql)
 int CKorval2App::GetMaxCutOrder()
 {
     return QueryScalarLong(QStringLiteral("select distinct max(sqorder) from cuttrans where trandt=%1").arg(m_strTrandt));
-}
-
-QString CKorval2App::FormatAmount(double amount) const
-{
-    return FormatMoney(amount);
 }

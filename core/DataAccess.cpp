@@ -2403,21 +2403,16 @@ bool PeekDouble(const Cell& c, double& x)
 
 int GetFieldLong(Recordset& rs, int column)
 {
-    try {
-        const Cell c = rs.d->Peek(column);
-        if (c.kind == Cell::Null)
-            return 0;
-        double x = 0;
-        if (PeekDouble(c, x))
-            return ToInt32(std::ceil(x));
-        const FieldValue& f = rs.d->Value(column);
-        if (f.IsNull())
-            return 0;
-        return ToInt32(std::ceil(AsDouble(f)));
-    } catch (const DbError& e) {
-        ShowDatabaseError(e, MB_OK);
+    const Cell c = rs.d->Peek(column);
+    if (c.kind == Cell::Null)
         return 0;
-    }
+    double x = 0;
+    if (PeekDouble(c, x))
+        return ToInt32(std::ceil(x));
+    const FieldValue& f = rs.d->Value(column);
+    if (f.IsNull())
+        return 0;
+    return ToInt32(std::ceil(AsDouble(f)));
 }
 
 float GetFieldFloat(Recordset& rs, int column)

@@ -199,8 +199,9 @@ int ShowDatabaseError(const DbError& error, unsigned type = 0 /* MB_OK */);
 // The one connection of the program, closed between commands.
 extern Connection* g_pConnection;
 
+// The current row's column read as each kind of value: NULL reads as 0 or
+// empty; no current row or a bad column throws DbError, as Field does.
 QString GetFieldString(Recordset& rs, int column);
-// Shows a database error and returns 0 instead of throwing.
 int GetFieldLong(Recordset& rs, int column);
 float GetFieldFloat(Recordset& rs, int column);
 // Amounts at full precision, where single precision is not what is meant.

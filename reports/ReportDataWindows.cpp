@@ -1,6 +1,7 @@
 #include "reports/ReportDataWindows.h"
 
 #include "core/App.h"
+#include "core/Commission.h"
 #include "core/MessageBox.h"
 #include "reports/ReportDefinitions.h"
 
@@ -35,25 +36,6 @@ QStringList Repeat(const QString& value, int n)
 QString RateSet()
 {
     return QString::number(theApp.m_nRateSet);
-}
-
-struct Commission {
-    double upper = 0, lower = 0, tod = 0;
-};
-
-// Commission of one group by number length, rates in bet-kind order.
-Commission CommissionOf(int length, const double amnt[3], const float* pct)
-{
-    switch (length) {
-    case 1:
-        return {amnt[0] * pct[6], amnt[1] * pct[7], 0};
-    case 2:
-        return {amnt[0] * pct[3], amnt[1] * pct[4], amnt[2] * pct[5]};
-    case 3:
-        return {amnt[0] * pct[0], amnt[1] * pct[1], amnt[2] * pct[2]};
-    default:
-        return {};
-    }
 }
 
 // Name, number length and the three sums of a group row: the name and sums
@@ -91,9 +73,7 @@ bool StatementRowSource::First(ReportRowBuffer& row)
 {
     if (m_rs.IsEOF())
         return false;
-    Clear(row);
-    Fill(row);
-    return true;
+    return FillOrStop(row);
 }
 
 bool StatementRowSource::Next(ReportRowBuffer& row)
@@ -106,8 +86,20 @@ bool StatementRowSource::Next(ReportRowBuffer& row)
         ShowDatabaseError(e, MB_ICONINFORMATION);
         return false;
     }
+    return FillOrStop(row);
+}
+
+bool StatementRowSource::FillOrStop(ReportRowBuffer& row)
+{
     Clear(row);
-    Fill(row);
+    try {
+        Fill(row);
+    } catch (const DbError& e) {
+        // A row whose figures could not be read ends the report: it is
+        // never shown with amounts of 0 that were not computed.
+        ShowDatabaseError(e, MB_ICONINFORMATION);
+        return false;
+    }
     return true;
 }
 
@@ -140,11 +132,7 @@ void CRep5::Fill(ReportRowBuffer& row)
     if (length < 1 || length > 5)
         return;
     row[1] = NumberLengthLabel(length);
-    Commission c = CommissionOf(length, m_amnt, m_pct);
-    if (length == 4)
-        c = {m_amnt[0] * m_pct[8], 0, 0};
-    else if (length == 5)
-        c = {m_amnt[0] * m_pct[9], 0, 0};
+    const Commission c = CustomerCommission(length, m_amnt[0], m_amnt[1], m_amnt[2], m_pct);
     row[5] = c.upper;
     row[6] = c.lower;
     row[7] = c.tod;
@@ -174,7 +162,7 @@ void CRep6::Fill(ReportRowBuffer& row)
     // Suppliers have no rates for four and five digits: those groups show
     // their amounts and no commission.
     if (length >= 1 && length <= 3) {
-        const Commission c = CommissionOf(length, m_amnt, m_pct);
+        const Commission c = SupplierCommission(length, m_amnt[0], m_amnt[1], m_amnt[2], m_pct);
         row[5] = c.upper;
         row[6] = c.lower;
         row[7] = c.tod;
@@ -204,7 +192,7 @@ void CRep9::Fill(ReportRowBuffer& row)
             "customer.pct%d1,customer.pct%d2,customer.pct%d3,customer.pct%d4,customer.pct%d5,customer.pct%d6,"
             "customer.pct%d7,customer.pct%d8,customer.pct%d9,customer.pct%d10 order by trans.cusno "),
         Repeat(RateSet(), 10) + QStringList{theApp.m_strTrandt, QString::number(cusno)} + Repeat(RateSet(), 10));
-    try {
+    {
         Recordset rs;
         rs.Open(m_strSql, g_pConnection, CursorType::ForwardOnly);
         while (!rs.IsEOF()) {
@@ -217,18 +205,13 @@ void CRep9::Fill(ReportRowBuffer& row)
             float pct[10];
             for (int i = 0; i < 10; ++i)
                 pct[i] = GetFieldFloat(rs, 4 + i);
-            const Commission c = CommissionOf(length, amnt, pct);
-            commission += c.upper + c.lower + c.tod;
-            if (length == 4)
-                commission += (amnt[0] + amnt[1] + amnt[2]) * pct[8];
-            else if (length == 5)
-                commission += (amnt[0] + amnt[1] + amnt[2]) * pct[9];
+            // This report charges every stake of a four- or five-digit line
+            // at its rate, where the other figures take the upper one only.
+            const double upper = length >= 4 ? amnt[0] + amnt[1] + amnt[2] : amnt[0];
+            commission += CustomerCommission(length, upper, amnt[1], amnt[2], pct).Total();
             rs.MoveNext();
         }
         rs.Close();
-    } catch (const DbError& e) {
-        AppMessageBox(e.Description(), e.ErrorMessage(), MB_OK);
-        amount = commission = 0;
     }
     const double winnings = theApp.QueryScalarDouble(
         FormatSql(QStringLiteral("select sum(amnt1+amnt2+amnt3) from winner where trandt=%s and cusno=%d"),

@@ -22,6 +22,8 @@ public:
 protected:
     virtual QString OpeningStatement() const = 0;
     virtual void Fill(ReportRowBuffer& row) = 0;
+    // Fill, or false after showing the database error it threw.
+    bool FillOrStop(ReportRowBuffer& row);
     Recordset m_rs;
 };
 

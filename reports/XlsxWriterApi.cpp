@@ -6,11 +6,14 @@
 namespace {
 const XlsxWriterApi* Load()
 {
-    // Deep binding makes libxlsxwriter and the minizip it brings look up
-    // their own symbols before the ones QuaZip put in the process.
-    void* lib = dlopen("libxlsxwriter.so.4", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+    // QuaZip, linked into the program, exports its own changed copy of the
+    // zip functions that libxlsxwriter takes from minizip; a plain load would
+    // bind libxlsxwriter to QuaZip's copy. A namespace of its own gives it
+    // minizip's. (RTLD_DEEPBIND would too, but AddressSanitizer refuses
+    // to load a library that way.)
+    void* lib = dlmopen(LM_ID_NEWLM, "libxlsxwriter.so.4", RTLD_NOW | RTLD_LOCAL);
     if (!lib)
-        lib = dlopen("libxlsxwriter.so", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+        lib = dlmopen(LM_ID_NEWLM, "libxlsxwriter.so", RTLD_NOW | RTLD_LOCAL);
     if (!lib)
         return nullptr;
     static XlsxWriterApi api;

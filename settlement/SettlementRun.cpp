@@ -1,5 +1,6 @@
 #include "settlement/SettlementRun.h"
 
+#include "core/Commission.h"
 #include "core/DataAccess.h"
 #include "core/Digit.h"
 #include "core/RowBatch.h"
@@ -283,6 +284,20 @@ LineWin SettlementRun::EvaluateCutRow(const QString& number, int flag, double u,
     return w;
 }
 
+namespace {
+// Rows of a table on the draw date, for the progress of a pass.
+int CountRows(Connection& connection, const QString& table, const QString& drawLiteral)
+{
+    Recordset c;
+    c.Open(QStringLiteral("select count(*) from %1 where trandt=%2").arg(table, drawLiteral), &connection);
+    const int n = c.IsEOF() ? 0 : GetFieldLong(c, 0);
+    c.Close();
+    return n;
+}
+
+constexpr int kProgressEvery = 1024;
+}  // namespace
+
 bool SettlementRun::Run(Connection& connection, const QString& drawLiteral, int rateSet, WinnerTotals& totals,
                         const Progress& progress)
 {
@@ -294,33 +309,42 @@ bool SettlementRun::Run(Connection& connection, const QString& drawLiteral, int 
     connection.Execute(QStringLiteral("DELETE FROM WINNER WHERE TRANDT=%1").arg(d));
     connection.Execute(QStringLiteral("DELETE FROM CUTWINNER WHERE TRANDT=%1").arg(d));
 
-    const QString s = QString::number(rateSet);
+    WinnerTotals t;
+    if (!SettleBetLines(connection, d, rateSet, t, progress)) {
+        tx.Commit();
+        return false;
+    }
+    SettleLayOffs(connection, d, rateSet, t, progress);
+
+    connection.Execute(QStringLiteral("Delete From Summary Where Trandt=%1").arg(d));
+    // Bound at the two decimals a statement text would have carried.
+    connection.Execute(
+        QStringLiteral("Insert Into Summary(trandt,allamnt,allpct,cutamnt,cutpct,allwin,cutwin) values(%1,?,?,?,?,?,?)")
+            .arg(d),
+        {Cents(t.allamnt), Cents(t.allpct), Cents(t.cutamnt), Cents(t.cutpct), Cents(t.allwin), Cents(t.cutwin)});
+    tx.Commit();
+    totals = t;
+    return true;
+}
+
+bool SettlementRun::SettleBetLines(Connection& connection, const QString& d, int rateSet, WinnerTotals& t,
+                                   const Progress& progress) const
+{
     QString betSql = QStringLiteral(
         "select trans.digit,trans.amnt1,trans.amnt2,trans.amnt3,customer.pct%d1,customer.pct%d2,customer.pct%d3,"
         "customer.pct%d4,customer.pct%d5,customer.pct%d6,customer.pct%d7,customer.pct%d8,customer.pct%d9,"
         "customer.pct%d10,trans.cusno,trans.flag,trans.poyno,customer.thu%d,customer.thl%d,customer.tht%d,"
         "customer.twu%d,customer.twl%d,customer.twt%d,customer.rnu%d,customer.rnl%d,customer.four%d,"
         "customer.five%d from trans,customer where trans.cusno=customer.cusno and trans.trandt=%s");
-    betSql.replace(QLatin1String("%d"), s).replace(QLatin1String("%s"), d);
-
-    auto count = [&](const QString& table) {
-        Recordset c;
-        c.Open(QStringLiteral("select count(*) from %1 where trandt=%2").arg(table, d), &connection);
-        const int n = c.IsEOF() ? 0 : GetFieldLong(c, 0);
-        c.Close();
-        return n;
-    };
-    constexpr int kProgressEvery = 1024;
+    betSql.replace(QLatin1String("%d"), QString::number(rateSet)).replace(QLatin1String("%s"), d);
 
     Recordset rs;
     rs.Open(betSql, &connection);
     if (rs.IsEOF()) {
         rs.Close();
-        tx.Commit();
         return false;
     }
-    WinnerTotals t;
-    int total = progress ? count(QStringLiteral("trans")) : 0;
+    const int total = progress ? CountRows(connection, QStringLiteral("trans"), d) : 0;
     if (progress)
         progress(0, 0, total);
 
@@ -333,22 +357,14 @@ bool SettlementRun::Run(Connection& connection, const QString& drawLiteral, int 
     int done = 0;
     while (!rs.IsEOF()) {
         const QString number = GetFieldString(rs, 0);
-        const int n = number.size();
         const double a1 = GetFieldFloat(rs, 1);
         const double a2 = GetFieldFloat(rs, 2);
         const double a3 = GetFieldFloat(rs, 3);
-        double p[11];
-        for (int i = 1; i <= 10; ++i)
-            p[i] = GetFieldFloat(rs, 3 + i);
+        double pct[10];
+        for (int i = 0; i < 10; ++i)
+            pct[i] = GetFieldFloat(rs, 4 + i);
         t.allamnt += a1 + a2 + a3;
-        switch (n) {
-        case 1: t.allpct += a1 * p[7] + a2 * p[8]; break;
-        case 2: t.allpct += a1 * p[4] + a2 * p[5] + a3 * p[6]; break;
-        case 3: t.allpct += a1 * p[1] + a2 * p[2] + a3 * p[3]; break;
-        case 4: t.allpct += a1 * p[9]; break;
-        case 5: t.allpct += a1 * p[10]; break;
-        default: break;
-        }
+        t.allpct += CustomerCommission(int(number.size()), a1, a2, a3, pct).Total();
         const int cusno = GetFieldLong(rs, 14);
         const int flag = GetFieldLong(rs, 15);
         const int poyno = GetFieldLong(rs, 16);
@@ -370,74 +386,64 @@ bool SettlementRun::Run(Connection& connection, const QString& drawLiteral, int 
     }
     rs.Close();
     winners.Flush();
+    return true;
+}
 
+void SettlementRun::SettleLayOffs(Connection& connection, const QString& d, int rateSet, WinnerTotals& t,
+                                  const Progress& progress) const
+{
     QString cutSql = QStringLiteral(
         "select cuttrans.digit,cuttrans.uamnt,cuttrans.lamnt,cuttrans.tamnt,supplier.pct%d1,supplier.pct%d2,"
         "supplier.pct%d3,supplier.pct%d4,supplier.pct%d5,supplier.pct%d6,supplier.pct%d7,supplier.pct%d8,"
         "cuttrans.supno,cuttrans.flag,supplier.thu%d,supplier.thl%d,supplier.tht%d,supplier.twu%d,supplier.twl%d,"
         "supplier.twt%d,supplier.rnu%d,supplier.rnl%d, cuttrans.sqorder from cuttrans,supplier "
         "where cuttrans.supno=supplier.supno and cuttrans.trandt=%s");
-    cutSql.replace(QLatin1String("%d"), s).replace(QLatin1String("%s"), d);
+    cutSql.replace(QLatin1String("%d"), QString::number(rateSet)).replace(QLatin1String("%s"), d);
+    Recordset rs;
     rs.Open(cutSql, &connection);
-    if (!rs.IsEOF()) {
-        total = progress ? count(QStringLiteral("cuttrans")) : 0;
-        done = 0;
-        if (progress)
-            progress(1, 0, total);
-        RowBatch cutwinners(
-            connection,
-            QStringLiteral("Insert into cutwinner(trandt,cusno,digit,uamnt,lamnt,tamnt,amnt1,amnt2,amnt3,sqorder)"),
-            QStringLiteral("%1,CAST(? AS INTEGER),CAST(? AS VARCHAR(5)),%2,%2,CAST(? AS INTEGER)").arg(d, kAmounts),
-            kHeldWinners);
-        PayRates cutRates;
-        while (!rs.IsEOF()) {
-            const QString number = GetFieldString(rs, 0);
-            const double u = GetFieldFloat(rs, 1);
-            const double l = GetFieldFloat(rs, 2);
-            const double tod = GetFieldFloat(rs, 3);
-            double p[9];
-            for (int i = 1; i <= 8; ++i)
-                p[i] = GetFieldFloat(rs, 3 + i);
-            t.cutamnt += u + l + tod;
-            switch (number.size()) {
-            case 1: t.cutpct += u * p[7] + l * p[8]; break;
-            case 2: t.cutpct += u * p[4] + l * p[5] + tod * p[6]; break;
-            case 3:
-            case 4:
-            case 5: t.cutpct += u * p[1] + l * p[2] + tod * p[3]; break;
-            default: break;
-            }
-            const int supno = GetFieldLong(rs, 12);
-            const int flag = GetFieldLong(rs, 13);
-            const int round = GetFieldLong(rs, 22);
-            for (int i = 0; i < 8; ++i)
-                cutRates.rate[i] = GetFieldLong(rs, 14 + i);
-            const LineWin w = EvaluateOrRefuse(
-                [&] { return EvaluateCutRow(number, flag, u, l, tod, cutRates); },
-                [&] { return QStringLiteral("รายการออกตัวให้เจ้ามือ %1 รอบที่ %2 เลข %3").arg(supno).arg(round).arg(number); },
-                u, l, tod);
-            const double won = w.Total();
-            if (won != 0) {
-                cutwinners.Add({supno, number, Cents(w.stake[0]), Cents(w.stake[1]), Cents(w.stake[2]),
-                                Cents(w.pay[0]), Cents(w.pay[1]), Cents(w.pay[2]), round});
-                t.cutwin += won;
-            }
-            if (progress && ++done % kProgressEvery == 0)
-                progress(1, done, total);
-            rs.MoveNext();
-        }
+    if (rs.IsEOF()) {
         rs.Close();
-        cutwinners.Flush();
+        return;
+    }
+    const int total = progress ? CountRows(connection, QStringLiteral("cuttrans"), d) : 0;
+    int done = 0;
+    if (progress)
+        progress(1, 0, total);
+    RowBatch cutwinners(
+        connection,
+        QStringLiteral("Insert into cutwinner(trandt,cusno,digit,uamnt,lamnt,tamnt,amnt1,amnt2,amnt3,sqorder)"),
+        QStringLiteral("%1,CAST(? AS INTEGER),CAST(? AS VARCHAR(5)),%2,%2,CAST(? AS INTEGER)").arg(d, kAmounts),
+        kHeldWinners);
+    PayRates cutRates;
+    while (!rs.IsEOF()) {
+        const QString number = GetFieldString(rs, 0);
+        const double u = GetFieldFloat(rs, 1);
+        const double l = GetFieldFloat(rs, 2);
+        const double tod = GetFieldFloat(rs, 3);
+        double pct[8];
+        for (int i = 0; i < 8; ++i)
+            pct[i] = GetFieldFloat(rs, 4 + i);
+        t.cutamnt += u + l + tod;
+        t.cutpct += SupplierCommission(int(number.size()), u, l, tod, pct).Total();
+        const int supno = GetFieldLong(rs, 12);
+        const int flag = GetFieldLong(rs, 13);
+        const int round = GetFieldLong(rs, 22);
+        for (int i = 0; i < 8; ++i)
+            cutRates.rate[i] = GetFieldLong(rs, 14 + i);
+        const LineWin w = EvaluateOrRefuse(
+            [&] { return EvaluateCutRow(number, flag, u, l, tod, cutRates); },
+            [&] { return QStringLiteral("รายการออกตัวให้เจ้ามือ %1 รอบที่ %2 เลข %3").arg(supno).arg(round).arg(number); },
+            u, l, tod);
+        const double won = w.Total();
+        if (won != 0) {
+            cutwinners.Add({supno, number, Cents(w.stake[0]), Cents(w.stake[1]), Cents(w.stake[2]),
+                            Cents(w.pay[0]), Cents(w.pay[1]), Cents(w.pay[2]), round});
+            t.cutwin += won;
+        }
+        if (progress && ++done % kProgressEvery == 0)
+            progress(1, done, total);
+        rs.MoveNext();
     }
     rs.Close();
-
-    connection.Execute(QStringLiteral("Delete From Summary Where Trandt=%1").arg(d));
-    // Bound at the two decimals a statement text would have carried.
-    connection.Execute(
-        QStringLiteral("Insert Into Summary(trandt,allamnt,allpct,cutamnt,cutpct,allwin,cutwin) values(%1,?,?,?,?,?,?)")
-            .arg(d),
-        {Cents(t.allamnt), Cents(t.allpct), Cents(t.cutamnt), Cents(t.cutpct), Cents(t.allwin), Cents(t.cutwin)});
-    tx.Commit();
-    totals = t;
-    return true;
+    cutwinners.Flush();
 }

@@ -94,6 +94,12 @@ public:
 
 private:
     bool Find(const QString& number, int kind, double& amnt) const;
+    // The two passes of Run, adding to t: the customers' bet lines (false
+    // when the draw has none) and the lay-off lines of the suppliers.
+    bool SettleBetLines(Connection& connection, const QString& drawLiteral, int rateSet, WinnerTotals& t,
+                        const Progress& progress) const;
+    void SettleLayOffs(Connection& connection, const QString& drawLiteral, int rateSet, WinnerTotals& t,
+                       const Progress& progress) const;
 
     DrawResult m_result;
     QString m_strL3, m_strL2, m_strFirst3;

@@ -1,7 +1,7 @@
 // The bookkeeping of bet lines on both engines: what each entry format
 // stores, totals that always equal a recount from trans, edits and
-// removals, failures that book nothing, two computers at once and a
-// program killed at random moments.
+// removals, failures that book nothing, two computers at once, the wait
+// for another computer's totals and a program killed at random moments.
 #include "betting/BetBook.h"
 #include "betting/EntryRows.h"
 #include "core/App.h"
@@ -82,6 +82,10 @@ private slots:
     void closedDraw_data() { AddEngineColumn(); }
     void closedDraw();
     void twoComputersKeepEveryLine();
+    void lineOutlastsConflicts_data();
+    void lineOutlastsConflicts();
+    void heldTotalsEndInTheBusyMessage_data() { AddEngineColumn(); }
+    void heldTotalsEndInTheBusyMessage();
     void killedWriterLosesNothing_data() { AddEngineColumn(); }
     void killedWriterLosesNothing();
 
@@ -326,6 +330,78 @@ void TestBetBook::twoComputersKeepEveryLine()
     QCOMPARE(row.size(), 1);
     QCOMPARE(row[0][0].toDouble(), 2 * upper123);
     QCOMPARE(row[0][1].toDouble(), 2 * tod123);
+    QCOMPARE(f.TotalsMismatch(), QString());
+}
+
+void TestBetBook::lineOutlastsConflicts_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<int>("conflicts");
+    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)})
+        for (int conflicts : {1, 12, 30}) {
+            const QByteArray name = (engine == TestDb::Sqlite ? "sqlite " : "firebird ") + QByteArray::number(conflicts);
+            QTest::newRow(name.constData()) << engine << conflicts;
+        }
+}
+
+// With eight computers on the same numbers a line can meet another
+// computer's change many times running; it waits its turn and is booked
+// once, whatever was written in the tries that failed.
+void TestBetBook::lineOutlastsConflicts()
+{
+    QFETCH(int, engine);
+    QFETCH(int, conflicts);
+    auto db = TestDb::Create(TestDb::Engine(engine));
+    Fixture f(*db);
+    Open open(*db);
+    BetBook book(open.connection, f.Date(), QStringLiteral("PC1"));
+    const BetLine line{{QStringLiteral("PC1"), 1, 1, 1}, QStringLiteral("321"), {100, 20, 5}, 0};
+    int tries = 0;
+    QVERIFY_THROWS_NO_EXCEPTION(book.InTransaction([&] {
+        book.AddRow(line);
+        book.BookTotals(line.digit, line.amounts);
+        if (++tries <= conflicts)
+            throw DbError(QStringLiteral("update conflicts with concurrent update"), QStringLiteral("conflict"),
+                          DbError::Reason::Conflict);
+    }));
+    QCOMPARE(tries, conflicts + 1);
+    QCOMPARE(RowsText(f.TransRows()), QStringLiteral("321:100/20/5@0"));
+    QCOMPARE(TotalsOf(*db, f, "321,123"), QStringLiteral("321:100/20/0,123:0/0/5"));
+}
+
+// Totals another computer holds and does not let go: the line waits a
+// bounded time, then the operator is told in Thai that it was not saved,
+// and nothing of it is stored. Once the totals are free it goes through.
+void TestBetBook::heldTotalsEndInTheBusyMessage()
+{
+    QFETCH(int, engine);
+    auto db = TestDb::Create(TestDb::Engine(engine));
+    Fixture f(*db);
+    f.Bet(1, 1, QStringLiteral("123"), 10, 0, 0);
+    Open open(*db);
+    Open other(*db);
+    other.connection.BeginTrans();
+    other.connection.Execute(
+        QStringLiteral("update sumtran set uamnt=uamnt+1 where trandt=%1 and digit='123'").arg(f.Date()));
+    BetBook book(open.connection, f.Date(), QStringLiteral("PC2"));
+    const BetLine line{{QStringLiteral("PC2"), 1, 1, 1}, QStringLiteral("123"), {100, 0, 0}, 0};
+    bool told = false;
+    try {
+        book.Add(line);
+    } catch (const DbError& e) {
+        told = true;
+        QVERIFY(e.IsConflict());
+        QCOMPARE(e.ErrorMessage(), QStringLiteral("บันทึกไม่สำเร็จ"));
+        QVERIFY2(e.Description().startsWith(QStringLiteral("เครื่องอื่นกำลังบันทึกตัวเลขเดียวกันอยู่ รายการนี้ยังไม่ได้บันทึก\n"
+                                                           "กรุณาบันทึกรายการนี้ใหม่อีกครั้ง\n\n")),
+                 qPrintable(e.Description()));
+    }
+    QVERIFY(told);
+    other.connection.RollbackTrans();
+    QCOMPARE(db->Scalar(QStringLiteral("select count(*) from trans where oprno='PC2'")).toInt(), 0);
+    QCOMPARE(TotalsOf(*db, f, "123"), QStringLiteral("123:10/0/0"));
+    book.Add(line);
+    QCOMPARE(TotalsOf(*db, f, "123"), QStringLiteral("123:110/0/0"));
     QCOMPARE(f.TotalsMismatch(), QString());
 }
 

@@ -56,6 +56,8 @@ private slots:
     void getters();
     void singleValueQueries_data() { EngineRows(); }
     void singleValueQueries();
+    void closedConnectionFailsEveryHelper_data() { EngineRows(); }
+    void closedConnectionFailsEveryHelper();
     void executeSqlCountsAndErrors_data() { EngineRows(); }
     void executeSqlCountsAndErrors();
     void limitTableStatements_data() { EngineRows(); }
@@ -124,7 +126,7 @@ void TestDataAccess::getters()
     struct Case {
         const char* expr;
         int asLong;
-        bool longShowsError;
+        bool longThrows;  // a failed read reaches the caller, never as 0
         const char* asString;  // nullptr: the read fails
         const char* asText;
     };
@@ -150,10 +152,12 @@ void TestDataAccess::getters()
                     .arg(what),
                 g_pConnection);
         MessageScript messages;
-        QVERIFY2(GetFieldLong(rs, 0) == c.asLong, qPrintable(what));
-        QVERIFY2(messages.Count() == (c.longShowsError ? 1 : 0), qPrintable(what + ": " + messages.Texts()));
-        if (c.longShowsError)
-            QCOMPARE(messages.Shown().first().type, unsigned(MB_OK));
+        if (c.longThrows)
+            QVERIFY_THROWS_EXCEPTION(DbError, GetFieldLong(rs, 0));
+        else
+            QVERIFY2(GetFieldLong(rs, 0) == c.asLong, qPrintable(what));
+        // The caller shows the error, once, where its command ends.
+        QVERIFY2(messages.Count() == 0, qPrintable(what + ": " + messages.Texts()));
         if (c.asString) {
             QVERIFY2(GetFieldString(rs, 0) == QString::fromUtf8(c.asString), qPrintable(what + ": " + GetFieldString(rs, 0)));
         } else {
@@ -206,6 +210,26 @@ void TestDataAccess::singleValueQueries()
 
     // The single-value queries leave errors to their caller.
     QVERIFY_THROWS_EXCEPTION(DbError, theApp.QueryScalarString(QStringLiteral("select nothing from nowhere")));
+    QVERIFY_THROWS_EXCEPTION(DbError, theApp.QueryScalarLong(QStringLiteral("select count(*) from nowhere")));
+    QVERIFY_THROWS_EXCEPTION(DbError, theApp.QueryScalarDouble(QStringLiteral("select sum(uamnt) from nowhere")));
+    QVERIFY_THROWS_EXCEPTION(DbError, theApp.QueryScalarAmount(QStringLiteral("select sum(uamnt) from nowhere")));
+    QVERIFY_THROWS_EXCEPTION(DbError, theApp.QueryScalarDate(QStringLiteral("select max(trandt) from nowhere")));
+    // A value that cannot be read as a number is an error, not 0.
+    QVERIFY_THROWS_EXCEPTION(DbError, theApp.QueryScalarLong(QStringLiteral("select closed from tclosed where closed='Y'")));
+    QCOMPARE(messages.Count(), 0);
+}
+
+void TestDataAccess::closedConnectionFailsEveryHelper()
+{
+    QFETCH(int, engine);
+    auto db = UseEngine(engine);
+    MessageScript messages;
+    QVERIFY(!g_pConnection->IsOpen());
+    // The command forgot to open: an error for its caller, not "0" or "no row".
+    QVERIFY_THROWS_EXCEPTION(DbError, theApp.ExecuteSQL(QStringLiteral("delete from tclosed")));
+    QVERIFY_THROWS_EXCEPTION(DbError, theApp.QueryScalarLong(QStringLiteral("select count(*) from tclosed")));
+    QVERIFY_THROWS_EXCEPTION(DbError, theApp.QueryScalarString(QStringLiteral("select closed from tclosed")));
+    QVERIFY_THROWS_EXCEPTION(DbError, theApp.GetMaxCutOrder());
     QCOMPARE(messages.Count(), 0);
 }
 
@@ -223,15 +247,12 @@ void TestDataAccess::executeSqlCountsAndErrors()
     QCOMPARE(theApp.ExecuteSQL(QStringLiteral("update sumtran set uamnt=uamnt+10 where trandt=%1 and digit='9'").arg(d)), 0);
     QCOMPARE(messages.Count(), 0);
 
-    QCOMPARE(theApp.ExecuteSQL(QStringLiteral("update sumtran set where")), 0);
-    QCOMPARE(messages.Count(), 1);
-    const MessageRequest shown = messages.Shown().first();
-    QCOMPARE(shown.type, unsigned(MB_ICONINFORMATION));
-    QVERIFY(!shown.text.isEmpty());
-    QVERIFY(!shown.caption.isEmpty());
-
-    QCOMPARE(theApp.ExecuteSQL(QStringLiteral("update sumtran set where"), true), 0);
-    QCOMPARE(messages.Count(), 1);
+    // A failing statement reaches the caller as an error, never as "0
+    // records"; the caller shows it, so nothing is shown here.
+    QVERIFY_THROWS_EXCEPTION(DbError, theApp.ExecuteSQL(QStringLiteral("update sumtran set where")));
+    QVERIFY_THROWS_EXCEPTION(DbError, theApp.ExecuteSQL(QStringLiteral("update nowhere set uamnt=1")));
+    QVERIFY_THROWS_EXCEPTION(DbError, theApp.ExecuteSQL(QStringLiteral("delete from nowhere where digit=?"), QVariantList{1}));
+    QCOMPARE(messages.Count(), 0);
     // Each statement stands on its own: the failure undid nothing.
     QCOMPARE(db->Scalar(QStringLiteral("select sum(uamnt) from sumtran")).toDouble(), 30.0);
 }
@@ -243,9 +264,10 @@ void TestDataAccess::limitTableStatements()
     const QString d = theApp.m_strTrandt;
     OpenForTest open;
     MessageScript messages;
-    QCOMPARE(theApp.ExecuteSQL(QStringLiteral("insert into limit(trandt) values(%1)").arg(d), true), 1);
-    // the second insert of the date fails quietly; the update still sets the limits
-    QCOMPARE(theApp.ExecuteSQL(QStringLiteral("insert into limit(trandt) values(%1)").arg(d), true), 0);
+    QCOMPARE(theApp.ExecuteSQL(QStringLiteral("insert into limit(trandt) values(%1)").arg(d)), 1);
+    // the second insert of the date fails, for the caller to pass over;
+    // the update still sets the limits
+    QVERIFY_THROWS_EXCEPTION(DbError, theApp.ExecuteSQL(QStringLiteral("insert into limit(trandt) values(%1)").arg(d)));
     QCOMPARE(theApp.ExecuteSQL(QStringLiteral("update limit set thu=%1,thl=%2,rnl=%3 where trandt=%4")
                                    .arg(100u).arg(50u).arg(7u).arg(d)),
              1);
@@ -272,8 +294,8 @@ void TestDataAccess::executeProcedure()
     theApp.ExecuteSQL(QStringLiteral("execute procedure calc_sum %1").arg(d));
     QCOMPARE(messages.Count(), 0);
     QCOMPARE(theApp.QueryScalarLong(QStringLiteral("select uamnt from sumtran where trandt=%1 and digit='123'").arg(d)), 100);
-    theApp.ExecuteSQL(QStringLiteral("execute procedure no_such_procedure %1").arg(d));
-    QCOMPARE(messages.Count(), 1);
+    QVERIFY_THROWS_EXCEPTION(DbError, theApp.ExecuteSQL(QStringLiteral("execute procedure no_such_procedure %1").arg(d)));
+    QCOMPARE(messages.Count(), 0);
 }
 
 void TestDataAccess::boundParametersCarryQuotes()

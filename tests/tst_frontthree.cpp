@@ -84,8 +84,8 @@ void TestFrontThree::dialogAndStatements()
         ScopedConnection open;
         CLcut dlg;
         dlg.show();
-        QCOMPARE(dlg.m_totalUpper->text(), theApp.FormatAmount(187));
-        QCOMPARE(dlg.m_totalTod->text(), theApp.FormatAmount(120));
+        QCOMPARE(dlg.m_totalUpper->text(), FormatMoney(187));
+        QCOMPARE(dlg.m_totalTod->text(), FormatMoney(120));
         QPushButton* ok = dlg.findChild<QPushButton*>(QString::number(IDOK));
         dlg.m_editUpper->setFocus();
         dlg.m_editUpper->selectAll();

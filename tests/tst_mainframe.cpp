@@ -473,6 +473,22 @@ private slots:
         frame.RunCommand(ID_SUPPLIER);
         QVERIFY(!g_pConnection->IsOpen());
         QCOMPARE(messages.Count(), 1);
+
+        // A failed statement is an error for the command, not "0 rows":
+        // what follows it does not run, and the box comes once, from the frame.
+        messages.Clear();
+        bool wentOn = false;
+        frame.SetCommandHandler(
+            ID_SUPPLIER,
+            [&] {
+                theApp.ExecuteSQL(QStringLiteral("DELETE FROM nowhere WHERE trandt=%1").arg(theApp.m_strTrandt));
+                wentOn = true;
+            },
+            true);
+        frame.RunCommand(ID_SUPPLIER);
+        QVERIFY(!wentOn);
+        QVERIFY(!g_pConnection->IsOpen());
+        QCOMPARE(messages.Count(), 1);
     }
 
     void startupAddsTheCloseBettingItemOnlyForLocalhost_data()

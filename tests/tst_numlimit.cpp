@@ -92,6 +92,12 @@ private slots:
     void editDeleteAndReload();
     void starAddsPermutations_data();
     void starAddsPermutations();
+    void starTellsAFailureOnce_data()
+    {
+        QTest::addColumn<int>("engine");
+        AddEngineRows();
+    }
+    void starTellsAFailureOnce();
 };
 
 void TestNumLimit::setsEachType_data()
@@ -226,6 +232,25 @@ void TestNumLimit::starAddsPermutations()
     QCOMPARE(messages.Count(), refused ? 1 : 0);
     if (!refused)
         QCOMPARE(s.db->Scalar("select sum(amnt) from numlimit").toDouble(), 9 + 100.0 * (count - 1));
+}
+
+void TestNumLimit::starTellsAFailureOnce()
+{
+    QFETCH(int, engine);
+    Screen s(engine);
+    s.Open();
+    // The database is gone under the dialog: only a number that already
+    // has its row is passed over in silence, any other failure is told,
+    // once, and stops the permutations.
+    theApp.CloseConnection();
+    MessageScript messages;
+    s.dlg->m_editDigit->setText(QStringLiteral("123"));
+    s.dlg->m_cboType->setCurrentIndex(2);
+    s.dlg->m_editAmount->setText(QStringLiteral("100"));
+    QTest::mouseClick(s.dlg->findChild<QPushButton*>("1160"), Qt::LeftButton);
+    QCOMPARE(messages.Count(), 1);
+    QCOMPARE(s.dlg->m_listLimits->rowCount(), 0);
+    QCOMPARE(s.Stored(), QString());
 }
 
 QTEST_MAIN(TestNumLimit)

@@ -272,6 +272,17 @@ void TestReportDefinitions::dataWindows()
         QVERIFY2(rows.isEmpty(), qPrintable(tpl));
         QCOMPARE(script.Count(), 1);
     }
+
+    // A customer's figures that cannot be read (no such rate set) end the
+    // profit report with one box, never with a row of made-up zeros.
+    theApp.m_strTrandt = trandt;
+    const int rateSet = theApp.m_nRateSet;
+    const auto restoreRateSet = qScopeGuard([&] { theApp.m_nRateSet = rateSet; });
+    theApp.m_nRateSet = 7;
+    MessageScript script;
+    rows = RowsOf(MakeDataWindow(9), QStringLiteral("rep9.wrp"));
+    QVERIFY2(rows.isEmpty(), qPrintable(rows.value(0).join('|')));
+    QCOMPARE(script.Count(), 1);
 }
 
 void TestReportDefinitions::xmlReports_data()

@@ -52,6 +52,7 @@ void TestSheetCommands::init()
 
 void TestSheetCommands::cleanup()
 {
+    StopAnsweringModals();
     SetSheetFileAsker(m_oldAsker);
     SetUrlOpener(m_oldOpener);
 }

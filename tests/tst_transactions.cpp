@@ -370,7 +370,8 @@ void TestTransactions::forwardOnlyStreamsInFlatMemory()
     QCOMPARE(rows, qint64(kLines) * kCopies);
     QCOMPARE(sum, 10.25 * kLines * (kLines + 1) / 2 * kCopies);
     // Held whole, these rows take well over 60 MB.
-    QVERIFY2(growth >= 0 && growth < 16 * 1024, qPrintable(QStringLiteral("memory grew by %1 kB").arg(growth)));
+    if (PeakMemory::Meaningful())
+        QVERIFY2(growth >= 0 && growth < 16 * 1024, qPrintable(QStringLiteral("memory grew by %1 kB").arg(growth)));
     // a forward-only recordset may still go back to the start and to the end
     rs.Open(QStringLiteral("select sqorder from trans where sqorder<=3 order by sqorder"), &c);
     rs.MoveNext();

@@ -33,7 +33,7 @@ void CCust::OnDelete()
             if (DeleteParty(m_nCusno) && !MoveToLastRow(true))
                 ShowNoRowsLeft();
         } catch (const DbError& e) {
-            AppMessageBox(e.ErrorMessage(), AppName(), MB_OK);
+            ShowDatabaseError(e, MB_OK);
         }
     }
     setFocus();

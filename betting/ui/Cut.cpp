@@ -250,6 +250,7 @@ void CCut::OnLayOff()
     if (!ReadSlots())
         return;
     bool written = false;
+    bool nothingOver = false;
     {
         ScopedConnection open;
         if (!open.IsOpen())
@@ -267,14 +268,9 @@ void CCut::OnLayOff()
         theApp.WriteIniInt(QStringLiteral("option"), QStringLiteral("cutkeep"), m_cutKeep->isChecked() ? 1 : 0);
         if (!BuildExcessList())
             return;
-        if (m_excess.empty()) {
-            theApp.CloseConnection();
-            AppMessageBox(QStringLiteral("ไม่มียอดเกิน"));
-            done(0);
-            return;
-        }
+        nothingOver = m_excess.empty();
         const int shares[3] = {m_nShare1, m_nShare2, m_nShare3};
-        for (int slot = 1; slot <= 3; ++slot) {
+        for (int slot = 1; slot <= 3 && !nothingOver; ++slot) {
             if (shares[slot - 1] <= 0)
                 continue;
             try {
@@ -286,6 +282,12 @@ void CCut::OnLayOff()
                 break;
             }
         }
+    }
+    // Told with the connection closed again, as before any other wait.
+    if (nothingOver) {
+        AppMessageBox(QStringLiteral("ไม่มียอดเกิน"));
+        done(0);
+        return;
     }
     if (written)
         done(1);

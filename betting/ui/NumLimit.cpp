@@ -201,15 +201,20 @@ void CNumLimit::OnSet()
     const QString kept = m_strDigit;
     if (ValidateFields()) {
         const double amount = AmountOf(m_strAmount);
-        int changed;
-        if (m_bEditing)
-            changed = theApp.ExecuteSQL(
-                QStringLiteral("UPDATE NUMLIMIT SET DIGIT=?,LTYP=?,AMNT=? WHERE TRANDT=%1 AND DIGIT=?").arg(theApp.m_strTrandt),
-                {m_strDigit, m_nType, amount, kept});
-        else
-            changed = theApp.ExecuteSQL(
-                QStringLiteral("INSERT INTO NUMLIMIT(TRANDT,DIGIT,LTYP,AMNT) VALUES(%1,?,?,?)").arg(theApp.m_strTrandt),
-                {m_strDigit, m_nType, amount});
+        int changed = 0;
+        try {
+            if (m_bEditing)
+                changed = theApp.ExecuteSQL(
+                    QStringLiteral("UPDATE NUMLIMIT SET DIGIT=?,LTYP=?,AMNT=? WHERE TRANDT=%1 AND DIGIT=?")
+                        .arg(theApp.m_strTrandt),
+                    {m_strDigit, m_nType, amount, kept});
+            else
+                changed = theApp.ExecuteSQL(
+                    QStringLiteral("INSERT INTO NUMLIMIT(TRANDT,DIGIT,LTYP,AMNT) VALUES(%1,?,?,?)").arg(theApp.m_strTrandt),
+                    {m_strDigit, m_nType, amount});
+        } catch (const DbError& e) {
+            ShowDatabaseError(e, MB_ICONINFORMATION);
+        }
         if (changed > 0) {
             int row = -1;
             if (m_bEditing) {
@@ -259,7 +264,7 @@ bool CNumLimit::InsertNumLimit(const QString& digit)
 {
     const int changed = theApp.ExecuteSQL(
         QStringLiteral("INSERT INTO NUMLIMIT(TRANDT,DIGIT,LTYP,AMNT) VALUES(%1,?,?,?)").arg(theApp.m_strTrandt),
-        {digit, m_nType, AmountOf(m_strAmount)}, true);
+        {digit, m_nType, AmountOf(m_strAmount)});
     if (changed > 0)
         AppendLine(digit, m_cboType->currentText(), m_nType, m_strAmount);
     return changed > 0;
@@ -270,8 +275,19 @@ void CNumLimit::OnStar()
     // The amount is checked as Set checks it before any number is stored.
     if (!ValidateFields())
         return;
-    for (const QString& digit : NumLimitPermutations(m_strDigit))
-        InsertNumLimit(digit);
+    try {
+        for (const QString& digit : NumLimitPermutations(m_strDigit)) {
+            try {
+                InsertNumLimit(digit);
+            } catch (const DbError& e) {
+                // A permutation that already has its limit keeps it.
+                if (!e.IsDuplicate())
+                    throw;
+            }
+        }
+    } catch (const DbError& e) {
+        ShowDatabaseError(e, MB_ICONINFORMATION);
+    }
 }
 
 bool CNumLimit::HandleKey(QKeyEvent* event)
@@ -287,10 +303,14 @@ bool CNumLimit::HandleKey(QKeyEvent* event)
         if (rows.isEmpty())
             return true;
         const int row = rows.first().row();
-        if (theApp.ExecuteSQL(QStringLiteral("DELETE FROM NUMLIMIT WHERE TRANDT=%1 AND DIGIT=?").arg(theApp.m_strTrandt),
-                              {m_listLimits->item(row, 0)->text()})
-            > 0)
-            m_listLimits->removeRow(row);
+        try {
+            if (theApp.ExecuteSQL(QStringLiteral("DELETE FROM NUMLIMIT WHERE TRANDT=%1 AND DIGIT=?").arg(theApp.m_strTrandt),
+                                  {m_listLimits->item(row, 0)->text()})
+                > 0)
+                m_listLimits->removeRow(row);
+        } catch (const DbError& e) {
+            ShowDatabaseError(e, MB_ICONINFORMATION);
+        }
         return true;
     }
     return false;

@@ -307,7 +307,7 @@ bool CTrans::OnInitDialog()
     try {
         LoadSlip();
     } catch (const DbError& e) {
-        AppMessageBox(e.Description(), QString(), MB_OK);
+        ShowDatabaseError(e, MB_OK);
         return false;
     }
     m_chkRemember->setChecked(theApp.ReadIniInt(QStringLiteral("Option"), QStringLiteral("Remember"), 0) != 0);
@@ -326,7 +326,7 @@ bool CTrans::OnInitDialog()
         }
         rs.Close();
     } catch (const DbError& e) {
-        AppMessageBox(e.Description(), QString(), MB_OK);
+        ShowDatabaseError(e, MB_OK);
         return false;
     }
     try {
@@ -1194,7 +1194,7 @@ int CTrans::RefreshTotals(CTrans* dialog)
         }
         rs.Close();
     } catch (const DbError& e) {
-        AppMessageBox(QStringLiteral("%1\n%2").arg(sql, e.Description()), e.ErrorMessage(), MB_OK);
+        ShowDatabaseError(e, MB_OK);
     }
     v[10] = grand;
     for (int i = 0; i < 11; ++i)

@@ -516,32 +516,16 @@ void CMainFrame::RunCommand(int id)
         }
         if (!body)
             return;
+        // The connection is closed again before any error is shown.
+        std::optional<ScopedConnection> open;
         if (openClose)
-            WithConnection(body);
-        else
-            body();
+            open.emplace();
+        body();
     } catch (const DbError& e) {
         ShowDatabaseError(e, MB_OK);
     } catch (const std::exception& e) {
         AppMessageBox(QString::fromLocal8Bit(e.what()), QString(), MB_ICONERROR);
     }
-}
-
-void CMainFrame::WithConnection(const std::function<void()>& body)
-{
-    theApp.OpenConnection();
-    std::optional<DbError> error;
-    try {
-        body();
-    } catch (const DbError& e) {
-        error = e;
-    } catch (...) {
-        theApp.CloseConnection();
-        throw;
-    }
-    theApp.CloseConnection();
-    if (error)
-        ShowDatabaseError(*error, MB_OK);
 }
 
 QMdiSubWindow* CMainFrame::OpenChildWindow(QWidget* window, const QString& title, int iconId)
@@ -574,7 +558,8 @@ void CMainFrame::OnAppExit()
 
 void CMainFrame::OnCloseBetting()
 {
-    WithConnection([this] {
+    try {
+        ScopedConnection open;
         const QString trandt = theApp.m_strTrandt;
         const QString status =
             theApp.QueryScalarString(QStringLiteral("SELECT CLOSED FROM TCLOSED WHERE TRANDT=%1").arg(trandt));
@@ -596,7 +581,9 @@ void CMainFrame::OnCloseBetting()
             return;
         if (QAction* item = m_actions.value(ID_CLOSE_BETTING))
             item->setText(nowClosed ? QStringLiteral("เปิดรับข้อมูล") : QStringLiteral("ปิดรับข้อมูล"));
-    });
+    } catch (const DbError& e) {
+        ShowDatabaseError(e, MB_OK);
+    }
 }
 
 void CMainFrame::OnHelpFinder()

@@ -57,11 +57,6 @@ public:
     // Whether the command table has a handler for the command.
     static bool TableHasHandler(int id);
 
-    // OpenConnection, the body, closing the connection on every path; a
-    // database error leaving the body is shown (description, message text
-    // as caption).
-    static void WithConnection(const std::function<void()>& body);
-
     // Opens a window in the MDI area: icon 131, maximised, active.
     QMdiSubWindow* OpenChildWindow(QWidget* window, const QString& title, int iconId = 131);
 

@@ -38,8 +38,7 @@ COpr::~COpr()
 
 void COpr::OnInitDialog()
 {
-    theApp.OpenConnection();
-    m_bConnectionOpen = true;
+    m_connection.emplace();
     OpenRecordset(OperatorQuery());
     m_nMode = ModeBrowse;
     setWindowIcon(LoadResIcon(159));
@@ -144,15 +143,14 @@ void COpr::done(int result)
 
 void COpr::CloseConnection()
 {
-    if (!m_bConnectionOpen)
+    if (!m_connection)
         return;
-    m_bConnectionOpen = false;
     try {
         if (m_pRs->IsOpen())
             m_pRs->Close();
-        theApp.CloseConnection();
     } catch (const DbError&) {
     }
+    m_connection.reset();
 }
 
 void CMainFrame::OnOpr()

@@ -3,7 +3,10 @@
 // Unlike the other master-data dialogs it opens the database connection
 // itself and closes it when it is closed. A stored password is never shown:
 // the password field starts empty, and an empty field keeps the stored one.
+#include "core/App.h"
 #include "core/ui/MasterDataDialog.h"
+
+#include <optional>
 
 class COpr : public MasterDataDialog {
     Q_OBJECT
@@ -33,5 +36,5 @@ private:
 
     QLineEdit* m_editUser = nullptr;
     QLineEdit* m_editPasswd = nullptr;
-    bool m_bConnectionOpen = false;
+    std::optional<ScopedConnection> m_connection;  // open while the dialog is
 };

@@ -53,8 +53,8 @@ void CLcut::OnInitDialog()
     if (!g_pConnection->IsOpen())
         return;
     const FrontThreeTotals totals = ReadFrontThreeTotals(theApp.m_strTrandt);
-    m_totalUpper->setText(theApp.FormatAmount(totals.upper));
-    m_totalTod->setText(theApp.FormatAmount(totals.tod));
+    m_totalUpper->setText(FormatMoney(totals.upper));
+    m_totalTod->setText(FormatMoney(totals.tod));
 }
 
 void CLcut::OnOK()

@@ -5,6 +5,7 @@
 #include "core/DataAccess.h"
 #include "core/MessageBox.h"
 #include "core/ui/DlgItem.h"
+#include "core/ui/WaitCursor.h"
 #include "reports/ui/Preview.h"
 #include "reports/ui/ReportList.h"
 
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 namespace {
 const char* const kHeadings[13] = {"ตัวเลข", "บน", "ล่าง", "โต๊ด", "อั้นบน", "อั้นล่าง", "อั้นโต๊ด",
@@ -106,16 +108,17 @@ void CReview::Fetch()
 {
     ScopedConnection open;
     theApp.RecalcSumTran();
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // Put down while a box waits for the operator.
+    std::optional<WaitCursor> wait(std::in_place);
     QList<QStringList> rows;
     try {
         for (;;) {
             if (ReadKeepLimits(*g_pConnection, theApp.m_strTrandt, m_keepLimits.data()))
                 break;
-            QGuiApplication::restoreOverrideCursor();
+            wait.reset();
             const bool yes = AppMessageBox(QStringLiteral("คุณต้องการกำหนดรายการอั้นหรือไม่"), QStringLiteral("ยืนยัน"),
                                            MB_YESNO | MB_ICONQUESTION) == IDYES;
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            wait.emplace();
             if (!yes)
                 break;
             // The dialog works on the connection this fetch holds open.
@@ -125,9 +128,9 @@ void CReview::Fetch()
         m_strSql = NumberSummarySql(theApp.m_strTrandt, m_nLength, m_nSort);
         rows = NumberSummaryRows(m_strSql, m_keepLimits);
     } catch (const DbError& e) {
-        QGuiApplication::restoreOverrideCursor();
+        wait.reset();
         ShowDatabaseError(e, MB_OK);
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        wait.emplace();
     }
     m_wndList->setRowCount(0);
     m_wndList->setRowCount(int(rows.size()));
@@ -139,7 +142,6 @@ void CReview::Fetch()
         }
     }
     FitColumnsToTexts(m_wndList);
-    QGuiApplication::restoreOverrideCursor();
 }
 
 void CReview::Print()

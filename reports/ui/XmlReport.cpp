@@ -44,7 +44,9 @@ CFrmchld* OpenXmlReport(CMainFrame* frame, int titleId, const QString& reportNam
         }
         main = std::move(doc);
     } catch (const DbError& e) {
-        error = e.Description();
+        main.reset();
+        sub.reset();
+        ShowDatabaseError(e, MB_OK);
     } catch (const std::exception& e) {
         error = QString::fromStdString(e.what());
     }

@@ -103,7 +103,7 @@ void CCalc::LoadReducedPayList()
         // A failed read keeps the entries read before it.
         SettlementRun::LoadReducedPayList(*g_pConnection, theApp.m_strTrandt, m_aReduced);
     } catch (const DbError& e) {
-        AppMessageBox(e.Description(), QString(), MB_OK);
+        ShowDatabaseError(e, MB_OK);
     }
 }
 

@@ -36,3 +36,12 @@ qint64 PeakMemory::GrowthKb() const
     const qint64 peak = StatusKb("VmHWM");
     return m_before < 0 || peak < 0 ? -1 : peak - m_before;
 }
+
+bool PeakMemory::Meaningful()
+{
+#ifdef __SANITIZE_ADDRESS__
+    return false;
+#else
+    return true;
+#endif
+}

@@ -11,6 +11,10 @@ public:
     PeakMemory();
     // kB added at the peak since construction; -1 when it cannot be read.
     qint64 GrowthKb() const;
+    // False in a build with AddressSanitizer: its shadow memory, red zones
+    // and quarantine of freed blocks swell every figure, so checks of a
+    // bound on memory hold only in the plain build.
+    static bool Meaningful();
 
 private:
     qint64 m_before = -1;

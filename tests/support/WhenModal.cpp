@@ -4,11 +4,22 @@
 #include <QTimer>
 #include <memory>
 
+namespace {
+int g_round = 0;
+}
+
+void StopAnsweringModals()
+{
+    ++g_round;
+}
+
 void WhenModalOpens(std::function<void(QWidget*)> answer)
 {
     auto poll = std::make_shared<std::function<void()>>();
     std::weak_ptr<std::function<void()>> self = poll;
-    *poll = [answer, self] {
+    *poll = [answer, self, round = g_round] {
+        if (round != g_round)
+            return;
         QWidget* modal = QApplication::activeModalWidget();
         if (modal && modal->isVisible()) {
             answer(modal);

@@ -5,3 +5,6 @@
 #include <functional>
 
 void WhenModalOpens(std::function<void(QWidget*)> answer);
+// Ends every answer still waiting for its dialog, so that one armed for a
+// dialog that never came cannot answer the next test's.
+void StopAnsweringModals();
