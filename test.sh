@@ -5,7 +5,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${KORVAL_BUILD_DIR:-$here/build}"
-bash "$here/scripts/prepare.sh"
+# Warnings fail the build here (not in the run command).
+KORVAL_WERROR=ON bash "$here/scripts/prepare.sh"
 bash "$here/scripts/check-packages.sh" "$build"
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" "$@"

@@ -221,7 +221,7 @@ int main(int argc, char** argv)
                           std::make_unique<CRep11>(), {});
     });
     Report("XML report (purchases, every line)", BareQuery("XML report", x3b, *db),
-           [&] { return OpenXmlReport(&frame, 32780, QStringLiteral("REP4"), x3b, QString()); });
+           [&] { return OpenXmlReport(&frame, ID_CUSTOMER_PURCHASE_REPORT, QStringLiteral("REP4"), x3b, QString()); });
     theApp.CloseConnection();
     return 0;
 }

@@ -71,8 +71,6 @@ public:
     // Amounts go to the database as the bet entry prints them: two decimals.
     static double Cents(double amount);
 
-    const QString& Oprno() const { return m_oprno; }
-
     // Betting closed for the draw (tclosed).
     bool IsBettingClosed();
     // What the operator is told when a line is refused because of it.

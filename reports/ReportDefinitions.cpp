@@ -2,6 +2,8 @@
 
 #include "core/Dialect.h"
 #include "reports/ReportDataWindows.h"
+#include "res/CommandIds.h"
+#include "res/Strings.h"
 
 QString FormatSql(const QString& format, const QStringList& values)
 {
@@ -27,9 +29,9 @@ const QString kR12 = QStringLiteral("R12");  // by database kind, see Definition
 const QList<ReportDefinition>& Definitions()
 {
     static const QList<ReportDefinition> defs = {
-        {32778, 32778, D::Statement, QStringLiteral("Report\\rep2.wrp"), D::NoChooser,
+        {ID_CUT_SUMMARY_REPORT, ID_CUT_SUMMARY_REPORT, D::Statement, QStringLiteral("Report\\rep2.wrp"), D::NoChooser,
          QStringLiteral("select digit,uamnt,lamnt,tamnt from cuts where trandt=%s order by dglen,digit")},
-        {32779, 32779, D::Xml, QStringLiteral("REPS01"), D::WithAll,
+        {ID_SALES_SUMMARY_REPORT, ID_SALES_SUMMARY_REPORT, D::Xml, QStringLiteral("REPS01"), D::WithAll,
          QStringLiteral("SELECT LEN(TRANS.DIGIT) LENDG,TRANS.DIGIT DIGIT,SUM(TRANS.AMNT1) UAMNT,SUM(TRANS.AMNT2) "
                         "LAMNT,SUM(TRANS.AMNT3) TAMNT,'*' CUSNAME FROM TRANS WHERE TRANS.TRANDT = %s GROUP BY "
                         "LEN(TRANS.DIGIT),TRANS.DIGIT"),
@@ -37,68 +39,68 @@ const QList<ReportDefinition>& Definitions()
                         "LAMNT,SUM(TRANS.AMNT3) TAMNT,CUSTOMER.CUSNAME FROM TRANS INNER JOIN CUSTOMER ON "
                         "TRANS.CUSNO=CUSTOMER.CUSNO WHERE TRANS.TRANDT = %s AND TRANS.CUSNO=%d GROUP BY "
                         "LEN(TRANS.DIGIT),TRANS.DIGIT,TRANS.CUSNO,CUSTOMER.CUSNAME")},
-        {32824, 32824, D::Xml, QStringLiteral("REPS011"), D::NoChooser,
+        {ID_SALES_NET_OF_CUT_REPORT, ID_SALES_NET_OF_CUT_REPORT, D::Xml, QStringLiteral("REPS011"), D::NoChooser,
          QStringLiteral("SELECT LEN(DIGIT) LENDG, DIGIT, (UAMNT - CUAMNT) AS UAMNT, (LAMNT - CLAMNT) AS LAMNT, (TAMNT - "
                         "CTAMNT) AS TAMNT FROM SUMTRAN WHERE TRANDT=%s")},
-        {32780, 32780, D::Xml, QStringLiteral("REP4"), D::WithAll,
+        {ID_CUSTOMER_PURCHASE_REPORT, ID_CUSTOMER_PURCHASE_REPORT, D::Xml, QStringLiteral("REP4"), D::WithAll,
          QStringLiteral("select customer.cusname,trans.digit,trans.poyno,trans.amnt1,trans.amnt2,trans.amnt3 from "
                         "trans,customer where trans.trandt=%s and customer.cusno=trans.cusno order by trans.poyno"),
          QStringLiteral("select customer.cusname,trans.digit,trans.poyno,trans.amnt1,trans.amnt2,trans.amnt3 from "
                         "trans,customer where trans.trandt=%s and customer.cusno=trans.cusno and trans.cusno=%d order "
                         "by trans.poyno")},
-        {32798, 32798, D::DataWindow, QStringLiteral("Report\\rep5.wrp"), D::NoChooser, {}, {}, -1, 5},
-        {32781, 32781, D::DataWindow, QStringLiteral("Report\\rep6.wrp"), D::NoChooser, {}, {}, -1, 6},
-        {32782, 32782, D::Statement, QStringLiteral("Report\\rep7.wrp"), D::NoChooser,
+        {ID_CUSTOMER_COMMISSION_REPORT, ID_CUSTOMER_COMMISSION_REPORT, D::DataWindow, QStringLiteral("Report\\rep5.wrp"), D::NoChooser, {}, {}, -1, 5},
+        {ID_SUPPLIER_COMMISSION_REPORT, ID_SUPPLIER_COMMISSION_REPORT, D::DataWindow, QStringLiteral("Report\\rep6.wrp"), D::NoChooser, {}, {}, -1, 6},
+        {ID_WINNER_REPORT, ID_WINNER_REPORT, D::Statement, QStringLiteral("Report\\rep7.wrp"), D::NoChooser,
          QStringLiteral("select customer.cusname,winner.digit,sum(winner.uamnt),sum(winner.lamnt),sum(winner.tamnt),"
                         "sum(winner.amnt1),sum(winner.amnt2),sum(winner.amnt3) from customer,winner where "
                         "customer.cusno=winner.cusno and winner.trandt = %s group by "
                         "customer.cusno,customer.cusname,winner.digit order by customer.cusno,len(digit),digit, "
                         "(sum(winner.amnt1)+sum(winner.amnt2)+sum(winner.amnt3)) desc")},
-        {32814, 32814, D::Xml, QStringLiteral("REP07"), D::NoChooser,
+        {ID_WINNER_BY_DIGIT_REPORT, ID_WINNER_BY_DIGIT_REPORT, D::Xml, QStringLiteral("REP07"), D::NoChooser,
          QStringLiteral("select customer.cusname,winner.digit,len(digit) as dglen,sum(winner.uamnt) as "
                         "sumuamnt,sum(winner.lamnt) as sumlamnt,sum(winner.tamnt) as sumtamnt,sum(winner.amnt1) as "
                         "sumamnt1,sum(winner.amnt2) as sumamnt2,sum(winner.amnt3) as sumamnt3 from customer,winner "
                         "where customer.cusno=winner.cusno and winner.trandt=%s group by "
                         "customer.cusno,customer.cusname,winner.digit order by customer.cusno,len(digit) asc,digit, "
                         "(sum(winner.amnt1)+sum(winner.amnt2)+sum(winner.amnt3)) desc")},
-        {32783, 32783, D::Statement, QStringLiteral("Report\\rep8.wrp"), D::NoChooser,
+        {ID_CUT_WINNER_REPORT, ID_CUT_WINNER_REPORT, D::Statement, QStringLiteral("Report\\rep8.wrp"), D::NoChooser,
          QStringLiteral("select supplier.supname,cutwinner.digit,sum(cutwinner.uamnt),sum(cutwinner.lamnt),"
                         "sum(cutwinner.tamnt),sum(cutwinner.amnt1),sum(cutwinner.amnt2),sum(cutwinner.amnt3) from "
                         "supplier,cutwinner where supplier.supno=cutwinner.cusno and cutwinner.trandt = %s group by "
                         "supplier.supno,supplier.supname,cutwinner.digit order by "
                         "supplier.supno,(sum(cutwinner.amnt1)+sum(cutwinner.amnt2)+sum(cutwinner.amnt3)) desc")},
-        {32784, 32784, D::DataWindow, QStringLiteral("Report\\rep9.wrp"), D::NoChooser, {}, {}, -1, 9},
-        {32785, 32785, D::DataWindow, QStringLiteral("Report\\rep10.wrp"), D::NoChooser, {}, {}, -1, 10},
-        {32822, 32822, D::Xml, QStringLiteral("REP9S"), D::NoChooser,
+        {ID_CUSTOMER_PROFIT_REPORT, ID_CUSTOMER_PROFIT_REPORT, D::DataWindow, QStringLiteral("Report\\rep9.wrp"), D::NoChooser, {}, {}, -1, 9},
+        {ID_PROFIT_SUMMARY_REPORT, ID_PROFIT_SUMMARY_REPORT, D::DataWindow, QStringLiteral("Report\\rep10.wrp"), D::NoChooser, {}, {}, -1, 10},
+        {ID_CUSTOMER_PROFIT_DETAIL_REPORT, ID_CUSTOMER_PROFIT_DETAIL_REPORT, D::Xml, QStringLiteral("REP9S"), D::NoChooser,
          QStringLiteral("SELECT SUMCUST.CUSNO,CUSTOMER.CUSNAME,SUMCUST.AMNT,SUMCUST.AMNT_ALL,SUMCUST.AMNT_RUN,"
                         "SUMCUST.PCT,WINNER.POYNO,WINNER.DIGIT,WINNER.AMNT1,WINNER.AMNT2,WINNER.AMNT3 FROM "
                         "CUSTOMER,SUMCUST LEFT OUTER JOIN WINNER ON SUMCUST.CUSNO=WINNER.CUSNO  AND "
                         "SUMCUST.TRANDT=WINNER.TRANDT WHERE SUMCUST.CUSNO=CUSTOMER.CUSNO AND SUMCUST.TRANDT=%s")},
-        {32833, 32816, D::Xml, QStringLiteral("REP_REP10"), D::NoChooser,
+        {ID_SALES_TOTALS_REPORT, IDS_SALES_TOTALS, D::Xml, QStringLiteral("REP_REP10"), D::NoChooser,
          QStringLiteral("select t.cusno,c.cusname,char_length(t.digit) alen,sum(t.amnt1 + t.amnt2 + t.amnt3) amnt,case "
                         "char_length(t.digit) when 1 then c.pct17 when 2 then c.pct14 when 3 then c.pct11 else c.pct19 "
                         "end pct from trans t inner join customer c on t.cusno=c.cusno where t.trandt=%s group by "
                         "t.cusno,c.cusname,case char_length(t.digit) when 1 then c.pct17 when 2 then c.pct14 when 3 "
                         "then c.pct11 else c.pct19 end ,char_length(t.digit),t.trandt order by "
                         "t.cusno,char_length(t.digit) desc")},
-        {32786, 32786, D::DataWindow, QStringLiteral("Report\\rep11.wrp"), D::NoChooser, {}, {}, -1, 11},
-        {32808, 32808, D::Xml, QStringLiteral("REP01E"), D::WithoutAll,
+        {ID_CUSTOMER_PURCHASE_SUMMARY_REPORT, ID_CUSTOMER_PURCHASE_SUMMARY_REPORT, D::DataWindow, QStringLiteral("Report\\rep11.wrp"), D::NoChooser, {}, {}, -1, 11},
+        {ID_PURCHASE_BY_SLIP_REPORT, ID_PURCHASE_BY_SLIP_REPORT, D::Xml, QStringLiteral("REP01E"), D::WithoutAll,
          QStringLiteral("SELECT C.CUSNO AS CUSNO,C.CUSNAME AS CUSNAME,T.POYNO AS POYNO, SUM(AMNT1) AS BON,SUM(AMNT2) AS "
                         "LNG,SUM(AMNT3) AS TOD FROM CUSTOMER C INNER JOIN TRANS T ON C.CUSNO=T.CUSNO where "
                         "t.trandt=%s and c.cusno=%d GROUP BY C.CUSNO,C.CUSNAME,T.POYNO ORDER BY C.CUSNO,T.POYNO")},
-        {32823, 32823, D::Statement, QStringLiteral("Report\\rep12.wrp"), D::WithoutAll, kR12, {}, 5, 0, true},
-        {32809, 32809, D::Xml, QStringLiteral("REP01E"), D::WithAll,
+        {ID_NET_PURCHASE_REPORT, ID_NET_PURCHASE_REPORT, D::Statement, QStringLiteral("Report\\rep12.wrp"), D::WithoutAll, kR12, {}, 5, 0, true},
+        {ID_PURCHASE_SUMMARY_BY_SLIP_REPORT, ID_PURCHASE_SUMMARY_BY_SLIP_REPORT, D::Xml, QStringLiteral("REP01E"), D::WithAll,
          QStringLiteral("SELECT C.CUSNO AS CUSNO,C.CUSNAME AS CUSNAME,T.POYNO AS POYNO, SUM(AMNT1) AS BON,SUM(AMNT2) AS "
                         "LNG,SUM(AMNT3) AS TOD FROM CUSTOMER C INNER JOIN TRANS T ON C.CUSNO=T.CUSNO where "
                         "t.trandt=%s GROUP BY C.CUSNO,C.CUSNAME,T.POYNO ORDER BY C.CUSNO,T.POYNO"),
          QStringLiteral("SELECT C.CUSNO AS CUSNO,C.CUSNAME AS CUSNAME,T.POYNO AS POYNO, SUM(AMNT1) AS BON,SUM(AMNT2) AS "
                         "LNG,SUM(AMNT3) AS TOD FROM CUSTOMER C INNER JOIN TRANS T ON C.CUSNO=T.CUSNO where "
                         "t.trandt=%s and c.cusno=%d GROUP BY C.CUSNO,C.CUSNAME,T.POYNO ORDER BY C.CUSNO,T.POYNO")},
-        {32811, 32811, D::Statement, QStringLiteral("Report\\rep14.wrp"), D::NoChooser,
+        {ID_WINNER_BY_SLIP_REPORT, ID_WINNER_BY_SLIP_REPORT, D::Statement, QStringLiteral("Report\\rep14.wrp"), D::NoChooser,
          QStringLiteral("select customer.cusname,winner.poyno,winner.digit,winner.uamnt,winner.lamnt,winner.tamnt,"
                         "winner.amnt1,winner.amnt2,winner.amnt3 from customer,winner where customer.cusno=winner.cusno "
                         "and winner.trandt = %s order by customer.cusno,winner.poyno ")},
-        {32835, 32835, D::Xml, QStringLiteral("REP12"), D::NoChooser,
+        {ID_SUPPLIER_TOTALS_REPORT, ID_SUPPLIER_TOTALS_REPORT, D::Xml, QStringLiteral("REP12"), D::NoChooser,
          QStringLiteral(
              "select a.*,a.rnl+a.two+a.thl+a.fiv amnt,a.rnl_pct+a.two_pct+a.thl_pct+a.fiv_pct pct,coalesce(b.win,0) win "
              "from (select t.trandt,t.supno,t.supname,t.sqorder,sum(iif(t.dglen=1,t.amnt,0)) "
@@ -115,14 +117,14 @@ const QList<ReportDefinition>& Definitions()
              "supno,w.sqorder,sum(w.amnt1+w.amnt2+w.amnt3) win from CUTWINNER w group by "
              "w.trandt,w.cusno,w.sqorder) b on a.trandt=b.trandt and a.supno=b.supno and a.sqorder=b.sqorder order "
              "by a.sqorder ")},
-        {32817, 32817, D::Xml, QStringLiteral("REPS01"), D::NoChooser,
+        {ID_PURCHASE_TOTALS_REPORT, ID_PURCHASE_TOTALS_REPORT, D::Xml, QStringLiteral("REPS01"), D::NoChooser,
          QStringLiteral("SELECT CUSTOMER.CUSNO CUSNO,CUSTOMER.CUSNAME CUSNAME,LEN(TRANS.DIGIT) LENDG,\tTRANS.DIGIT "
                         "DIGIT,SUM(TRANS.AMNT1) UAMNT,SUM(TRANS.AMNT2) LAMNT, \tSUM(TRANS.AMNT3) TAMNT,CUSTOMER.GTWU%d "
                         "GTWU,CUSTOMER.GTWL%d GTWL FROM CUSTOMER,TRANS WHERE CUSTOMER.CUSNO = TRANS.CUSNO AND\tTRANS.TRANDT "
                         "= %s GROUP BY CUSTOMER.CUSNO,CUSTOMER.CUSNAME,LEN(TRANS.DIGIT),TRANS.DIGIT,CUSTOMER.GTWU%d,"
                         "CUSTOMER.GTWL%d"),
          {}, -1, 0, false, false},
-        {32819, 32819, D::Xml, QStringLiteral("REPS02"), D::NoChooser,
+        {ID_PURCHASE_TOTALS_BY_SLIP_REPORT, ID_PURCHASE_TOTALS_BY_SLIP_REPORT, D::Xml, QStringLiteral("REPS02"), D::NoChooser,
          QStringLiteral("SELECT CUSTOMER.CUSNO CUSNO,CUSTOMER.CUSNAME CUSNAME,TRANS.POYNO POYNO,LEN(TRANS.DIGIT) "
                         "LENDG,\tSUM(TRANS.AMNT1) UAMNT,SUM(TRANS.AMNT2) LAMNT, \tSUM(TRANS.AMNT3) "
                         "TAMNT,CUSTOMER.GTWU%d GTWU,CUSTOMER.GTWL%d GTWL FROM CUSTOMER,TRANS WHERE CUSTOMER.CUSNO = "

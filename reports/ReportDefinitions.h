@@ -19,8 +19,9 @@ struct ReportDefinition {
     Engine engine;
     QString source;        // template path, or report name in report/korv37.xml
     Chooser chooser = NoChooser;
-    QString sql;           // for all customers, or the only statement
-    QString sqlOne;        // for one chosen customer, when it differs
+    // {} lets a table row stop after its statement without a warning.
+    QString sql{};         // for all customers, or the only statement
+    QString sqlOne{};      // for one chosen customer, when it differs
     int groupColumn = -1;
     int dataWindow = 0;    // 5, 6, 9, 10 or 11
     bool headerIsCustomer = false;

@@ -400,29 +400,6 @@ std::function<bool(ReportRowBuffer&)> RecordsetRows(Recordset& rs, std::vector<i
     };
 }
 
-QList<QVariantList> FetchReportRows(Connection& connection, const QString& sql, QStringList* fieldNames)
-{
-    QList<QVariantList> rows;
-    Recordset rs;
-    rs.Open(sql, &connection, CursorType::ForwardOnly);
-    const int n = rs.FieldCount();
-    if (fieldNames) {
-        fieldNames->clear();
-        for (int i = 0; i < n; ++i)
-            fieldNames->append(rs.FieldName(i));
-    }
-    while (!rs.IsEOF()) {
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row.append(ReportValue(rs.Field(i)));
-        rows.append(row);
-        rs.MoveNext();
-    }
-    rs.Close();
-    return rows;
-}
-
 qint64 ReportDocument::ColumnWidth(int i) const
 {
     // The integer part of width / 100 of the body, taken in two steps so

@@ -43,9 +43,6 @@ QString FormatReportNumber(double x);
 QString FormatReportCell(const QVariant& value);
 // A database value as the engine keeps it (whole numbers, reals, texts).
 QVariant ReportValue(const FieldValue& value);
-// Every row of a statement on a connection, values as ReportValue gives
-// them; throws DbError.
-QList<QVariantList> FetchReportRows(Connection& connection, const QString& sql, QStringList* fieldNames = nullptr);
 class Recordset;
 // Reads an open recordset row by row into a row buffer: value i from the
 // field at ordinals[i] (empty when there is no such field). Throws DbError.
@@ -79,12 +76,10 @@ public:
     int PageHeight() const { return m_height; }
 
     void SetRowSource(std::unique_ptr<ReportRowSource> source);
-    ReportRowSource* RowSource() const { return m_source.get(); }
     void SetHeaderText(const QString& text) { m_headerText = text; }
     void SetGroupColumn(int column) { m_groupColumn = column; }
     void SetSQL(const QString& sql) { m_sql = sql; }
     void SetOpeningTime(const QDateTime& when) { m_openingTime = FormatOpeningTime(when); }
-    QString OpeningTime() const { return m_openingTime; }
 
     // Reads the template file, checks it and runs the data pass. False with
     // a Thai message when the template cannot be read or is unusable; a

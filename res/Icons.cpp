@@ -1,5 +1,7 @@
 #include "res/Icons.h"
 
+#include "res/CommandIds.h"
+
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
@@ -473,17 +475,17 @@ const IconEntry kIcons[] = {
     {1033, DrawCancel},
     {1034, DrawClose},
     // toolbar images, by command
-    {32775, DrawTable},
-    {32771, DrawBetEntry},
-    {32772, DrawScissors},
-    {32791, DrawBarrier},
-    {32776, DrawResult},
-    {32774, DrawGear},
-    {102, DrawPrevious},
-    {103, DrawNext},
-    {57607, DrawPrinter},
-    {32829, DrawZoomIn},
-    {32830, DrawZoomOut},
+    {ID_REVIEW, DrawTable},
+    {ID_TRANS, DrawBetEntry},
+    {ID_LAYOFF, DrawScissors},
+    {ID_LIMIT, DrawBarrier},
+    {ID_RESPROF, DrawResult},
+    {ID_CALC, DrawGear},
+    {ID_PREV_PAGE, DrawPrevious},
+    {ID_NEXT_PAGE, DrawNext},
+    {ID_FILE_PRINT, DrawPrinter},
+    {ID_ZOOM_IN, DrawZoomIn},
+    {ID_ZOOM_OUT, DrawZoomOut},
 };
 
 DrawFn FindDrawing(int id)

@@ -23,3 +23,6 @@ enum : int {
     IDS_INDICATOR_NUM = 59138,
     IDS_INDICATOR_SCRL = 59139,
 };
+
+// The title of the sales totals report (a string no command shows).
+constexpr int IDS_SALES_TOTALS = 32816;

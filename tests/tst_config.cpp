@@ -16,7 +16,10 @@
 #include <QTest>
 
 namespace {
-const int kLists[11] = {1039, 1040, 1041, 1043, 1044, 1045, 1046, 1047, 1048, 1049, 1050};
+const int kLists[11] = {CConfig::IDC_THREE_LIST,  CConfig::IDC_TWO_LIST,    CConfig::IDC_ONE_LIST,
+                        CConfig::IDC_F1_LIST,     CConfig::IDC_F1_LIST + 1, CConfig::IDC_F1_LIST + 2,
+                        CConfig::IDC_F1_LIST + 3, CConfig::IDC_F1_LIST + 4, CConfig::IDC_F1_LIST + 5,
+                        CConfig::IDC_F1_LIST + 6, CConfig::IDC_F1_LIST + 7};
 const char* const kListKeys[11] = {"three", "two", "one", "F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8"};
 
 template <typename T>
@@ -84,7 +87,7 @@ private slots:
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("กำหนดรูปแบบการป้อนข้อมูล"));
         for (int i = 0; i < 15; ++i)
-            QCOMPARE(Control<QCheckBox>(dialog, 1096 + i)->isChecked(), i < 9);
+            QCOMPARE(Control<QCheckBox>(dialog, CConfig::IDC_FIRST_FORMAT + i)->isChecked(), i < 9);
         for (int id : kLists) {
             QComboBox* list = Control<QComboBox>(dialog, id);
             QCOMPARE(list->currentIndex(), -1);
@@ -92,15 +95,15 @@ private slots:
             QCOMPARE(list->itemText(2), QStringLiteral("บน, โต๊ด"));
             QCOMPARE(list->itemData(8).toInt(), 8);
         }
-        QVERIFY(Control<QCheckBox>(dialog, 1095)->isChecked());
-        QVERIFY(Control<QCheckBox>(dialog, 1113)->isChecked());
-        QVERIFY(Control<QCheckBox>(dialog, 1114)->isChecked());
-        QVERIFY(!Control<QCheckBox>(dialog, 1115)->isChecked());
-        QVERIFY(!Control<QCheckBox>(dialog, 1116)->isChecked());
-        QCOMPARE(Control<QComboBox>(dialog, 1117)->currentText(), QStringLiteral("5 หลัก"));
-        QCOMPARE(Control<QCheckBox>(dialog, 1108)->text(), QStringLiteral("สี่คู่"));
+        QVERIFY(Control<QCheckBox>(dialog, CConfig::IDC_AUTO)->isChecked());
+        QVERIFY(Control<QCheckBox>(dialog, CConfig::IDC_WARN)->isChecked());
+        QVERIFY(Control<QCheckBox>(dialog, CConfig::IDC_SOUND)->isChecked());
+        QVERIFY(!Control<QCheckBox>(dialog, CConfig::IDC_GROUP_TWO)->isChecked());
+        QVERIFY(!Control<QCheckBox>(dialog, CConfig::IDC_EXP_TOD)->isChecked());
+        QCOMPARE(Control<QComboBox>(dialog, CConfig::IDC_MAX_DIGIT)->currentText(), QStringLiteral("5 หลัก"));
+        QCOMPARE(Control<QCheckBox>(dialog, CConfig::IDC_FIRST_FORMAT + 12)->text(), QStringLiteral("สี่คู่"));
 
-        Press(Control<QPushButton>(dialog, 1042));
+        Press(Control<QPushButton>(dialog, CConfig::IDC_SET));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(!dialog.isVisible());
         for (const char* key : kListKeys)
@@ -133,23 +136,23 @@ private slots:
         CConfig dialog;
         dialog.show();
         QCOMPARE(dialog.m_nThree, 1);
-        QCOMPARE(Control<QComboBox>(dialog, 1039)->currentText(), QStringLiteral("บน, ล่าง, โต๊ด"));
-        QCOMPARE(Control<QComboBox>(dialog, 1040)->currentIndex(), -1);
+        QCOMPARE(Control<QComboBox>(dialog, CConfig::IDC_THREE_LIST)->currentText(), QStringLiteral("บน, ล่าง, โต๊ด"));
+        QCOMPARE(Control<QComboBox>(dialog, CConfig::IDC_TWO_LIST)->currentIndex(), -1);
         QCOMPARE(dialog.m_nOne, 5);  // format 5 is missing from the list
-        QCOMPARE(Control<QComboBox>(dialog, 1041)->currentText(), QStringLiteral("โต๊ด"));
-        QCOMPARE(Control<QComboBox>(dialog, 1043)->currentText(), QStringLiteral("บน, โต๊ด, ล่าง"));
-        QCOMPARE(Control<QComboBox>(dialog, 1050)->currentText(), QStringLiteral("บน+ล่าง"));
-        QVERIFY(!Control<QCheckBox>(dialog, 1095)->isChecked());
-        QVERIFY(Control<QCheckBox>(dialog, 1115)->isChecked());
-        QCOMPARE(Control<QComboBox>(dialog, 1117)->currentText(), QStringLiteral("3 หลัก"));
+        QCOMPARE(Control<QComboBox>(dialog, CConfig::IDC_ONE_LIST)->currentText(), QStringLiteral("โต๊ด"));
+        QCOMPARE(Control<QComboBox>(dialog, CConfig::IDC_F1_LIST)->currentText(), QStringLiteral("บน, โต๊ด, ล่าง"));
+        QCOMPARE(Control<QComboBox>(dialog, CConfig::IDC_F1_LIST + 7)->currentText(), QStringLiteral("บน+ล่าง"));
+        QVERIFY(!Control<QCheckBox>(dialog, CConfig::IDC_AUTO)->isChecked());
+        QVERIFY(Control<QCheckBox>(dialog, CConfig::IDC_GROUP_TWO)->isChecked());
+        QCOMPARE(Control<QComboBox>(dialog, CConfig::IDC_MAX_DIGIT)->currentText(), QStringLiteral("3 หลัก"));
 
         // The operator picks F2 with the keyboard: the first offered format.
-        QComboBox* f2 = Control<QComboBox>(dialog, 1044);
+        QComboBox* f2 = Control<QComboBox>(dialog, CConfig::IDC_F1_LIST + 1);
         f2->setFocus();
         QTest::keyClick(f2, Qt::Key_Down);
         QCOMPARE(f2->currentIndex(), 0);
 
-        Press(Control<QPushButton>(dialog, 1042));
+        Press(Control<QPushButton>(dialog, CConfig::IDC_SET));
         QCOMPARE(Stored("three"), 1);
         QCOMPARE(Stored("two"), -1);
         QCOMPARE(Stored("one"), 6);
@@ -170,21 +173,21 @@ private slots:
         Store("FMT13", 1);
         CConfig dialog;
         dialog.show();
-        QPushButton* set = Control<QPushButton>(dialog, 1042);
+        QPushButton* set = Control<QPushButton>(dialog, CConfig::IDC_SET);
         for (int i = 0; i < 9; ++i) {
             QVERIFY(set->isEnabled());
-            Toggle(Control<QCheckBox>(dialog, 1096 + i));
+            Toggle(Control<QCheckBox>(dialog, CConfig::IDC_FIRST_FORMAT + i));
         }
         QVERIFY(!set->isEnabled());
         // Formats 12 and 13 are still ticked, and still listed from the file.
-        QVERIFY(Control<QCheckBox>(dialog, 1108)->isChecked());
-        QCOMPARE(ListTexts(Control<QComboBox>(dialog, 1039)), (QStringList{QStringLiteral("สี่คู่"), QStringLiteral("โต๊ดหัวท้าย")}));
-        Toggle(Control<QCheckBox>(dialog, 1110));
+        QVERIFY(Control<QCheckBox>(dialog, CConfig::IDC_FIRST_FORMAT + 12)->isChecked());
+        QCOMPARE(ListTexts(Control<QComboBox>(dialog, CConfig::IDC_THREE_LIST)), (QStringList{QStringLiteral("สี่คู่"), QStringLiteral("โต๊ดหัวท้าย")}));
+        Toggle(Control<QCheckBox>(dialog, CConfig::IDC_FIRST_FORMAT + 14));
         QVERIFY(!set->isEnabled());
 
-        Toggle(Control<QCheckBox>(dialog, 1100));
+        Toggle(Control<QCheckBox>(dialog, CConfig::IDC_FIRST_FORMAT + 4));
         QVERIFY(set->isEnabled());
-        QCOMPARE(Control<QComboBox>(dialog, 1039)->itemText(0), QStringLiteral("บน"));
+        QCOMPARE(Control<QComboBox>(dialog, CConfig::IDC_THREE_LIST)->itemText(0), QStringLiteral("บน"));
     }
 
     void clearingTheFormatOfF3()
@@ -193,17 +196,17 @@ private slots:
         Store("F4", 3);
         CConfig dialog;
         dialog.show();
-        QComboBox* f3 = Control<QComboBox>(dialog, 1045);
+        QComboBox* f3 = Control<QComboBox>(dialog, CConfig::IDC_F1_LIST + 2);
         QCOMPARE(f3->currentData().toInt(), 2);
 
-        Toggle(Control<QCheckBox>(dialog, 1098));
+        Toggle(Control<QCheckBox>(dialog, CConfig::IDC_FIRST_FORMAT + 2));
         QCOMPARE(f3->currentIndex(), -1);
         QVERIFY(f3->findData(2) < 0);
-        QComboBox* f4 = Control<QComboBox>(dialog, 1046);
+        QComboBox* f4 = Control<QComboBox>(dialog, CConfig::IDC_F1_LIST + 3);
         QCOMPARE(f4->currentData().toInt(), 3);  // kept, at its new index
         QCOMPARE(f4->currentIndex(), 2);
 
-        Press(Control<QPushButton>(dialog, 1042));
+        Press(Control<QPushButton>(dialog, CConfig::IDC_SET));
         QCOMPARE(Stored("F3"), -1);
         QCOMPARE(Stored("F4"), 3);
         QCOMPARE(Stored("FMT2"), 0);
@@ -214,15 +217,15 @@ private slots:
         {
             CConfig dialog;
             dialog.show();
-            Toggle(Control<QCheckBox>(dialog, 1108));
+            Toggle(Control<QCheckBox>(dialog, CConfig::IDC_FIRST_FORMAT + 12));
             for (int id : kLists)
                 QVERIFY(!ListTexts(Control<QComboBox>(dialog, id)).contains(QStringLiteral("สี่คู่")));
-            Press(Control<QPushButton>(dialog, 1042));
+            Press(Control<QPushButton>(dialog, CConfig::IDC_SET));
             QCOMPARE(Stored("FMT12"), 1);
         }
         CConfig again;
         again.show();
-        QComboBox* three = Control<QComboBox>(again, 1039);
+        QComboBox* three = Control<QComboBox>(again, CConfig::IDC_THREE_LIST);
         QCOMPARE(three->count(), 10);
         QCOMPARE(three->itemText(9), QStringLiteral("สี่คู่"));
         QCOMPARE(three->itemData(9).toInt(), 12);
@@ -236,13 +239,13 @@ private slots:
         dialog.show();
         dialog.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        QCheckBox* first = Control<QCheckBox>(dialog, 1096);
+        QCheckBox* first = Control<QCheckBox>(dialog, CConfig::IDC_FIRST_FORMAT);
         first->setFocus();
         QTest::keyClick(first, Qt::Key_Return);
         QVERIFY(dialog.isVisible());
         QVERIFY(dialog.focusWidget() != first);
 
-        Toggle(Control<QCheckBox>(dialog, 1096));
+        Toggle(Control<QCheckBox>(dialog, CConfig::IDC_FIRST_FORMAT));
         QTest::keyClick(dialog.focusWidget(), Qt::Key_Escape);
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -271,24 +274,24 @@ private slots:
         MessageScript messages;
         CConfig dialog;
         dialog.show();
-        QComboBox* f1 = Control<QComboBox>(dialog, 1043);
+        QComboBox* f1 = Control<QComboBox>(dialog, CConfig::IDC_F1_LIST);
         QCOMPARE(f1->currentIndex() < 0 ? -1 : f1->currentData().toInt(), readOnlyFile ? 4 : -1);
-        Toggle(Control<QCheckBox>(dialog, 1115));
-        Press(Control<QPushButton>(dialog, 1042));
+        Toggle(Control<QCheckBox>(dialog, CConfig::IDC_GROUP_TWO));
+        Press(Control<QPushButton>(dialog, CConfig::IDC_SET));
 
         QCOMPARE(messages.Count(), 1);
         QCOMPARE(messages.Shown()[0].text, SettingsNotSavedText());
         QVERIFY(messages.Shown()[0].text.contains(QDir::toNativeSeparators(theApp.IniPath())));
         QCOMPARE(messages.Shown()[0].caption, QStringLiteral("คำเตือน"));
         QVERIFY(dialog.isVisible());
-        QVERIFY(Control<QCheckBox>(dialog, 1115)->isChecked());
+        QVERIFY(Control<QCheckBox>(dialog, CConfig::IDC_GROUP_TWO)->isChecked());
         if (!readOnlyFile)
             theApp.m_strAppDir.chop(QStringLiteral("KORVAL.INI/").size());
         QCOMPARE(FileBytes(), before);
 
         // Once the file can be written, the same press stores and closes.
         QVERIFY(QFile::setPermissions(theApp.IniPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
-        Press(Control<QPushButton>(dialog, 1042));
+        Press(Control<QPushButton>(dialog, CConfig::IDC_SET));
         QCOMPARE(messages.Count(), 1);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(Stored("grouptwo"), 1);
@@ -299,7 +302,7 @@ private slots:
     {
         CMainFrame frame;
         frame.show();
-        QAction* action = frame.CommandAction(32789);
+        QAction* action = frame.CommandAction(ID_CONFIG);
         QVERIFY(action->isEnabled());
         bool connectionOpen = true;
         WhenModalOpens([&connectionOpen](QWidget* modal) {
@@ -307,7 +310,7 @@ private slots:
             if (!dialog)
                 qFatal("the entry-format dialog did not open");
             connectionOpen = g_pConnection->IsOpen();
-            Press(Control<QPushButton>(*dialog, 1042));
+            Press(Control<QPushButton>(*dialog, CConfig::IDC_SET));
         });
         action->trigger();
         QVERIFY(!connectionOpen);

@@ -24,17 +24,17 @@ const QString kFirebirdServer1 =
     QStringLiteral("Provider=SIBPROvider.2;Password=s3cret;User ID=korval;Data Source=server1:korval");
 
 template <typename T>
-T* Control(QWidget& dialog, const char* id)
+T* Control(QWidget& dialog, int id)
 {
-    T* control = dialog.findChild<T*>(QString::fromLatin1(id));
+    T* control = dialog.findChild<T*>(QString::number(id));
     if (!control)
-        qFatal("control %s missing", id);
+        qFatal("control %d missing", id);
     return control;
 }
 
 void ChooseKind(CConnDlg& dialog, int kind)
 {
-    QComboBox* combo = Control<QComboBox>(dialog, "1088");
+    QComboBox* combo = Control<QComboBox>(dialog, CConnDlg::IDC_KIND);
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_Home);
     for (int i = 0; i < kind; ++i)
@@ -43,7 +43,7 @@ void ChooseKind(CConnDlg& dialog, int kind)
 
 void TypeSource(CConnDlg& dialog, const QString& text)
 {
-    QLineEdit* edit = Control<QLineEdit>(dialog, "1089");
+    QLineEdit* edit = Control<QLineEdit>(dialog, CConnDlg::IDC_SOURCE);
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_Backspace);
@@ -52,7 +52,7 @@ void TypeSource(CConnDlg& dialog, const QString& text)
 
 void PressSet(CConnDlg& dialog)
 {
-    QPushButton* set = Control<QPushButton>(dialog, "1042");
+    QPushButton* set = Control<QPushButton>(dialog, CConnDlg::IDC_SET);
     set->setFocus();
     QTest::keyClick(set, Qt::Key_Space);
 }
@@ -138,14 +138,14 @@ private slots:
         CConnDlg dialog;
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("การติดต่อฐานข้อมูล"));
-        QCOMPARE(Control<QComboBox>(dialog, "1088")->currentText(), QStringLiteral("Access Database File"));
-        QCOMPARE(Control<QLineEdit>(dialog, "1089")->text(), theApp.m_strAppDir + QStringLiteral("Korval.mdb"));
-        QCOMPARE(Control<QLabel>(dialog, "1091")->text(), QStringLiteral("ไฟล์ฐานข้อมูล"));
-        QCOMPARE(Control<QLabel>(dialog, "1044")->text(), QStringLiteral("PC-KEY1"));
-        QCOMPARE(Control<QPushButton>(dialog, "1042")->text(), QStringLiteral("กำหนด"));
-        QCOMPARE(Control<QPushButton>(dialog, "2")->text(), QStringLiteral("ยกเลิก"));
-        QCOMPARE(Control<QComboBox>(dialog, "1088")->count(), 4);
-        QCOMPARE(Control<QComboBox>(dialog, "1088")->itemText(3), QStringLiteral("Firebird Server"));
+        QCOMPARE(Control<QComboBox>(dialog, CConnDlg::IDC_KIND)->currentText(), QStringLiteral("Access Database File"));
+        QCOMPARE(Control<QLineEdit>(dialog, CConnDlg::IDC_SOURCE)->text(), theApp.m_strAppDir + QStringLiteral("Korval.mdb"));
+        QCOMPARE(Control<QLabel>(dialog, CConnDlg::IDC_SOURCE_LABEL)->text(), QStringLiteral("ไฟล์ฐานข้อมูล"));
+        QCOMPARE(Control<QLabel>(dialog, CConnDlg::IDC_COMPUTER)->text(), QStringLiteral("PC-KEY1"));
+        QCOMPARE(Control<QPushButton>(dialog, CConnDlg::IDC_SET)->text(), QStringLiteral("กำหนด"));
+        QCOMPARE(Control<QPushButton>(dialog, IDCANCEL)->text(), QStringLiteral("ยกเลิก"));
+        QCOMPARE(Control<QComboBox>(dialog, CConnDlg::IDC_KIND)->count(), 4);
+        QCOMPARE(Control<QComboBox>(dialog, CConnDlg::IDC_KIND)->itemText(3), QStringLiteral("Firebird Server"));
     }
 
     void opensOnFirebirdMasterMachine()
@@ -153,9 +153,9 @@ private slots:
         theApp.m_strConnection = kFirebirdServer1;
         CConnDlg dialog;
         dialog.show();
-        QCOMPARE(Control<QComboBox>(dialog, "1088")->currentIndex(), 3);
-        QCOMPARE(Control<QLineEdit>(dialog, "1089")->text(), QStringLiteral("SERVER1"));
-        QCOMPARE(Control<QLabel>(dialog, "1091")->text(), QStringLiteral("เครื่องแม่"));
+        QCOMPARE(Control<QComboBox>(dialog, CConnDlg::IDC_KIND)->currentIndex(), 3);
+        QCOMPARE(Control<QLineEdit>(dialog, CConnDlg::IDC_SOURCE)->text(), QStringLiteral("SERVER1"));
+        QCOMPARE(Control<QLabel>(dialog, CConnDlg::IDC_SOURCE_LABEL)->text(), QStringLiteral("เครื่องแม่"));
     }
 
     // Once the program has connected, the dialog shows the connection it
@@ -171,8 +171,8 @@ private slots:
 
         CConnDlg dialog;
         dialog.show();
-        QCOMPARE(Control<QComboBox>(dialog, "1088")->currentIndex(), 0);
-        QCOMPARE(Control<QLineEdit>(dialog, "1089")->text(),
+        QCOMPARE(Control<QComboBox>(dialog, CConnDlg::IDC_KIND)->currentIndex(), 0);
+        QCOMPARE(Control<QLineEdit>(dialog, CConnDlg::IDC_SOURCE)->text(),
                  ConnectionFields(db->ConnectionString()).DataSource());
         g_pConnection = m_neverOpened.get();
     }
@@ -181,7 +181,7 @@ private slots:
     {
         CConnDlg dialog;
         dialog.show();
-        QLabel* label = Control<QLabel>(dialog, "1091");
+        QLabel* label = Control<QLabel>(dialog, CConnDlg::IDC_SOURCE_LABEL);
         ChooseKind(dialog, 1);
         QCOMPARE(dialog.m_nKind, 1);
         QCOMPARE(label->text(), QStringLiteral("เครื่องแม่"));
@@ -278,9 +278,9 @@ private slots:
             ChooseKind(dialog, 1);
             TypeSource(dialog, QStringLiteral("other"));
             if (escape) {
-                QTest::keyClick(Control<QLineEdit>(dialog, "1089"), Qt::Key_Escape);
+                QTest::keyClick(Control<QLineEdit>(dialog, CConnDlg::IDC_SOURCE), Qt::Key_Escape);
             } else {
-                QPushButton* cancel = Control<QPushButton>(dialog, "2");
+                QPushButton* cancel = Control<QPushButton>(dialog, IDCANCEL);
                 cancel->setFocus();
                 QTest::keyClick(cancel, Qt::Key_Space);
             }
@@ -296,11 +296,11 @@ private slots:
         dialog.show();
         dialog.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dialog));
-        QLineEdit* edit = Control<QLineEdit>(dialog, "1089");
+        QLineEdit* edit = Control<QLineEdit>(dialog, CConnDlg::IDC_SOURCE);
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_Return);
         QVERIFY(dialog.isVisible());
-        QCOMPARE(dialog.focusWidget(), Control<QPushButton>(dialog, "1042"));
+        QCOMPARE(dialog.focusWidget(), Control<QPushButton>(dialog, CConnDlg::IDC_SET));
         QCOMPARE(StoredConnection(), QStringLiteral("<missing>"));
     }
 
@@ -337,7 +337,7 @@ private slots:
         QVERIFY2(messages.Shown().at(0).text.startsWith(message), qPrintable(messages.Texts()));
         QCOMPARE(messages.Shown().at(0).caption, QStringLiteral("คำเตือน"));
         QVERIFY(dialog.isVisible());
-        QCOMPARE(Control<QLineEdit>(dialog, "1089")->text(), source);
+        QCOMPARE(Control<QLineEdit>(dialog, CConnDlg::IDC_SOURCE)->text(), source);
         QCOMPARE(StoredConnection(), QStringLiteral("<missing>"));
 
         if (unwritable)
@@ -378,7 +378,7 @@ private slots:
                 TypeSource(*dialog, QStringLiteral("server1"));
                 PressSet(*dialog);
             } else {
-                QTest::keyClick(Control<QComboBox>(*dialog, "1088"), Qt::Key_Escape);
+                QTest::keyClick(Control<QComboBox>(*dialog, CConnDlg::IDC_KIND), Qt::Key_Escape);
             }
         });
         action->trigger();

@@ -20,12 +20,6 @@ std::unique_ptr<TestDb> UseEngine(int engine)
     return db;
 }
 
-void EngineRows()
-{
-    QTest::addColumn<int>("engine");
-    AddEngineRows();
-}
-
 // A cell as every getter reads it, a refusal included.
 QString ReadCell(Recordset& rs, int i)
 {

@@ -61,15 +61,9 @@ void Tick(QTableWidget* list, int row)
     QTest::keyClick(list, Qt::Key_Space);
 }
 
-void EngineRows()
-{
-    QTest::addColumn<int>("engine");
-    AddEngineRows();
-}
-
 QTableWidget* List(CDeldat& dialog)
 {
-    return dialog.findChild<QTableWidget*>(QStringLiteral("1093"));
+    return dialog.findChild<QTableWidget*>(QString::number(CDeldat::IDC_DRAW_LIST));
 }
 }  // namespace
 
@@ -166,7 +160,7 @@ private slots:
         CDeldat dialog;
         dialog.show();
         Tick(List(dialog), 1);
-        QPushButton* ok = dialog.findChild<QPushButton*>(QStringLiteral("1"));
+        QPushButton* ok = dialog.findChild<QPushButton*>(QString::number(IDOK));
         QCOMPARE(ok->text(), QStringLiteral("ตกลง"));
         QTest::mouseClick(ok, Qt::LeftButton);
         theApp.CloseConnection();
@@ -203,7 +197,7 @@ private slots:
             if (how == QLatin1String("escape")) {
                 QTest::keyClick(list, Qt::Key_Escape);
             } else {
-                QPushButton* cancel = dialog.findChild<QPushButton*>(QStringLiteral("2"));
+                QPushButton* cancel = dialog.findChild<QPushButton*>(QString::number(IDCANCEL));
                 cancel->setFocus();
                 QTest::keyClick(cancel, Qt::Key_Return);
             }
@@ -306,7 +300,7 @@ private slots:
         MakeDatabase();
         CMainFrame frame;
         frame.show();
-        QAction* action = frame.CommandAction(32803);
+        QAction* action = frame.CommandAction(ID_DELDAT);
         QVERIFY(action->isEnabled());
         bool connectionOpen = false;
         int listed = -1;

@@ -86,7 +86,7 @@ void TestFrontThree::dialogAndStatements()
         dlg.show();
         QCOMPARE(dlg.m_totalUpper->text(), FormatMoney(187));
         QCOMPARE(dlg.m_totalTod->text(), FormatMoney(120));
-        QPushButton* ok = dlg.findChild<QPushButton*>(QStringLiteral("1"));
+        QPushButton* ok = dlg.findChild<QPushButton*>(QString::number(IDOK));
         dlg.m_editUpper->setFocus();
         dlg.m_editUpper->selectAll();
         QTest::keyClicks(dlg.m_editUpper, QStringLiteral("1x"));
@@ -121,7 +121,7 @@ void TestFrontThree::dialogAndStatements()
     QCOMPARE(GetFieldDouble(main, 1), 30.0);
 }
 
-// Command 32826 as the operator runs it: the kept amounts typed, Enter, and
+// Command ID_FRONT_THREE_REPORT as the operator runs it: the kept amounts typed, Enter, and
 // the list of what lies above them in a report window of the frame.
 void TestFrontThree::commandShowsReport()
 {
@@ -139,11 +139,11 @@ void TestFrontThree::commandShowsReport()
         QTest::keyClicks(dlg->m_editUpper, QStringLiteral("120"));
         dlg->m_editTod->selectAll();
         QTest::keyClicks(dlg->m_editTod, QStringLiteral("50"));
-        QPushButton* ok = dlg->findChild<QPushButton*>(QStringLiteral("1"));
+        QPushButton* ok = dlg->findChild<QPushButton*>(QString::number(IDOK));
         ok->setFocus();
         QTest::keyClick(ok, Qt::Key_Return);
     });
-    frame.RunCommand(32826);
+    frame.RunCommand(ID_FRONT_THREE_REPORT);
     QCOMPARE(messages.Texts(), QString());
     QVERIFY(!g_pConnection->IsOpen());
     QCOMPARE(frame.MdiArea()->subWindowList().size(), 1);

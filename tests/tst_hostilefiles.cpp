@@ -226,7 +226,7 @@ void TestHostileFiles::deepXmlReportIsToldInTheReportsBox()
               Xml(Nested(50000, "<item name=\"Subreport\"><report name=\"S\">", "</report></item>")));
     CMainFrame frame;
     MessageScript script;
-    CFrmchld* window = OpenXmlReport(&frame, 32779, QStringLiteral("R"), QStringLiteral("select 1"), QString());
+    CFrmchld* window = OpenXmlReport(&frame, ID_SALES_SUMMARY_REPORT, QStringLiteral("R"), QStringLiteral("select 1"), QString());
     QCOMPARE(script.Count(), 1);
     QVERIFY2(script.Saw(QStringLiteral("ซ้อนกันเกิน")), qPrintable(script.Texts()));
     QVERIFY(window);

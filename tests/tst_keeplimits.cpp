@@ -268,14 +268,14 @@ private slots:
         Fixture f = Open(TestDb::Sqlite);
         CMainFrame frame;
         frame.show();
-        QVERIFY(frame.CommandAction(32791)->isEnabled());
+        QVERIFY(frame.CommandAction(ID_LIMIT)->isEnabled());
         bool wasOpen = false;
         WhenModalOpens([&](QWidget* modal) {
             wasOpen = g_pConnection->IsOpen();
             Retype(Edit(*modal, 1054), QStringLiteral("500"));
             QTest::keyClick(modal->focusWidget(), Qt::Key_Escape);
         });
-        frame.CommandAction(32791)->trigger();
+        frame.CommandAction(ID_LIMIT)->trigger();
         QVERIFY(wasOpen);
         QVERIFY(!g_pConnection->IsOpen());
         QCOMPARE(LimitRows(*m_db, f), 0);
@@ -286,7 +286,7 @@ private slots:
         Fixture f = Open(TestDb::Sqlite);
         CMainFrame frame;
         frame.show();
-        QVERIFY(frame.CommandAction(32813)->isEnabled());
+        QVERIFY(frame.CommandAction(ID_LIMIT_2DIGIT)->isEnabled());
         QString title;
         WhenModalOpens([&](QWidget* modal) {
             title = modal->windowTitle();
@@ -294,7 +294,7 @@ private slots:
             QTest::keyClicks(edit, QStringLiteral("5712345678901"));
             QTest::keyClick(edit, Qt::Key_Return);
         });
-        frame.CommandAction(32813)->trigger();
+        frame.CommandAction(ID_LIMIT_2DIGIT)->trigger();
         QCOMPARE(title, QStringLiteral("กำหนดรายการอั้นเฉพาะตัวเลข"));
         QCOMPARE(theApp.m_strRestrictedDigits, QStringLiteral("5712345678"));
 
@@ -306,7 +306,7 @@ private slots:
             QTest::keyClick(edit, Qt::Key_Backspace);
             QTest::keyClick(edit, Qt::Key_Escape);
         });
-        frame.CommandAction(32813)->trigger();
+        frame.CommandAction(ID_LIMIT_2DIGIT)->trigger();
         QCOMPARE(shown, QStringLiteral("5712345678"));
         QCOMPARE(theApp.m_strRestrictedDigits, QStringLiteral("5712345678"));
     }
@@ -349,7 +349,7 @@ private slots:
             if (stayed)
                 QTest::keyClick(edit, Qt::Key_Escape);
         });
-        frame.CommandAction(32813)->trigger();
+        frame.CommandAction(ID_LIMIT_2DIGIT)->trigger();
         if (taken) {
             QCOMPARE(messages.Texts(), QString());
             QVERIFY(!stayed);

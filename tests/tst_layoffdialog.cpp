@@ -168,7 +168,7 @@ private slots:
         Fixture f = Open(engine);
         CMainFrame frame;
         frame.show();
-        QVERIFY(frame.CommandAction(32772)->isEnabled());
+        QVERIFY(frame.CommandAction(ID_LAYOFF)->isEnabled());
         QStringList opened;
         bool connectionOpen = true;
         WhenOpens<CCut>([&](CCut* dialog) {
@@ -187,7 +187,7 @@ private slots:
         });
         QStringList report;
         AnswerReportOptions(report);
-        frame.CommandAction(32772)->trigger();
+        frame.CommandAction(ID_LAYOFF)->trigger();
         QCOMPARE(opened, (QStringList{"ตัดออกตัว", "0 => ทั้งหมด", "2", "1 => เจ้ามือหนึ่ง", "-1", "-1", "100", "0", "0"}));
         // The report of the latest round followed, in the frame.
         QCOMPARE(report, (QStringList{"2", "1"}));
@@ -249,7 +249,7 @@ private slots:
             entryOpenAfter = entry->isVisible();
             QTest::keyClick(entry, Qt::Key_Escape);
         });
-        frame.CommandAction(32771)->trigger();
+        frame.CommandAction(ID_TRANS)->trigger();
         QVERIFY(entryOpenAfter);
         QVERIFY(!g_pConnection->IsOpen());
         QCOMPARE(report, options);
@@ -489,7 +489,7 @@ private slots:
         Fixture f = Open(engine);
         f.Cut(1, 1, "123", 120, 0, 0).Cut(1, 1, "45", 18, 0, 0).Cut(2, 2, "123", 80, 0, 0);
         CMainFrame frame;
-        QAction* undo = frame.CommandAction(32801);
+        QAction* undo = frame.CommandAction(ID_UNDO_LAST_CUT);
         QVERIFY(undo->isEnabled());
         MessageScript messages;
         messages.Answer(IDNO);
@@ -523,7 +523,7 @@ private slots:
         Fixture f = Open(TestDb::Sqlite);
         CMainFrame frame;
         frame.show();
-        QAction* command = frame.CommandAction(32831);
+        QAction* command = frame.CommandAction(ID_EDIT_TRANS);
         QVERIFY(command->isEnabled());
         command->trigger();
         command->trigger();
@@ -581,7 +581,7 @@ private slots:
             QTest::keyClick(round, Qt::Key_Down);
             QTest::keyClick(Child<QWidget>(d, 1001), Qt::Key(closeKey));
         });
-        frame.CommandAction(32836)->trigger();
+        frame.CommandAction(ID_EDIT_CUT)->trigger();
         QCOMPARE(seen, (suppliers ? QStringList{"แก้ไขยอดตัดออก", "2", "1 => เจ้ามือหนึ่ง", "4", "120"}
                                   : QStringList{"แก้ไขยอดตัดออก", "0", "", "4", "120"}));
         QStringList echoed;

@@ -72,7 +72,7 @@ void TestLayOffReport::optionsAndSpreadsheet()
         QTest::keyClicks(dlg->m_factor, QStringLiteral("1"));
         QTest::keyClick(dlg->m_ok, Qt::Key_Space);
     });
-    frame.RunCommand(32777);
+    frame.RunCommand(ID_LAYOFF_REPORT);
     QCOMPARE(shownMessages, 1);
     QCOMPARE(proposed, QStringLiteral("2005011602.xlsx"));
     QCOMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(dir.filePath(proposed))});
@@ -96,7 +96,7 @@ void TestLayOffReport::optionsAndSpreadsheet()
         QTest::keyClick(dlg->m_rounds, Qt::Key_Up);
         QTest::keyClick(dlg->m_ok, Qt::Key_Space);
     });
-    frame.RunCommand(32777);
+    frame.RunCommand(ID_LAYOFF_REPORT);
     QCOMPARE(messages.Texts(), QString());
     QVERIFY(!g_pConnection->IsOpen());
     QCOMPARE(frame.MdiArea()->subWindowList().size(), 1);

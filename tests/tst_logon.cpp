@@ -64,12 +64,18 @@ bool IsWrongLogonMessage(const MessageRequest& m)
 }
 
 template <class T>
-T* Control(QWidget* dialog, const char* id)
+T* Control(QWidget* dialog, const char* name)
 {
-    T* w = dialog->findChild<T*>(QString::fromLatin1(id));
+    T* w = dialog->findChild<T*>(QString::fromLatin1(name));
     if (!w)
-        qFatal("control %s missing", id);
+        qFatal("control %s missing", name);
     return w;
+}
+
+template <class T>
+T* Control(QWidget* dialog, int id)
+{
+    return Control<T>(dialog, QByteArray::number(id).constData());
 }
 
 // The logon dialog over a fresh database (SQLite unless told), with its
@@ -89,11 +95,11 @@ struct LogonScreen {
 
     std::unique_ptr<TestDb> db;
     CLogon dialog{nullptr};
-    QLineEdit* user = Control<QLineEdit>(&dialog, "1044");
-    QLineEdit* passwd = Control<QLineEdit>(&dialog, "1045");
-    QDateEdit* date = Control<QDateEdit>(&dialog, "1046");
-    QPushButton* ok = Control<QPushButton>(&dialog, "1043");
-    QPushButton* cancel = Control<QPushButton>(&dialog, "2");
+    QLineEdit* user = Control<QLineEdit>(&dialog, CLogon::IDC_USER);
+    QLineEdit* passwd = Control<QLineEdit>(&dialog, CLogon::IDC_PASSWD);
+    QDateEdit* date = Control<QDateEdit>(&dialog, CLogon::IDC_DRAW_DATE);
+    QPushButton* ok = Control<QPushButton>(&dialog, CLogon::IDC_LOGON);
+    QPushButton* cancel = Control<QPushButton>(&dialog, IDCANCEL);
     QLineEdit* confirm = Control<QLineEdit>(&dialog, "confirmPasswd");
     QWidget* note = Control<QWidget>(&dialog, "firstOperatorNote");
 };
@@ -129,12 +135,6 @@ bool IsTodaysHash(const QString& stored)
     return stored.startsWith(QStringLiteral("$argon2id$")) && !PasswordNeedsRehash(stored);
 }
 }  // namespace
-
-void EngineRows()
-{
-    QTest::addColumn<int>("engine");
-    AddEngineRows();
-}
 
 // A fresh database of the row's engine, made the program's database.
 #define ENGINE_DB(db)                  \
@@ -573,7 +573,7 @@ void TestLogon::firstOperatorDialogDrivenByKeys()
     QVERIFY(QTest::qWaitForWindowExposed(&next));
     QVERIFY(!next.m_bFirstOperator);
     QVERIFY(!Control<QLineEdit>(&next, "confirmPasswd")->isVisible());
-    QCOMPARE(Control<QLineEdit>(&next, "1044")->text(), QStringLiteral("น้อย"));
+    QCOMPARE(Control<QLineEdit>(&next, CLogon::IDC_USER)->text(), QStringLiteral("น้อย"));
 }
 
 void TestLogon::firstOperatorCreatedElsewhereMeanwhile()

@@ -49,10 +49,10 @@ const QString kCloseText = QStringLiteral("ปิดรับข้อมูล"
 const QString kOpenText = QStringLiteral("เปิดรับข้อมูล");
 
 const QList<int> kAllCommands = {
-    32771, 32772, 32832, 32776, 32774, 32775, 32812, 32836, 32820, 57665, 32777, 32778, 32779,
-    32824, 32780, 32798, 32781, 32782, 32814, 32783, 32784, 32785, 32822, 32833, 32834, 32786,
-    32808, 32823, 32809, 32811, 32835, 32791, 32813, 32815, 32788, 32790, 32799, 32803, 32800,
-    32789, 32801, 57670, 32827, 32792, 32802, 32817, 32819, 32818, 32821, 32826, 32828, 32831};
+    ID_TRANS, ID_LAYOFF, ID_IMPORT_EXCEL, ID_RESPROF, ID_CALC, ID_REVIEW, ID_REVIEW2, ID_EDIT_CUT, ID_CUST_PAY, ID_APP_EXIT, ID_LAYOFF_REPORT, ID_CUT_SUMMARY_REPORT, ID_SALES_SUMMARY_REPORT,
+    ID_SALES_NET_OF_CUT_REPORT, ID_CUSTOMER_PURCHASE_REPORT, ID_CUSTOMER_COMMISSION_REPORT, ID_SUPPLIER_COMMISSION_REPORT, ID_WINNER_REPORT, ID_WINNER_BY_DIGIT_REPORT, ID_CUT_WINNER_REPORT, ID_CUSTOMER_PROFIT_REPORT, ID_PROFIT_SUMMARY_REPORT, ID_CUSTOMER_PROFIT_DETAIL_REPORT, ID_SALES_TOTALS_REPORT, ID_SALES_BY_SLIP_EXPORT, ID_CUSTOMER_PURCHASE_SUMMARY_REPORT,
+    ID_PURCHASE_BY_SLIP_REPORT, ID_NET_PURCHASE_REPORT, ID_PURCHASE_SUMMARY_BY_SLIP_REPORT, ID_WINNER_BY_SLIP_REPORT, ID_SUPPLIER_TOTALS_REPORT, ID_LIMIT, ID_LIMIT_2DIGIT, ID_NUM_LIMIT, ID_CUST, ID_SUPPLIER, ID_OPR, ID_DELDAT, ID_DB_CONNECTION,
+    ID_CONFIG, ID_UNDO_LAST_CUT, ID_HELP_FINDER, ID_REMOTE_SUPPORT, ID_RESWIN, ID_GRAPH, ID_PURCHASE_TOTALS_REPORT, ID_PURCHASE_TOTALS_BY_SLIP_REPORT, ID_REBUILD_SUMTRAN, ID_SUPPLIER_PAY, ID_FRONT_THREE_REPORT, ID_SEND_TO_MASTER, ID_EDIT_TRANS};
 
 // "id text" per item, "-" per separator.
 QStringList Items(QMenu* menu)
@@ -191,10 +191,10 @@ private slots:
     {
         QTest::addColumn<int>("popup");
         QTest::addColumn<int>("id");
-        QTest::newRow("supplier payments") << 0 << 32821;
-        QTest::newRow("number-movement chart") << 1 << 32802;
-        QTest::newRow("front-three selection") << 1 << 32826;
-        QTest::newRow("customer receipts") << 0 << 32820;
+        QTest::newRow("supplier payments") << 0 << ID_SUPPLIER_PAY;
+        QTest::newRow("number-movement chart") << 1 << ID_GRAPH;
+        QTest::newRow("front-three selection") << 1 << ID_FRONT_THREE_REPORT;
+        QTest::newRow("customer receipts") << 0 << ID_CUST_PAY;
     }
     void menuItemsRunTheirCommands()
     {
@@ -239,12 +239,12 @@ private slots:
             QVERIFY2(action->isEnabled() == CMainFrame::TableHasHandler(id), qPrintable(QString::number(id)));
             QVERIFY(action->isVisible());
         }
-        for (int id : {int(ID_PREV_PAGE), int(ID_NEXT_PAGE), int(ID_FILE_PRINT), 32829, 32830})
+        for (int id : {int(ID_PREV_PAGE), int(ID_NEXT_PAGE), int(ID_FILE_PRINT), ID_ZOOM_IN, ID_ZOOM_OUT})
             QVERIFY(!frame.CommandAction(id)->isEnabled());
 
         // A handler put in place of the table's runs instead of it; taking
         // it back leaves the command as the table has it.
-        const int id = 32802;
+        const int id = ID_GRAPH;
         int runs = 0;
         frame.SetCommandHandler(id, [&] { ++runs; });
         QVERIFY(frame.CommandAction(id)->isEnabled());
@@ -263,7 +263,7 @@ private slots:
         for (QAction* a : frame.ToolBar()->actions())
             if (!a->isSeparator())
                 QVERIFY2(!a->icon().isNull(), qPrintable(a->objectName()));
-        QCOMPARE(frame.CommandAction(32771)->toolTip(), QStringLiteral("บันทึกรายการซื้อ (F1)"));
+        QCOMPARE(frame.CommandAction(ID_TRANS)->toolTip(), QStringLiteral("บันทึกรายการซื้อ (F1)"));
         QCOMPARE(frame.CommandAction(ID_FILE_PRINT)->toolTip(), QStringLiteral("พิมพ์รายงาน"));
     }
 
@@ -274,8 +274,8 @@ private slots:
         frame->OpenChildWindow(view, QStringLiteral("report"));
         for (int id : {int(ID_PREV_PAGE), int(ID_NEXT_PAGE), int(ID_FILE_PRINT)})
             QVERIFY(frame->CommandAction(id)->isEnabled());
-        QVERIFY(!frame->CommandAction(32829)->isEnabled());
-        QVERIFY(!frame->CommandAction(32830)->isEnabled());
+        QVERIFY(!frame->CommandAction(ID_ZOOM_IN)->isEnabled());
+        QVERIFY(!frame->CommandAction(ID_ZOOM_OUT)->isEnabled());
         frame->CommandAction(ID_NEXT_PAGE)->trigger();
         QCOMPARE(view->received, QList<int>({ID_NEXT_PAGE}));
 
@@ -290,10 +290,10 @@ private slots:
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("id");
-        const QList<QPair<int, int>> keys = {{Qt::Key_F1, 32771}, {Qt::Key_F2, 32772},  {Qt::Key_F3, 32776},
-                                              {Qt::Key_F4, 32774}, {Qt::Key_F5, 32791},  {Qt::Key_F6, 32777},
-                                              {Qt::Key_F7, 32779}, {Qt::Key_F8, 32780},  {Qt::Key_F9, 32798},
-                                              {Qt::Key_F10, 32782}, {Qt::Key_F11, 32784}, {Qt::Key_F12, 32785}};
+        const QList<QPair<int, int>> keys = {{Qt::Key_F1, ID_TRANS}, {Qt::Key_F2, ID_LAYOFF},  {Qt::Key_F3, ID_RESPROF},
+                                              {Qt::Key_F4, ID_CALC}, {Qt::Key_F5, ID_LIMIT},  {Qt::Key_F6, ID_LAYOFF_REPORT},
+                                              {Qt::Key_F7, ID_SALES_SUMMARY_REPORT}, {Qt::Key_F8, ID_CUSTOMER_PURCHASE_REPORT},  {Qt::Key_F9, ID_CUSTOMER_COMMISSION_REPORT},
+                                              {Qt::Key_F10, ID_WINNER_REPORT}, {Qt::Key_F11, ID_CUSTOMER_PROFIT_REPORT}, {Qt::Key_F12, ID_PROFIT_SUMMARY_REPORT}};
         for (const auto& k : keys)
             QTest::newRow(qPrintable(QKeySequence(k.first).toString())) << k.first << k.second;
     }
@@ -314,7 +314,7 @@ private slots:
         QVERIFY(edit->hasFocus());
 
         QList<int> ran;
-        for (int other : {32771, 32772, 32776, 32774, 32791, 32777, 32779, 32780, 32798, 32782, 32784, 32785})
+        for (int other : {ID_TRANS, ID_LAYOFF, ID_RESPROF, ID_CALC, ID_LIMIT, ID_LAYOFF_REPORT, ID_SALES_SUMMARY_REPORT, ID_CUSTOMER_PURCHASE_REPORT, ID_CUSTOMER_COMMISSION_REPORT, ID_WINNER_REPORT, ID_CUSTOMER_PROFIT_REPORT, ID_PROFIT_SUMMARY_REPORT})
             frame->SetCommandHandler(other, [&ran, other] { ran << other; });
         QTest::keyClick(edit, Qt::Key(key));
         QCOMPARE(ran, QList<int>({id}));
@@ -324,8 +324,8 @@ private slots:
     {
         auto frame = ShownFrame();
         int frameRuns = 0;
-        frame->SetCommandHandler(32772, [&] { ++frameRuns; });
-        frame->SetCommandHandler(32771, [&] { ++frameRuns; });
+        frame->SetCommandHandler(ID_LAYOFF, [&] { ++frameRuns; });
+        frame->SetCommandHandler(ID_TRANS, [&] { ++frameRuns; });
 
         QDialog dialog(frame.get());
         auto* edit = new QLineEdit(&dialog);
@@ -357,7 +357,7 @@ private slots:
         QCOMPARE(frame->MessagePaneText(), QStringLiteral("พร้อม"));
 
         // Pointer over a toolbar button: the prompt, the text before "\n".
-        QWidget* button = frame->ToolBar()->widgetForAction(frame->CommandAction(32771));
+        QWidget* button = frame->ToolBar()->widgetForAction(frame->CommandAction(ID_TRANS));
         QVERIFY(button);
         QTest::mouseMove(button);
         QTRY_COMPARE(frame->MessagePaneText(), QStringLiteral("บันทึกรายการซื้อ"));
@@ -463,14 +463,14 @@ private slots:
         CMainFrame frame;
         bool openInside = false;
         frame.SetCommandHandler(
-            32788, [&] { openInside = g_pConnection->IsOpen(); }, true);
-        frame.RunCommand(32788);
+            ID_CUST, [&] { openInside = g_pConnection->IsOpen(); }, true);
+        frame.RunCommand(ID_CUST);
         QVERIFY(openInside);
         QVERIFY(!g_pConnection->IsOpen());
 
         frame.SetCommandHandler(
-            32790, [] { theApp.QueryScalarString("SELECT nothing FROM nowhere"); }, true);
-        frame.RunCommand(32790);
+            ID_SUPPLIER, [] { theApp.QueryScalarString("SELECT nothing FROM nowhere"); }, true);
+        frame.RunCommand(ID_SUPPLIER);
         QVERIFY(!g_pConnection->IsOpen());
         QCOMPARE(messages.Count(), 1);
 
@@ -479,13 +479,13 @@ private slots:
         messages.Clear();
         bool wentOn = false;
         frame.SetCommandHandler(
-            32790,
+            ID_SUPPLIER,
             [&] {
                 theApp.ExecuteSQL(QStringLiteral("DELETE FROM nowhere WHERE trandt=%1").arg(theApp.m_strTrandt));
                 wentOn = true;
             },
             true);
-        frame.RunCommand(32790);
+        frame.RunCommand(ID_SUPPLIER);
         QVERIFY(!wentOn);
         QVERIFY(!g_pConnection->IsOpen());
         QCOMPARE(messages.Count(), 1);
@@ -524,13 +524,13 @@ private slots:
                 modal->close();
                 QFAIL("the logon dialog did not open");
             }
-            auto* user = logon->findChild<QLineEdit*>("1044");
-            auto* password = logon->findChild<QLineEdit*>("1045");
+            auto* user = logon->findChild<QLineEdit*>(QString::number(CLogon::IDC_USER));
+            auto* password = logon->findChild<QLineEdit*>(QString::number(CLogon::IDC_PASSWD));
             user->clear();
             QTest::keyClicks(user, "somchai");
             password->clear();
-            logon->findChild<QDateEdit*>("1046")->setDate(kDrawDate);
-            QTest::mouseClick(logon->findChild<QPushButton*>("1043"), Qt::LeftButton);
+            logon->findChild<QDateEdit*>(QString::number(CLogon::IDC_DRAW_DATE))->setDate(kDrawDate);
+            QTest::mouseClick(logon->findChild<QPushButton*>(QString::number(CLogon::IDC_LOGON)), Qt::LeftButton);
         });
         int exitCode = -1;
         std::unique_ptr<CMainFrame> frame = InitInstance(folder, &exitCode);
@@ -829,10 +829,10 @@ private slots:
     void resourcesOfTheWindows()
     {
         QCOMPARE(LoadResString(57344), QStringLiteral("Korvala 4.8"));
-        QCOMPARE(LoadResString(59146), QStringLiteral("การปิดรับแทง"));
+        QCOMPARE(LoadResString(ID_CLOSE_BETTING), QStringLiteral("การปิดรับแทง"));
         QCOMPARE(LoadResString(1034), QStringLiteral("(Esc) ปิดหน้าจอ"));
-        QCOMPARE(ResPrompt(32771), QStringLiteral("บันทึกรายการซื้อ"));
-        QCOMPARE(ResTooltip(32812), QString());
+        QCOMPARE(ResPrompt(ID_TRANS), QStringLiteral("บันทึกรายการซื้อ"));
+        QCOMPARE(ResTooltip(ID_REVIEW2), QString());
         QVERIFY(LoadResString(4711).isEmpty());
         for (int id : {128, 131, 159, 171, 175, 176, 179, 207, 1027, 1028, 1029, 1007, 1030, 1032, 1033, 1034}) {
             const QIcon icon = LoadResIcon(id);

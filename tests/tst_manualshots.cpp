@@ -207,7 +207,10 @@ private slots:
     {
         auto dlg = Shown(std::make_unique<CConfig>());
         // A usual choice, shown only: three, two, running digits, then F1 to F8.
-        const int lists[11] = {1039, 1040, 1041, 1043, 1044, 1045, 1046, 1047, 1048, 1049, 1050};
+        const int lists[11] = {CConfig::IDC_THREE_LIST,  CConfig::IDC_TWO_LIST,    CConfig::IDC_ONE_LIST,
+                               CConfig::IDC_F1_LIST,     CConfig::IDC_F1_LIST + 1, CConfig::IDC_F1_LIST + 2,
+                               CConfig::IDC_F1_LIST + 3, CConfig::IDC_F1_LIST + 4, CConfig::IDC_F1_LIST + 5,
+                               CConfig::IDC_F1_LIST + 6, CConfig::IDC_F1_LIST + 7};
         const int chosen[11] = {0, 3, 4, 0, 1, 2, 3, 4, 5, 6, 8};
         for (int i = 0; i < 11; ++i) {
             auto* list = dlg->findChild<QComboBox*>(QString::number(lists[i]));
@@ -292,7 +295,7 @@ private slots:
             if (auto* dialog = qobject_cast<QDialog*>(modal))
                 dialog->accept();
         });
-        frame.RunCommand(32782);
+        frame.RunCommand(ID_WINNER_REPORT);
         QVERIFY2(frame.MdiArea()->subWindowList().size() == 1, qPrintable(messages.Texts()));
         frame.MdiArea()->subWindowList().at(0)->showMaximized();
         Shoot(&frame, QStringLiteral("report"));

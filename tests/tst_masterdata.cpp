@@ -109,12 +109,6 @@ struct Screen {
     std::unique_ptr<MasterDataDialog> dlg;
 };
 
-void EngineRows()
-{
-    QTest::addColumn<int>("engine");
-    AddEngineRows();
-}
-
 // Both engines, sqlite first, as rows of a _data table.
 struct EngineRow {
     const char* name;
@@ -1421,9 +1415,9 @@ void TestMasterData::menuOpensDialogs_data()
 {
     QTest::addColumn<int>("command");
     QTest::addColumn<int>("dialog");
-    QTest::newRow("operators") << 32799 << int(Operators);
-    QTest::newRow("customers") << 32788 << int(Customers);
-    QTest::newRow("suppliers") << 32790 << int(Suppliers);
+    QTest::newRow("operators") << ID_OPR << int(Operators);
+    QTest::newRow("customers") << ID_CUST << int(Customers);
+    QTest::newRow("suppliers") << ID_SUPPLIER << int(Suppliers);
 }
 
 void TestMasterData::menuOpensDialogs()

@@ -97,7 +97,7 @@ void TestNumberWindows::grid()
     db->Exec(QStringLiteral("update sumtran set uamnt=250.5 where digit='407'"));
     CMainFrame frame;
     MessageScript script;
-    frame.RunCommand(32812);
+    frame.RunCommand(ID_REVIEW2);
     QCOMPARE(script.Count(), 0);
     QVERIFY(!g_pConnection->IsOpen());
     CReview2* w = Active<CReview2>(frame);
@@ -141,7 +141,7 @@ void TestNumberWindows::summary()
     db->Exec(QStringLiteral("update sumtran set uamnt=7,lamnt=7,tamnt=7"));
     CMainFrame frame;
     MessageScript script;
-    frame.RunCommand(32775);
+    frame.RunCommand(ID_REVIEW);
     CReview* w = Active<CReview>(frame);
     QVERIFY(w);
     QVERIFY(!g_pConnection->IsOpen());
@@ -159,21 +159,21 @@ void TestNumberWindows::summary()
     // The context menu: filter, sort by number, sort by lower.
     QMenu* menu = w->ContextMenu();
     auto trigger = [&](int id) { menu->findChild<QAction*>(QString::number(id))->trigger(); };
-    trigger(32794);
+    trigger(ID_SHOW_THREE_DIGITS);
     QCOMPARE(Column(list, 0), QStringList({"123"}));
-    trigger(32793);
-    trigger(32810);
+    trigger(ID_SHOW_ALL);
+    trigger(ID_SORT_BY_NUMBER);
     QCOMPARE(Column(list, 0), QStringList({"7", "12", "123", "1234"}));
-    trigger(32806);
+    trigger(ID_SORT_BY_LOWER);
     QCOMPARE(Column(list, 0), QStringList({"12", "7", "123", "1234"}));
     db->Exec(QStringLiteral("update sumtran set uamnt=0"));
-    trigger(32796);
+    trigger(ID_SHOW_RUNNING);
     QCOMPARE(Column(list, 0), QStringList({"7"}));
     QCOMPARE(RowTexts(list, 0).mid(0, 3), QStringList({"7", "100", "250"}));
 
     // Printing prints the rows of the last fetch.
-    trigger(32793);
-    trigger(32810);
+    trigger(ID_SHOW_ALL);
+    trigger(ID_SORT_BY_NUMBER);
     QVERIFY(frame.CommandAction(ID_FILE_PRINT)->isEnabled());
     frame.RunCommand(ID_FILE_PRINT);
     CFrmchld* report = Active<CFrmchld>(frame);
@@ -260,7 +260,7 @@ void TestNumberWindows::chart()
     frame.show();
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     MessageScript script;
-    frame.RunCommand(32802);
+    frame.RunCommand(ID_GRAPH);
     QCOMPARE(script.Count(), 0);
     QVERIFY(!g_pConnection->IsOpen());
     CGraph* w = Active<CGraph>(frame);
@@ -374,7 +374,7 @@ void TestNumberWindows::amountsShowWhole()
     frame.resize(1024, 768);
     frame.show();
     MessageScript script;
-    for (int command : {32812, 32775, 32802}) {
+    for (int command : {ID_REVIEW2, ID_REVIEW, ID_GRAPH}) {
         frame.RunCommand(command);
         QWidget* w = frame.MdiArea()->activeSubWindow()->widget();
         w->window()->resize(1024, 768);

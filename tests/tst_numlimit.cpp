@@ -36,7 +36,8 @@ struct Screen {
         dlg.reset(new CNumLimit);
         dlg->show();
         dlg->activateWindow();
-        QTest::qWaitForWindowActive(dlg.get());
+        if (!QTest::qWaitForWindowActive(dlg.get()))
+            QTest::qFail("the limit dialog did not become active", __FILE__, __LINE__);
         return dlg.get();
     }
     // Number, type and amount typed in, then Enter on the set button.

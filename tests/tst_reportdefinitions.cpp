@@ -9,6 +9,7 @@
 #include "reports/ui/Preview.h"
 #include "reports/ui/ReportCommands.h"
 #include "reports/ui/XmlReport.h"
+#include "res/Strings.h"
 
 #include "support/Fixture.h"
 #include "support/ReportFiles.h"
@@ -111,30 +112,30 @@ void TestReportDefinitions::everyDefinitionRuns()
         QString title;
     };
     const QList<Case> cases = {
-        {32778, 0, 2, "รายงานสรุปการออกตัว"},
-        {32779, 0, 5, "รายงานสรุปการซื้อขาย"},
-        {32779, 1, 3, "รายงานสรุปการซื้อขาย"},
-        {32824, 0, sumtranRows, "รายงานสรุปยอดซื้อ (หักยอดส่งแล้ว)"},
-        {32780, 0, 5, "รายงานการซื้อของยี่ปั้วแต่ละราย"},
-        {32780, 2, 2, "รายงานการซื้อของยี่ปั้วแต่ละราย"},
-        {32798, 0, 5, "รายงานการจ่ายเปอร์เซ็นต์ให้ยี่ปั๊ว"},
-        {32781, 0, 2, "รายงานเปอร์เซ็นต์ที่ได้จากการออกตัว"},
-        {32782, 0, 2, "รายงานการถูกรางวัล"},
-        {32814, 0, 2, "รายงานการถูกรางวัลแยกตามหลักตัวเลข"},
-        {32783, 0, 1, "รายงานการออกตัวที่ถูกรางวัล"},
-        {32784, 0, 2, "รายงานกำไร/ขาดทุน ของยี่ปั๊วแต่ละราย"},
-        {32785, 0, 1, "รายงานสรุปกำไร/ขาดทุน"},
-        {32822, 0, 2, "รายงานกำไร/ขาดทุนของยี่ปั๊วแบบละเอียด"},
-        {32833, 0, 5, "สรุปยอดขาย"},
-        {32786, 0, 5, "รายงานสรุปการซื้อของยี่ปั๊ว"},
-        {32808, 1, 2, "รายงานการซื้อแยกตามโพย"},
-        {32823, 1, 5, "รายงานการซื้อแบบหักเปอร์เซ็นต์แล้ว"},
-        {32809, 0, 3, "รายงานสรุปการซื้อแยกตามโพย"},
-        {32809, 2, 1, "รายงานสรุปการซื้อแยกตามโพย"},
-        {32811, 0, 2, "รายงานการถูกรางวัลแยกตามใบโพย"},
-        {32835, 0, 1, "รายงานสรุปยอดเจ้ามือ"},
-        {32817, 0, 5, "รายงานสรุปยอดซื้อ"},
-        {32819, 0, 5, "รายงานสรุปยอดซื้อแยกตามโพย"},
+        {ID_CUT_SUMMARY_REPORT, 0, 2, "รายงานสรุปการออกตัว"},
+        {ID_SALES_SUMMARY_REPORT, 0, 5, "รายงานสรุปการซื้อขาย"},
+        {ID_SALES_SUMMARY_REPORT, 1, 3, "รายงานสรุปการซื้อขาย"},
+        {ID_SALES_NET_OF_CUT_REPORT, 0, sumtranRows, "รายงานสรุปยอดซื้อ (หักยอดส่งแล้ว)"},
+        {ID_CUSTOMER_PURCHASE_REPORT, 0, 5, "รายงานการซื้อของยี่ปั้วแต่ละราย"},
+        {ID_CUSTOMER_PURCHASE_REPORT, 2, 2, "รายงานการซื้อของยี่ปั้วแต่ละราย"},
+        {ID_CUSTOMER_COMMISSION_REPORT, 0, 5, "รายงานการจ่ายเปอร์เซ็นต์ให้ยี่ปั๊ว"},
+        {ID_SUPPLIER_COMMISSION_REPORT, 0, 2, "รายงานเปอร์เซ็นต์ที่ได้จากการออกตัว"},
+        {ID_WINNER_REPORT, 0, 2, "รายงานการถูกรางวัล"},
+        {ID_WINNER_BY_DIGIT_REPORT, 0, 2, "รายงานการถูกรางวัลแยกตามหลักตัวเลข"},
+        {ID_CUT_WINNER_REPORT, 0, 1, "รายงานการออกตัวที่ถูกรางวัล"},
+        {ID_CUSTOMER_PROFIT_REPORT, 0, 2, "รายงานกำไร/ขาดทุน ของยี่ปั๊วแต่ละราย"},
+        {ID_PROFIT_SUMMARY_REPORT, 0, 1, "รายงานสรุปกำไร/ขาดทุน"},
+        {ID_CUSTOMER_PROFIT_DETAIL_REPORT, 0, 2, "รายงานกำไร/ขาดทุนของยี่ปั๊วแบบละเอียด"},
+        {ID_SALES_TOTALS_REPORT, 0, 5, "สรุปยอดขาย"},
+        {ID_CUSTOMER_PURCHASE_SUMMARY_REPORT, 0, 5, "รายงานสรุปการซื้อของยี่ปั๊ว"},
+        {ID_PURCHASE_BY_SLIP_REPORT, 1, 2, "รายงานการซื้อแยกตามโพย"},
+        {ID_NET_PURCHASE_REPORT, 1, 5, "รายงานการซื้อแบบหักเปอร์เซ็นต์แล้ว"},
+        {ID_PURCHASE_SUMMARY_BY_SLIP_REPORT, 0, 3, "รายงานสรุปการซื้อแยกตามโพย"},
+        {ID_PURCHASE_SUMMARY_BY_SLIP_REPORT, 2, 1, "รายงานสรุปการซื้อแยกตามโพย"},
+        {ID_WINNER_BY_SLIP_REPORT, 0, 2, "รายงานการถูกรางวัลแยกตามใบโพย"},
+        {ID_SUPPLIER_TOTALS_REPORT, 0, 1, "รายงานสรุปยอดเจ้ามือ"},
+        {ID_PURCHASE_TOTALS_REPORT, 0, 5, "รายงานสรุปยอดซื้อ"},
+        {ID_PURCHASE_TOTALS_BY_SLIP_REPORT, 0, 5, "รายงานสรุปยอดซื้อแยกตามโพย"},
     };
     CMainFrame frame;
     QSet<int> seen;
@@ -163,7 +164,7 @@ void TestReportDefinitions::everyDefinitionRuns()
         QCOMPARE(offered.size(), def->chooser == ReportDefinition::NoChooser ? 0 : 1);
         if (!offered.isEmpty())
             QCOMPARE(offered.first(), def->chooser == ReportDefinition::WithAll);
-        if (c.command == 32823) {
+        if (c.command == ID_NET_PURCHASE_REPORT) {
             QVERIFY(report->View()->Document().PageText(1).contains(QStringLiteral("ยี่ปั๊ว สมชาย")));
             QCOMPARE(report->View()->Document().Row(2).at(0), QStringLiteral("รวม"));
         }
@@ -176,7 +177,7 @@ void TestReportDefinitions::everyDefinitionRuns()
 void TestReportDefinitions::statementsAreExact()
 {
     const QString date = QStringLiteral("'2005-01-16'");
-    const ReportDefinition* r12 = FindReportDefinition(32823);
+    const ReportDefinition* r12 = FindReportDefinition(ID_NET_PURCHASE_REPORT);
     QCOMPARE(DefinitionStatement(*r12, 7, date, 1, DbFirebird),
              QStringLiteral("select poyno,digit,bon,lang,tod,poyno from buydata('2005-01-16',7) "));
     QCOMPARE(DefinitionStatement(*r12, 7, date, 1, DbAccess),
@@ -185,19 +186,19 @@ void TestReportDefinitions::statementsAreExact()
              QStringLiteral("select poyno,digit,bon,lang,tod,poyno from buydata where trandt='2005-01-16' and cusno=7 "));
     QCOMPARE(DefinitionStatement(*r12, 7, date, 1, DbOracle),
              QStringLiteral("select poyno,digit,bon,lang,tod,poyno from table(buydata('2005-01-16',7)) "));
-    const QString x9 = DefinitionStatement(*FindReportDefinition(32817), 0, date, 1, DbFirebird);
+    const QString x9 = DefinitionStatement(*FindReportDefinition(ID_PURCHASE_TOTALS_REPORT), 0, date, 1, DbFirebird);
     QVERIFY(x9.contains(QStringLiteral("LEN(TRANS.DIGIT) LENDG,\tTRANS.DIGIT DIGIT")));
     QVERIFY(x9.contains(QStringLiteral("CUSTOMER.GTWU1 GTWU,CUSTOMER.GTWL1 GTWL")));
     QVERIFY(x9.contains(QStringLiteral("AND\tTRANS.TRANDT = '2005-01-16' GROUP BY")));
     QVERIFY(x9.endsWith(QStringLiteral("CUSTOMER.GTWU1,CUSTOMER.GTWL1")));
-    QVERIFY(DefinitionStatement(*FindReportDefinition(32811), 0, date, 1, DbFirebird).endsWith(QStringLiteral("winner.poyno ")));
-    QVERIFY(DefinitionStatement(*FindReportDefinition(32835), 0, date, 1, DbFirebird).endsWith(QStringLiteral("a.sqorder ")));
-    QVERIFY(DefinitionStatement(*FindReportDefinition(32780), 3, date, 1, DbFirebird)
+    QVERIFY(DefinitionStatement(*FindReportDefinition(ID_WINNER_BY_SLIP_REPORT), 0, date, 1, DbFirebird).endsWith(QStringLiteral("winner.poyno ")));
+    QVERIFY(DefinitionStatement(*FindReportDefinition(ID_SUPPLIER_TOTALS_REPORT), 0, date, 1, DbFirebird).endsWith(QStringLiteral("a.sqorder ")));
+    QVERIFY(DefinitionStatement(*FindReportDefinition(ID_CUSTOMER_PURCHASE_REPORT), 3, date, 1, DbFirebird)
                 .endsWith(QStringLiteral("and trans.cusno=3 order by trans.poyno")));
-    QVERIFY(!DefinitionStatement(*FindReportDefinition(32780), 0, date, 1, DbFirebird).contains(QStringLiteral("cusno=0")));
-    QCOMPARE(FindReportDefinition(32833)->titleId, 32816);
-    QVERIFY(!FindReportDefinition(32817)->opensConnection);
-    QVERIFY(!FindReportDefinition(32819)->opensConnection);
+    QVERIFY(!DefinitionStatement(*FindReportDefinition(ID_CUSTOMER_PURCHASE_REPORT), 0, date, 1, DbFirebird).contains(QStringLiteral("cusno=0")));
+    QCOMPARE(FindReportDefinition(ID_SALES_TOTALS_REPORT)->titleId, IDS_SALES_TOTALS);
+    QVERIFY(!FindReportDefinition(ID_PURCHASE_TOTALS_REPORT)->opensConnection);
+    QVERIFY(!FindReportDefinition(ID_PURCHASE_TOTALS_BY_SLIP_REPORT)->opensConnection);
 }
 
 void TestReportDefinitions::dataWindows_data()
@@ -304,7 +305,7 @@ void TestReportDefinitions::xmlReports()
         // connection string of the open connection.
         MessageScript script;
         ScopedConnection open;
-        CFrmchld* w = OpenXmlReport(&frame, 32786, QStringLiteral("REP11"), main, detail);
+        CFrmchld* w = OpenXmlReport(&frame, ID_CUSTOMER_PURCHASE_SUMMARY_REPORT, QStringLiteral("REP11"), main, detail);
         QCOMPARE(script.Count(), 0);
         QCOMPARE(frame.MdiArea()->activeSubWindow()->windowTitle(), QStringLiteral("รายงานสรุปการซื้อของยี่ปั๊ว"));
         QCOMPARE(w->View()->SectionCount(), 2);
@@ -317,7 +318,7 @@ void TestReportDefinitions::xmlReports()
     {
         // Without: one section; no connection of the program needed.
         MessageScript script;
-        CFrmchld* w = OpenXmlReport(&frame, 32817, QStringLiteral("REP11"), main, QString());
+        CFrmchld* w = OpenXmlReport(&frame, ID_PURCHASE_TOTALS_REPORT, QStringLiteral("REP11"), main, QString());
         QCOMPARE(script.Count(), 0);
         QCOMPARE(w->View()->SectionCount(), 1);
         QCOMPARE(w->View()->Section(0).RowCount(), 1);
@@ -334,7 +335,7 @@ void TestReportDefinitions::xmlReports()
     for (const Failure& f : failures) {
         MessageScript script;
         ScopedConnection open;
-        CFrmchld* w = OpenXmlReport(&frame, 32779, f.name, f.sql, f.sub);
+        CFrmchld* w = OpenXmlReport(&frame, ID_SALES_SUMMARY_REPORT, f.name, f.sql, f.sub);
         QVERIFY2(script.Count() == 1, qPrintable(f.name));
         QVERIFY2(script.Saw(f.message), qPrintable(script.Texts()));
         // The window stays, without a report.
@@ -346,7 +347,7 @@ void TestReportDefinitions::xmlReports()
     // No report file at all.
     QDir(theApp.m_strAppDir + QStringLiteral("report")).removeRecursively();
     MessageScript script;
-    OpenXmlReport(&frame, 32779, QStringLiteral("REPS01"), main, QString());
+    OpenXmlReport(&frame, ID_SALES_SUMMARY_REPORT, QStringLiteral("REPS01"), main, QString());
     QVERIFY(script.Saw(QStringLiteral("ไม่พบแฟ้มรายงาน")));
 }
 
@@ -380,7 +381,7 @@ void TestReportDefinitions::xmlReportShowsBeforeItsLastRow()
                             .arg(d);
     CMainFrame frame;
     MessageScript script;
-    CFrmchld* w = OpenXmlReport(&frame, 32780, QStringLiteral("REP4"), sql, QString());
+    CFrmchld* w = OpenXmlReport(&frame, ID_CUSTOMER_PURCHASE_REPORT, QStringLiteral("REP4"), sql, QString());
     QCOMPARE(script.Count(), 0);
     CPreview* view = w->View();
     // The first page shows from the first rows; the rest follow.
@@ -406,7 +407,7 @@ void TestReportDefinitions::cancelledChooserOpensNothing()
     InstallReportFiles(theApp.m_strAppDir);
     CMainFrame frame;
     SetReportCustomerChooser([](QWidget*, bool) { return -1; });
-    for (int command : {32779, 32780, 32808, 32809, 32823}) {
+    for (int command : {ID_SALES_SUMMARY_REPORT, ID_CUSTOMER_PURCHASE_REPORT, ID_PURCHASE_BY_SLIP_REPORT, ID_PURCHASE_SUMMARY_BY_SLIP_REPORT, ID_NET_PURCHASE_REPORT}) {
         frame.RunCommand(command);
         QVERIFY(frame.MdiArea()->subWindowList().isEmpty());
         QVERIFY(!g_pConnection->IsOpen());
@@ -434,7 +435,7 @@ void TestReportDefinitions::chooserDialogPicksTheCustomer()
             offered << combo->itemText(i);
         QTest::keyClick(modal, Qt::Key_Escape);
     });
-    frame.RunCommand(32808);
+    frame.RunCommand(ID_PURCHASE_BY_SLIP_REPORT);
     QVERIFY(frame.MdiArea()->subWindowList().isEmpty());
     QVERIFY(!g_pConnection->IsOpen());
     QCOMPARE(offered, QStringList({QStringLiteral("1 => สมชาย"), QStringLiteral("2 => สมศรี")}));
@@ -448,7 +449,7 @@ void TestReportDefinitions::chooserDialogPicksTheCustomer()
         QVERIFY(chooser);
         chooser->OnOK();
     });
-    frame.RunCommand(32779);
+    frame.RunCommand(ID_SALES_SUMMARY_REPORT);
     QCOMPARE(frame.MdiArea()->subWindowList().size(), 1);
     QVERIFY(!g_pConnection->IsOpen());
 }
@@ -467,7 +468,7 @@ void TestReportDefinitions::pageMatchesReference()
     auto db = Draw(engine);
     QVERIFY(db);
     ScopedConnection open;
-    const ReportDefinition* def = FindReportDefinition(32823);
+    const ReportDefinition* def = FindReportDefinition(ID_NET_PURCHASE_REPORT);
     ReportDocument doc;
     doc.SetOpeningTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
     doc.SetHeaderText(QStringLiteral("สมชาย"));

@@ -29,12 +29,6 @@
 
 namespace {
 
-void EngineRows()
-{
-    QTest::addColumn<int>("engine");
-    AddEngineRows();
-}
-
 template <class T = QLineEdit>
 T* Item(QWidget* dialog, int id)
 {
@@ -217,7 +211,7 @@ private slots:
                 QTest::keyClick(calc, Qt::Key_Escape);
             }
         });
-        frame.CommandAction(32776)->trigger();
+        frame.CommandAction(ID_RESPROF)->trigger();
         QVERIFY(!g_pConnection->IsOpen());
         if (!save) {
             QCOMPARE(opened, QStringList{QStringLiteral("result")});
@@ -239,10 +233,10 @@ private slots:
         QTest::addColumn<QString>("title");
         for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
             const char* e = engine == TestDb::Sqlite ? "sqlite" : "firebird";
-            QTest::addRow("%s/F4", e) << engine << 32774 << "CCalc" << "ประมวลผลการถูกรางวัล";
-            QTest::addRow("%s/rates", e) << engine << 32792 << "CReswin" << "กำหนดเงินรางวัล";
-            QTest::addRow("%s/receipts", e) << engine << 32820 << "CCustpay" << "บันทึกการรับเงิน";
-            QTest::addRow("%s/payments", e) << engine << 32821 << "CCustpay" << "บันทึกการจ่ายเงินให้เจ้ามือ";
+            QTest::addRow("%s/F4", e) << engine << ID_CALC << "CCalc" << "ประมวลผลการถูกรางวัล";
+            QTest::addRow("%s/rates", e) << engine << ID_RESWIN << "CReswin" << "กำหนดเงินรางวัล";
+            QTest::addRow("%s/receipts", e) << engine << ID_CUST_PAY << "CCustpay" << "บันทึกการรับเงิน";
+            QTest::addRow("%s/payments", e) << engine << ID_SUPPLIER_PAY << "CCustpay" << "บันทึกการจ่ายเงินให้เจ้ามือ";
         }
     }
     void commandsOpenTheirDialogs()
@@ -602,7 +596,7 @@ private slots:
         CSelcus dlg(nullptr, noAll);
         dlg.show();
         QCOMPARE(dlg.windowTitle(), QStringLiteral("เลือกยี่ปั๊ว"));
-        auto* combo = Item<QComboBox>(&dlg, 1084);
+        auto* combo = Item<QComboBox>(&dlg, CSelcus::IDC_CUSTOMER);
         if (customers && !noAll)
             QCOMPARE(combo->itemText(0), QStringLiteral("0 => ทั้งหมด"));
         if (customers)

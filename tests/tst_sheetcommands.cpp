@@ -77,7 +77,7 @@ void TestSheetCommands::importCommand()
         QVERIFY(book.Save(m_answer));
     }
     CMainFrame frame;
-    QAction* action = frame.CommandAction(32832);
+    QAction* action = frame.CommandAction(ID_IMPORT_EXCEL);
     QVERIFY(action->isEnabled());
     MessageScript messages;
     // The customer chooser, answered at the keyboard while the connection
@@ -176,7 +176,7 @@ void TestSheetCommands::importRefusedWhileClosed()
             db->Exec(close);  // another computer closes the draw meanwhile
         QTest::keyClick(modal, whileChoosing ? Qt::Key_Return : Qt::Key_Escape);
     });
-    frame.CommandAction(32832)->trigger();
+    frame.CommandAction(ID_IMPORT_EXCEL)->trigger();
     QCOMPARE(messages.Count(), 1);
     QCOMPARE(messages.Shown()[0].text, BetBook::ClosedMessage());  // the bet entry's own box
     QVERIFY(messages.Saw(QStringLiteral("ปิดรับข้อมูลแล้ว")));
@@ -215,7 +215,7 @@ void TestSheetCommands::importMessageCountsLines()
     CMainFrame frame;
     MessageScript messages;
     WhenModalOpens([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Return); });
-    frame.CommandAction(32832)->trigger();
+    frame.CommandAction(ID_IMPORT_EXCEL)->trigger();
     QCOMPARE(messages.Texts(),
              QStringLiteral("Message: ใส่ข้อมูลเป็นใบที่ 1 จำนวน 4 เรคคอร์ดแล้ว (ข้าม 3 แถวที่ไม่มีเลขหรือไม่มีจำนวนเงิน)"));
     QCOMPARE(db->Query(QStringLiteral("select digit from trans order by sqorder")),
@@ -231,7 +231,7 @@ void TestSheetCommands::salesExportCommand()
     QTemporaryDir dir;
     m_answer = dir.filePath(QStringLiteral("sales.xlsx"));
     CMainFrame frame;
-    QAction* action = frame.CommandAction(32834);
+    QAction* action = frame.CommandAction(ID_SALES_BY_SLIP_EXPORT);
     QVERIFY(action->isEnabled());
     MessageScript messages;
     action->trigger();
@@ -256,13 +256,13 @@ void TestSheetCommands::rebuildAndSendCommands()
     db->Exec(QStringLiteral("update sumtran set uamnt=999"));
     CMainFrame frame;
     MessageScript messages;
-    frame.CommandAction(32818)->trigger();
+    frame.CommandAction(ID_REBUILD_SUMTRAN)->trigger();
     QCOMPARE(messages.Texts(), QStringLiteral("Message: ประมวลผลรายการซื้อแล้ว 2 รายการ"));
     QCOMPARE(db->Scalar(QStringLiteral("select uamnt from sumtran where digit='12'")).toDouble(), 100.0);
 
     // The configured database is this machine's own: nothing is sent or deleted.
     messages.Clear();
-    frame.CommandAction(32828)->trigger();
+    frame.CommandAction(ID_SEND_TO_MASTER)->trigger();
     QCOMPARE(messages.Texts(), QStringLiteral("Message: ฐานข้อมูลที่ตั้งไว้เป็นฐานข้อมูลของเครื่องนี้เอง จึงไม่ได้ส่งข้อมูล"));
     QCOMPARE(db->Scalar(QStringLiteral("select count(*) from trans")).toInt(), 2);
     QVERIFY(!g_pConnection->IsOpen());

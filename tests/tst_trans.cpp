@@ -114,7 +114,8 @@ struct Entry {
     {
         WhenModalOpens([=](QWidget* w) {
             w->activateWindow();
-            QTest::qWaitForWindowActive(w);
+            if (!QTest::qWaitForWindowActive(w))
+                QTest::qFail("the dialog did not become active", __FILE__, __LINE__);
             auto* edit = w->findChild<QLineEdit*>("1001");
             edit->setFocus();
             QTest::keyClicks(edit, digits);
@@ -598,7 +599,8 @@ void TestTrans::spreadListAndTotals()
     QString total;
     WhenModalOpens([&](QWidget* w) {
         w->activateWindow();
-        QTest::qWaitForWindowActive(w);
+        if (!QTest::qWaitForWindowActive(w))
+            QTest::qFail("the dialog did not become active", __FILE__, __LINE__);
         auto* digits = w->findChild<QLineEdit*>("1001");
         digits->setFocus();
         QTest::keyClicks(digits, "5");

@@ -12,12 +12,6 @@
 
 namespace {
 
-void EngineRows()
-{
-    QTest::addColumn<int>("engine");
-    AddEngineRows();
-}
-
 std::unique_ptr<TestDb> UseEngine(int engine)
 {
     auto db = TestDb::Create(TestDb::Engine(engine));

@@ -1,6 +1,7 @@
 #include "core/ui/Config.h"
 
 #include "core/App.h"
+#include "core/MessageBox.h"
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/MainFrm.h"
@@ -16,7 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kFirstFormatBox = 1096;
 constexpr int kFormatsThatRefill = 9;  // only 0 .. 8 refill the lists and rule the set button
 }  // namespace
 
@@ -28,16 +28,16 @@ CConfig::CConfig(QWidget* parent) : FormDialog(parent)
     auto* formatGrid = new QGridLayout(formats);
     for (int i = 0; i < kEntryFormatCount; ++i) {
         m_formatBox[i] = new QCheckBox(EntryFormatName(i), formats);
-        m_formatBox[i]->setObjectName(QString::number(kFirstFormatBox + i));
+        m_formatBox[i]->setObjectName(QString::number(IDC_FIRST_FORMAT + i));
         formatGrid->addWidget(m_formatBox[i], i % 5, i / 5);
     }
 
     auto* lists = new QGridLayout;
     const QString listLabels[3] = {QStringLiteral("สามตัว"), QStringLiteral("สองตัว"), QStringLiteral("เลขวิ่ง")};
-    const int listIds[3] = {1039, 1040, 1041};
+    const int listIds[3] = {IDC_THREE_LIST, IDC_TWO_LIST, IDC_ONE_LIST};
     for (int n = 0; n < 3 + kFunctionKeyFormats; ++n) {
         const bool byLength = n < 3;
-        const int id = byLength ? listIds[n] : 1043 + (n - 3);
+        const int id = byLength ? listIds[n] : IDC_F1_LIST + (n - 3);
         m_lists[n] = new QComboBox(this);
         m_lists[n]->setObjectName(QString::number(id));
         const QString label = byLength ? listLabels[n] : QStringLiteral("F%1").arg(n - 2);
@@ -48,25 +48,25 @@ CConfig::CConfig(QWidget* parent) : FormDialog(parent)
     }
 
     m_hasAuto = new QCheckBox(QStringLiteral("เปลี่ยนรูปแบบเมื่อเปลี่ยนหลัก"), this);
-    m_hasAuto->setObjectName(QStringLiteral("1095"));
+    m_hasAuto->setObjectName(QString::number(IDC_AUTO));
     m_hasWarn = new QCheckBox(QStringLiteral("เตือนเมื่อผู้ใช้เลือกสองตัวโต๊ด"), this);
-    m_hasWarn->setObjectName(QStringLiteral("1113"));
+    m_hasWarn->setObjectName(QString::number(IDC_WARN));
     m_playSound = new QCheckBox(QStringLiteral("เสียงบอกตอนบันทึกข้อมูล"), this);
-    m_playSound->setObjectName(QStringLiteral("1114"));
+    m_playSound->setObjectName(QString::number(IDC_SOUND));
     m_groupTwo = new QCheckBox(QStringLiteral("ขายเลขสองตัวเป็นชุด"), this);
-    m_groupTwo->setObjectName(QStringLiteral("1115"));
+    m_groupTwo->setObjectName(QString::number(IDC_GROUP_TWO));
     m_expTod = new QCheckBox(QStringLiteral("กระจายโต๊ดเป็นสามตัวตรง"), this);
-    m_expTod->setObjectName(QStringLiteral("1116"));
+    m_expTod->setObjectName(QString::number(IDC_EXP_TOD));
 
     m_maxDigit = new QComboBox(this);
-    m_maxDigit->setObjectName(QStringLiteral("1117"));
+    m_maxDigit->setObjectName(QString::number(IDC_MAX_DIGIT));
     for (int d = 1; d <= 5; ++d)
         m_maxDigit->addItem(QStringLiteral("%1 หลัก").arg(d));
 
     m_set = new QPushButton(QStringLiteral("กำหนด"), this);
-    m_set->setObjectName(QStringLiteral("1042"));
+    m_set->setObjectName(QString::number(IDC_SET));
     m_cancel = new QPushButton(QStringLiteral("ยกเลิก"), this);
-    m_cancel->setObjectName(QStringLiteral("2"));
+    m_cancel->setObjectName(QString::number(IDCANCEL));
 
     auto* switches = new QVBoxLayout;
     for (QCheckBox* box : {m_hasAuto, m_hasWarn, m_playSound, m_groupTwo, m_expTod})

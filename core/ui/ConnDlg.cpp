@@ -20,23 +20,23 @@ CConnDlg::CConnDlg(QWidget* parent) : FormDialog(parent)
     setWindowTitle(QStringLiteral("การติดต่อฐานข้อมูล"));
 
     m_kind = new QComboBox(this);
-    m_kind->setObjectName(QStringLiteral("1088"));
+    m_kind->setObjectName(QString::number(IDC_KIND));
     m_kind->addItems({QStringLiteral("Access Database File"), QStringLiteral("SQL Server"),
                       QStringLiteral("Oracle"), QStringLiteral("Firebird Server")});
 
     m_computer = new QLabel(this);
-    m_computer->setObjectName(QStringLiteral("1044"));
+    m_computer->setObjectName(QString::number(IDC_COMPUTER));
     m_computer->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
     m_sourceLabel = new QLabel(this);
-    m_sourceLabel->setObjectName(QStringLiteral("1091"));
+    m_sourceLabel->setObjectName(QString::number(IDC_SOURCE_LABEL));
     m_source = new QLineEdit(this);
-    m_source->setObjectName(QStringLiteral("1089"));
+    m_source->setObjectName(QString::number(IDC_SOURCE));
 
     m_set = new QPushButton(QStringLiteral("กำหนด"), this);
-    m_set->setObjectName(QStringLiteral("1042"));
+    m_set->setObjectName(QString::number(IDC_SET));
     m_cancel = new QPushButton(QStringLiteral("ยกเลิก"), this);
-    m_cancel->setObjectName(QStringLiteral("2"));
+    m_cancel->setObjectName(QString::number(IDCANCEL));
 
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("รูปแบบ"), this), 0, 0);

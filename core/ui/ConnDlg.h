@@ -11,10 +11,13 @@ class QPushButton;
 class CConnDlg : public FormDialog {
     Q_OBJECT
 public:
+    // The controls' ids, which are their object names.
+    enum ControlId : int { IDC_SET = 1042, IDC_COMPUTER = 1044, IDC_KIND = 1088, IDC_SOURCE = 1089, IDC_SOURCE_LABEL = 1091 };
+
     explicit CConnDlg(QWidget* parent = nullptr);
 
-    int m_nKind = 0;      // DatabaseKind chosen in list 1088
-    QString m_strSource;  // edit 1089: file path or master machine
+    int m_nKind = 0;      // DatabaseKind chosen in list IDC_KIND
+    QString m_strSource;  // edit IDC_SOURCE: file path or master machine
 
     // Fills the controls from the connection in use: the string the global
     // connection last opened, or the configured string when it never did.

@@ -19,12 +19,12 @@ CDeldat::CDeldat(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("ลบข้อมูลการซื้อออกจากระบบ"));
 
     m_list = new QTableWidget(this);
-    m_list->setObjectName(QStringLiteral("1093"));
+    m_list->setObjectName(QString::number(IDC_DRAW_LIST));
     m_ok = new QPushButton(QStringLiteral("ตกลง"), this);
-    m_ok->setObjectName(QStringLiteral("1"));
+    m_ok->setObjectName(QString::number(IDOK));
     m_ok->setDefault(true);
     m_cancel = new QPushButton(QStringLiteral("ยกเลิก"), this);
-    m_cancel->setObjectName(QStringLiteral("2"));
+    m_cancel->setObjectName(QString::number(IDCANCEL));
 
     QHBoxLayout* buttons = ButtonRow({m_ok, m_cancel});
     auto* layout = new QVBoxLayout(this);

@@ -9,9 +9,12 @@ class QTableWidget;
 class CDeldat : public QDialog {
     Q_OBJECT
 public:
+    // The controls' ids, which are their object names.
+    enum ControlId : int { IDC_DRAW_LIST = 1093 };
+
     explicit CDeldat(QWidget* parent = nullptr);
 
-    QTableWidget* m_list = nullptr;  // 1093: date, record count; item data = date literal
+    QTableWidget* m_list = nullptr;  // IDC_DRAW_LIST: date, record count; item data = date literal
 
     bool OnInitDialog();
     void LoadDates();

@@ -2,6 +2,7 @@
 
 #include "core/App.h"
 #include "core/Logon.h"
+#include "core/MessageBox.h"
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/WaitCursor.h"
@@ -31,9 +32,9 @@ CLogon::CLogon(QWidget* parent)
     m_picture->setPixmap(LoadResIcon(175).pixmap(96, 96));
 
     m_editUser = new QLineEdit(this);
-    m_editUser->setObjectName(QStringLiteral("1044"));
+    m_editUser->setObjectName(QString::number(IDC_USER));
     m_editPasswd = new QLineEdit(this);
-    m_editPasswd->setObjectName(QStringLiteral("1045"));
+    m_editPasswd->setObjectName(QString::number(IDC_PASSWD));
     m_editPasswd->setEchoMode(QLineEdit::Password);
     m_editConfirm = new QLineEdit(this);
     m_editConfirm->setObjectName(QStringLiteral("confirmPasswd"));
@@ -46,16 +47,16 @@ CLogon::CLogon(QWidget* parent)
     m_firstOperatorNote->setObjectName(QStringLiteral("firstOperatorNote"));
     m_firstOperatorNote->setWordWrap(true);
     m_dateDraw = new QDateEdit(this);
-    m_dateDraw->setObjectName(QStringLiteral("1046"));
+    m_dateDraw->setObjectName(QString::number(IDC_DRAW_DATE));
     m_dateDraw->setCalendarPopup(true);
     // Day first, as every date the program shows; the picker's calendar
     // counts Gregorian years.
     m_dateDraw->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
 
     m_btnLogon = new QPushButton(QStringLiteral("ตกลง"), this);
-    m_btnLogon->setObjectName(QStringLiteral("1043"));
+    m_btnLogon->setObjectName(QString::number(IDC_LOGON));
     m_btnCancel = new QPushButton(QStringLiteral("ยกเลิก"), this);
-    m_btnCancel->setObjectName(QStringLiteral("2"));
+    m_btnCancel->setObjectName(QString::number(IDCANCEL));
     SetButtonIcon(m_btnLogon, 1032);
     SetButtonIcon(m_btnCancel, 1033);
     // Neither button is the default: Enter walks through the fields.

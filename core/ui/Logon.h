@@ -14,6 +14,9 @@ class QPushButton;
 class CLogon : public FormDialog {
     Q_OBJECT
 public:
+    // The controls' ids, which are their object names.
+    enum ControlId : int { IDC_LOGON = 1043, IDC_USER = 1044, IDC_PASSWD = 1045, IDC_DRAW_DATE = 1046 };
+
     explicit CLogon(QWidget* parent);
 
     // 1 after a successful logon, 0 after cancel.

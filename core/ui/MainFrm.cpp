@@ -43,63 +43,63 @@ struct CommandEntry {
 // item, key and toolbar button, disabled; wiring it is filling in its line.
 const CommandEntry kCommands[] = {
     // items of the draw
-    {32771, &CMainFrame::OnTrans, Conn::None},  // opens and closes the connection itself
-    {32772, &CMainFrame::OnLayOff, Conn::None},  // opens and closes the connection itself
-    {32832, &CMainFrame::OnImportExcel, Conn::None},  // opens and closes the connection itself
-    {32776, &CMainFrame::OnResprof, Conn::OpenClose},
-    {32774, &CMainFrame::OnCalc, Conn::OpenClose},
-    {32775, &CMainFrame::OnReview, Conn::None},  // fetches on its own connection
-    {32812, &CMainFrame::OnReview2, Conn::OpenClose},
-    {32836, &CMainFrame::OnEditCut, Conn::None},  // opens and closes the connection itself
-    {32820, &CMainFrame::OnCustPay, Conn::OpenClose},
-    {32821, &CMainFrame::OnSupplierPay, Conn::OpenClose},
+    {ID_TRANS, &CMainFrame::OnTrans, Conn::None},  // opens and closes the connection itself
+    {ID_LAYOFF, &CMainFrame::OnLayOff, Conn::None},  // opens and closes the connection itself
+    {ID_IMPORT_EXCEL, &CMainFrame::OnImportExcel, Conn::None},  // opens and closes the connection itself
+    {ID_RESPROF, &CMainFrame::OnResprof, Conn::OpenClose},
+    {ID_CALC, &CMainFrame::OnCalc, Conn::OpenClose},
+    {ID_REVIEW, &CMainFrame::OnReview, Conn::None},  // fetches on its own connection
+    {ID_REVIEW2, &CMainFrame::OnReview2, Conn::OpenClose},
+    {ID_EDIT_CUT, &CMainFrame::OnEditCut, Conn::None},  // opens and closes the connection itself
+    {ID_CUST_PAY, &CMainFrame::OnCustPay, Conn::OpenClose},
+    {ID_SUPPLIER_PAY, &CMainFrame::OnSupplierPay, Conn::OpenClose},
     {ID_APP_EXIT, &CMainFrame::OnAppExit, Conn::None},
     {ID_CLOSE_BETTING, &CMainFrame::OnCloseBetting, Conn::None},  // opens and closes itself
     // reports
-    {32777, &CMainFrame::OnLayOffReport, Conn::None},
-    {32778, &CMainFrame::OnCutSummaryReport, Conn::None},
-    {32779, &CMainFrame::OnSalesSummaryReport, Conn::None},
-    {32824, &CMainFrame::OnSalesNetOfCutReport, Conn::None},
-    {32780, &CMainFrame::OnCustomerPurchaseReport, Conn::None},
-    {32798, &CMainFrame::OnCustomerCommissionReport, Conn::None},
-    {32781, &CMainFrame::OnSupplierCommissionReport, Conn::None},
-    {32782, &CMainFrame::OnWinnerReport, Conn::None},
-    {32814, &CMainFrame::OnWinnerByDigitReport, Conn::None},
-    {32783, &CMainFrame::OnCutWinnerReport, Conn::None},
-    {32784, &CMainFrame::OnCustomerProfitReport, Conn::None},
-    {32785, &CMainFrame::OnProfitSummaryReport, Conn::None},
-    {32822, &CMainFrame::OnCustomerProfitDetailReport, Conn::None},
-    {32833, &CMainFrame::OnSalesTotalsReport, Conn::None},
-    {32834, &CMainFrame::OnSalesBySlipExport, Conn::None},  // opens and closes the connection itself
-    {32786, &CMainFrame::OnCustomerPurchaseSummaryReport, Conn::None},
-    {32808, &CMainFrame::OnPurchaseBySlipReport, Conn::None},
-    {32823, &CMainFrame::OnNetPurchaseReport, Conn::None},
-    {32809, &CMainFrame::OnPurchaseSummaryBySlipReport, Conn::None},
-    {32811, &CMainFrame::OnWinnerBySlipReport, Conn::None},
-    {32835, &CMainFrame::OnSupplierTotalsReport, Conn::None},
-    {32802, &CMainFrame::OnGraph, Conn::None},
-    {32826, &CMainFrame::OnFrontThreeReport, Conn::None},
+    {ID_LAYOFF_REPORT, &CMainFrame::OnLayOffReport, Conn::None},
+    {ID_CUT_SUMMARY_REPORT, &CMainFrame::OnCutSummaryReport, Conn::None},
+    {ID_SALES_SUMMARY_REPORT, &CMainFrame::OnSalesSummaryReport, Conn::None},
+    {ID_SALES_NET_OF_CUT_REPORT, &CMainFrame::OnSalesNetOfCutReport, Conn::None},
+    {ID_CUSTOMER_PURCHASE_REPORT, &CMainFrame::OnCustomerPurchaseReport, Conn::None},
+    {ID_CUSTOMER_COMMISSION_REPORT, &CMainFrame::OnCustomerCommissionReport, Conn::None},
+    {ID_SUPPLIER_COMMISSION_REPORT, &CMainFrame::OnSupplierCommissionReport, Conn::None},
+    {ID_WINNER_REPORT, &CMainFrame::OnWinnerReport, Conn::None},
+    {ID_WINNER_BY_DIGIT_REPORT, &CMainFrame::OnWinnerByDigitReport, Conn::None},
+    {ID_CUT_WINNER_REPORT, &CMainFrame::OnCutWinnerReport, Conn::None},
+    {ID_CUSTOMER_PROFIT_REPORT, &CMainFrame::OnCustomerProfitReport, Conn::None},
+    {ID_PROFIT_SUMMARY_REPORT, &CMainFrame::OnProfitSummaryReport, Conn::None},
+    {ID_CUSTOMER_PROFIT_DETAIL_REPORT, &CMainFrame::OnCustomerProfitDetailReport, Conn::None},
+    {ID_SALES_TOTALS_REPORT, &CMainFrame::OnSalesTotalsReport, Conn::None},
+    {ID_SALES_BY_SLIP_EXPORT, &CMainFrame::OnSalesBySlipExport, Conn::None},  // opens and closes the connection itself
+    {ID_CUSTOMER_PURCHASE_SUMMARY_REPORT, &CMainFrame::OnCustomerPurchaseSummaryReport, Conn::None},
+    {ID_PURCHASE_BY_SLIP_REPORT, &CMainFrame::OnPurchaseBySlipReport, Conn::None},
+    {ID_NET_PURCHASE_REPORT, &CMainFrame::OnNetPurchaseReport, Conn::None},
+    {ID_PURCHASE_SUMMARY_BY_SLIP_REPORT, &CMainFrame::OnPurchaseSummaryBySlipReport, Conn::None},
+    {ID_WINNER_BY_SLIP_REPORT, &CMainFrame::OnWinnerBySlipReport, Conn::None},
+    {ID_SUPPLIER_TOTALS_REPORT, &CMainFrame::OnSupplierTotalsReport, Conn::None},
+    {ID_GRAPH, &CMainFrame::OnGraph, Conn::None},
+    {ID_FRONT_THREE_REPORT, &CMainFrame::OnFrontThreeReport, Conn::None},
     // initial data
-    {32791, &CMainFrame::OnLimit, Conn::OpenClose},
-    {32813, &CMainFrame::OnLimit2Digit, Conn::OpenClose},
-    {32815, &CMainFrame::OnNumLimit, Conn::OpenClose},
-    {32788, &CMainFrame::OnCust, Conn::OpenClose},
-    {32790, &CMainFrame::OnSupplier, Conn::OpenClose},
+    {ID_LIMIT, &CMainFrame::OnLimit, Conn::OpenClose},
+    {ID_LIMIT_2DIGIT, &CMainFrame::OnLimit2Digit, Conn::OpenClose},
+    {ID_NUM_LIMIT, &CMainFrame::OnNumLimit, Conn::OpenClose},
+    {ID_CUST, &CMainFrame::OnCust, Conn::OpenClose},
+    {ID_SUPPLIER, &CMainFrame::OnSupplier, Conn::OpenClose},
     // general
-    {32799, &CMainFrame::OnOpr, Conn::None},  // opens and closes the connection itself
-    {32803, &CMainFrame::OnDeldat, Conn::OpenClose},
+    {ID_OPR, &CMainFrame::OnOpr, Conn::None},  // opens and closes the connection itself
+    {ID_DELDAT, &CMainFrame::OnDeldat, Conn::OpenClose},
     {ID_DB_CONNECTION, &CMainFrame::OnDbConnection, Conn::None},
-    {32789, &CMainFrame::OnConfig, Conn::None},
-    {32801, &CMainFrame::OnUndoLastCut, Conn::None},  // opens and closes the connection itself
+    {ID_CONFIG, &CMainFrame::OnConfig, Conn::None},
+    {ID_UNDO_LAST_CUT, &CMainFrame::OnUndoLastCut, Conn::None},  // opens and closes the connection itself
     {ID_HELP_FINDER, &CMainFrame::OnHelpFinder, Conn::None},
     {ID_REMOTE_SUPPORT, &CMainFrame::OnRemoteSupport, Conn::None},
     // commands no menu offers
-    {32792, &CMainFrame::OnReswin, Conn::OpenClose},
-    {32817, &CMainFrame::OnPurchaseTotalsReport, Conn::None},
-    {32819, &CMainFrame::OnPurchaseTotalsBySlipReport, Conn::None},
-    {32818, &CMainFrame::OnRebuildSumTran, Conn::None},  // opens and closes the connection itself
-    {32828, &CMainFrame::OnSendToMaster, Conn::None},  // opens and closes the connection itself
-    {32831, &CMainFrame::OnEditTrans, Conn::OpenClose},
+    {ID_RESWIN, &CMainFrame::OnReswin, Conn::OpenClose},
+    {ID_PURCHASE_TOTALS_REPORT, &CMainFrame::OnPurchaseTotalsReport, Conn::None},
+    {ID_PURCHASE_TOTALS_BY_SLIP_REPORT, &CMainFrame::OnPurchaseTotalsBySlipReport, Conn::None},
+    {ID_REBUILD_SUMTRAN, &CMainFrame::OnRebuildSumTran, Conn::None},  // opens and closes the connection itself
+    {ID_SEND_TO_MASTER, &CMainFrame::OnSendToMaster, Conn::None},  // opens and closes the connection itself
+    {ID_EDIT_TRANS, &CMainFrame::OnEditTrans, Conn::OpenClose},
 };
 
 const CommandEntry* FindCommand(int id)
@@ -124,67 +124,67 @@ struct Popup {
 
 const Popup kMenuBar[] = {
     {"&รายการประจำงวด",
-     {{32771, "บันทึกรายการ&ซื้อ\tF1"},
-      {32772, "&ตัดออกตัว\tF2"},
-      {32832, "ดึงข้อมูลจาก Excel..."},
+     {{ID_TRANS, "บันทึกรายการ&ซื้อ\tF1"},
+      {ID_LAYOFF, "&ตัดออกตัว\tF2"},
+      {ID_IMPORT_EXCEL, "ดึงข้อมูลจาก Excel..."},
       {0, nullptr},
-      {32776, "กำหนดผลส&ลาก\tF3"},
-      {32774, "ประมวลผลการถูกรางวัล\tF4"},
+      {ID_RESPROF, "กำหนดผลส&ลาก\tF3"},
+      {ID_CALC, "ประมวลผลการถูกรางวัล\tF4"},
       {0, nullptr},
-      {32775, "ข้อมูลตารางรวม"},
-      {32812, "ข้อมูลสรุป สองตัว,สามตัว"},
+      {ID_REVIEW, "ข้อมูลตารางรวม"},
+      {ID_REVIEW2, "ข้อมูลสรุป สองตัว,สามตัว"},
       {0, nullptr},
-      {32836, "แก้ไขการคัดออก"},
-      {32820, "บันทึกการรับเงิน"},
-      {32821, "บันทึกการจ่ายเงิน"},
+      {ID_EDIT_CUT, "แก้ไขการคัดออก"},
+      {ID_CUST_PAY, "บันทึกการรับเงิน"},
+      {ID_SUPPLIER_PAY, "บันทึกการจ่ายเงิน"},
       {0, nullptr},
       {ID_APP_EXIT, "&ออกจากระบบ"}}},
     {"รายงาน",
-     {{32777, "รายงานการออกตัว\tF6"},
-      {32778, "รายงานสรุปการออกตัว"},
+     {{ID_LAYOFF_REPORT, "รายงานการออกตัว\tF6"},
+      {ID_CUT_SUMMARY_REPORT, "รายงานสรุปการออกตัว"},
       {0, nullptr},
-      {32779, "รายงานสรุปการซื้อขาย\tF7"},
-      {32824, "รายงานสรุปยอดซื้อ (หักยอดส่งแล้ว)"},
-      {32780, "รายงานการซื้อของยี่ปั้วแต่ละราย\tF8"},
+      {ID_SALES_SUMMARY_REPORT, "รายงานสรุปการซื้อขาย\tF7"},
+      {ID_SALES_NET_OF_CUT_REPORT, "รายงานสรุปยอดซื้อ (หักยอดส่งแล้ว)"},
+      {ID_CUSTOMER_PURCHASE_REPORT, "รายงานการซื้อของยี่ปั้วแต่ละราย\tF8"},
       {0, nullptr},
-      {32798, "รายงานการจ่ายเปอร์เซ็นต์ให้ยี่ปั๊ว\tF9"},
-      {32781, "รายงานเปอร์เซ็นต์ที่ได้จากการออกตัว"},
+      {ID_CUSTOMER_COMMISSION_REPORT, "รายงานการจ่ายเปอร์เซ็นต์ให้ยี่ปั๊ว\tF9"},
+      {ID_SUPPLIER_COMMISSION_REPORT, "รายงานเปอร์เซ็นต์ที่ได้จากการออกตัว"},
       {0, nullptr},
-      {32782, "รายงานการถูกรางวัล\tF10"},
-      {32814, "รายงานการถูกรางวัลแยกตามหลักตัวเลข"},
-      {32783, "รายงานการออกตัวที่ถูกรางวัล"},
+      {ID_WINNER_REPORT, "รายงานการถูกรางวัล\tF10"},
+      {ID_WINNER_BY_DIGIT_REPORT, "รายงานการถูกรางวัลแยกตามหลักตัวเลข"},
+      {ID_CUT_WINNER_REPORT, "รายงานการออกตัวที่ถูกรางวัล"},
       {0, nullptr},
-      {32784, "รายงานกำไร/ขาดทุน ของยี่ปั๊วแต่ละราย\tF11"},
-      {32785, "รายงานสรุปกำไร/ขาดทุน\tF12"},
-      {32822, "รายงานกำไร/ขาดทุนของยี่ปั๊วแต่ละรายแบบละเอียด"},
-      {32833, "รายงานสรุปยอดขาย"},
-      {32834, "สรุปยอดขายแยกตามใบโพย (Excel)"},
+      {ID_CUSTOMER_PROFIT_REPORT, "รายงานกำไร/ขาดทุน ของยี่ปั๊วแต่ละราย\tF11"},
+      {ID_PROFIT_SUMMARY_REPORT, "รายงานสรุปกำไร/ขาดทุน\tF12"},
+      {ID_CUSTOMER_PROFIT_DETAIL_REPORT, "รายงานกำไร/ขาดทุนของยี่ปั๊วแต่ละรายแบบละเอียด"},
+      {ID_SALES_TOTALS_REPORT, "รายงานสรุปยอดขาย"},
+      {ID_SALES_BY_SLIP_EXPORT, "สรุปยอดขายแยกตามใบโพย (Excel)"},
       {0, nullptr},
-      {32786, "รายงานสรุปการซื้อของยี่ปั๊ว"},
-      {32808, "รายงานการซื้อแยกตามโพย"},
-      {32823, "รายงานการซื้อแบบหักเปอร์เซ็นต์แล้ว"},
-      {32809, "รายงานสรุปการซื้อแยกตามโพย"},
+      {ID_CUSTOMER_PURCHASE_SUMMARY_REPORT, "รายงานสรุปการซื้อของยี่ปั๊ว"},
+      {ID_PURCHASE_BY_SLIP_REPORT, "รายงานการซื้อแยกตามโพย"},
+      {ID_NET_PURCHASE_REPORT, "รายงานการซื้อแบบหักเปอร์เซ็นต์แล้ว"},
+      {ID_PURCHASE_SUMMARY_BY_SLIP_REPORT, "รายงานสรุปการซื้อแยกตามโพย"},
       {0, nullptr},
-      {32811, "รายงานการถูกรางวัลแยกตามใบโพย"},
+      {ID_WINNER_BY_SLIP_REPORT, "รายงานการถูกรางวัลแยกตามใบโพย"},
       {0, nullptr},
-      {32835, "รายงานสรุปยอดเจ้ามือ"},
+      {ID_SUPPLIER_TOTALS_REPORT, "รายงานสรุปยอดเจ้ามือ"},
       {0, nullptr},
-      {32802, "กราฟแสดงความเคลื่อนไหวของตัวเลข"},
-      {32826, "คัดออกเฉพาะสามตัวหน้า"}}},
+      {ID_GRAPH, "กราฟแสดงความเคลื่อนไหวของตัวเลข"},
+      {ID_FRONT_THREE_REPORT, "คัดออกเฉพาะสามตัวหน้า"}}},
     {"ข้อมูลเริ่มต้น",
-     {{32791, "กำหนดรายการอั้น\tF5"},
-      {32813, "กำหนดรายการอั้นเฉพาะตัวเลข"},
-      {32815, "จำกัดวงเงินเฉพาะตัวเลข"},
+     {{ID_LIMIT, "กำหนดรายการอั้น\tF5"},
+      {ID_LIMIT_2DIGIT, "กำหนดรายการอั้นเฉพาะตัวเลข"},
+      {ID_NUM_LIMIT, "จำกัดวงเงินเฉพาะตัวเลข"},
       {0, nullptr},
-      {32788, "กำหนดข้อมูลยี่ปั๊ว"},
-      {32790, "กำหนดข้อมูลเจ้ามือออกตัว"}}},
+      {ID_CUST, "กำหนดข้อมูลยี่ปั๊ว"},
+      {ID_SUPPLIER, "กำหนดข้อมูลเจ้ามือออกตัว"}}},
     {"&ทั่วไป",
-     {{32799, "กำหนดรหัสผู้ใช้"},
-      {32803, "ลบข้อมูลการซื้อออกจากระบบ"},
+     {{ID_OPR, "กำหนดรหัสผู้ใช้"},
+      {ID_DELDAT, "ลบข้อมูลการซื้อออกจากระบบ"},
       {ID_DB_CONNECTION, "การติดต่อฐานข้อมูล"},
-      {32789, "กำหนดรูปแบบการป้อนข้อมูล"},
+      {ID_CONFIG, "กำหนดรูปแบบการป้อนข้อมูล"},
       {0, nullptr},
-      {32801, "ยกเลิกการออกตัวครั้งล่าสุด"},
+      {ID_UNDO_LAST_CUT, "ยกเลิกการออกตัวครั้งล่าสุด"},
       {0, nullptr},
       {ID_HELP_FINDER, "คู่มือการใช้"},
       {ID_REMOTE_SUPPORT, "ดูแลลูกค้า(TeamViewer)"}}},
@@ -194,14 +194,14 @@ const struct {
     Qt::Key key;
     int id;
 } kAccelerators[] = {
-    {Qt::Key_F1, 32771}, {Qt::Key_F2, 32772},  {Qt::Key_F3, 32776},  {Qt::Key_F4, 32774},
-    {Qt::Key_F5, 32791}, {Qt::Key_F6, 32777},  {Qt::Key_F7, 32779},  {Qt::Key_F8, 32780},
-    {Qt::Key_F9, 32798}, {Qt::Key_F10, 32782}, {Qt::Key_F11, 32784}, {Qt::Key_F12, 32785},
+    {Qt::Key_F1, ID_TRANS}, {Qt::Key_F2, ID_LAYOFF},  {Qt::Key_F3, ID_RESPROF},  {Qt::Key_F4, ID_CALC},
+    {Qt::Key_F5, ID_LIMIT}, {Qt::Key_F6, ID_LAYOFF_REPORT},  {Qt::Key_F7, ID_SALES_SUMMARY_REPORT},  {Qt::Key_F8, ID_CUSTOMER_PURCHASE_REPORT},
+    {Qt::Key_F9, ID_CUSTOMER_COMMISSION_REPORT}, {Qt::Key_F10, ID_WINNER_REPORT}, {Qt::Key_F11, ID_CUSTOMER_PROFIT_REPORT}, {Qt::Key_F12, ID_PROFIT_SUMMARY_REPORT},
 };
 
 // Toolbar buttons in order; 0 is a separator.
-const int kToolBar[] = {32775, 0, 32771, 0, 32772, 32791, 32776, 32774, 0,
-                        ID_PREV_PAGE, ID_NEXT_PAGE, ID_FILE_PRINT, 32829, 32830};
+const int kToolBar[] = {ID_REVIEW, 0, ID_TRANS, 0, ID_LAYOFF, ID_LIMIT, ID_RESPROF, ID_CALC, 0,
+                        ID_PREV_PAGE, ID_NEXT_PAGE, ID_FILE_PRINT, ID_ZOOM_IN, ID_ZOOM_OUT};
 
 // Buttons that only an active report view or summary window handles.
 bool IsChildCommand(int id)
@@ -212,7 +212,7 @@ bool IsChildCommand(int id)
 // Buttons no window handles.
 bool IsDeadButton(int id)
 {
-    return id == 32829 || id == 32830;
+    return id == ID_ZOOM_IN || id == ID_ZOOM_OUT;
 }
 
 const QColor kClientBackground(116, 149, 111);
@@ -618,107 +618,107 @@ void CMainFrame::OnDbConnection()
 
 void CMainFrame::OnCutSummaryReport()
 {
-    RunReportCommand(this, 32778);
+    RunReportCommand(this, ID_CUT_SUMMARY_REPORT);
 }
 
 void CMainFrame::OnSalesSummaryReport()
 {
-    RunReportCommand(this, 32779);
+    RunReportCommand(this, ID_SALES_SUMMARY_REPORT);
 }
 
 void CMainFrame::OnCustomerPurchaseReport()
 {
-    RunReportCommand(this, 32780);
+    RunReportCommand(this, ID_CUSTOMER_PURCHASE_REPORT);
 }
 
 void CMainFrame::OnSupplierCommissionReport()
 {
-    RunReportCommand(this, 32781);
+    RunReportCommand(this, ID_SUPPLIER_COMMISSION_REPORT);
 }
 
 void CMainFrame::OnWinnerReport()
 {
-    RunReportCommand(this, 32782);
+    RunReportCommand(this, ID_WINNER_REPORT);
 }
 
 void CMainFrame::OnCutWinnerReport()
 {
-    RunReportCommand(this, 32783);
+    RunReportCommand(this, ID_CUT_WINNER_REPORT);
 }
 
 void CMainFrame::OnCustomerProfitReport()
 {
-    RunReportCommand(this, 32784);
+    RunReportCommand(this, ID_CUSTOMER_PROFIT_REPORT);
 }
 
 void CMainFrame::OnProfitSummaryReport()
 {
-    RunReportCommand(this, 32785);
+    RunReportCommand(this, ID_PROFIT_SUMMARY_REPORT);
 }
 
 void CMainFrame::OnCustomerPurchaseSummaryReport()
 {
-    RunReportCommand(this, 32786);
+    RunReportCommand(this, ID_CUSTOMER_PURCHASE_SUMMARY_REPORT);
 }
 
 void CMainFrame::OnCustomerCommissionReport()
 {
-    RunReportCommand(this, 32798);
+    RunReportCommand(this, ID_CUSTOMER_COMMISSION_REPORT);
 }
 
 void CMainFrame::OnPurchaseBySlipReport()
 {
-    RunReportCommand(this, 32808);
+    RunReportCommand(this, ID_PURCHASE_BY_SLIP_REPORT);
 }
 
 void CMainFrame::OnPurchaseSummaryBySlipReport()
 {
-    RunReportCommand(this, 32809);
+    RunReportCommand(this, ID_PURCHASE_SUMMARY_BY_SLIP_REPORT);
 }
 
 void CMainFrame::OnWinnerBySlipReport()
 {
-    RunReportCommand(this, 32811);
+    RunReportCommand(this, ID_WINNER_BY_SLIP_REPORT);
 }
 
 void CMainFrame::OnWinnerByDigitReport()
 {
-    RunReportCommand(this, 32814);
+    RunReportCommand(this, ID_WINNER_BY_DIGIT_REPORT);
 }
 
 void CMainFrame::OnPurchaseTotalsReport()
 {
-    RunReportCommand(this, 32817);
+    RunReportCommand(this, ID_PURCHASE_TOTALS_REPORT);
 }
 
 void CMainFrame::OnPurchaseTotalsBySlipReport()
 {
-    RunReportCommand(this, 32819);
+    RunReportCommand(this, ID_PURCHASE_TOTALS_BY_SLIP_REPORT);
 }
 
 void CMainFrame::OnCustomerProfitDetailReport()
 {
-    RunReportCommand(this, 32822);
+    RunReportCommand(this, ID_CUSTOMER_PROFIT_DETAIL_REPORT);
 }
 
 void CMainFrame::OnNetPurchaseReport()
 {
-    RunReportCommand(this, 32823);
+    RunReportCommand(this, ID_NET_PURCHASE_REPORT);
 }
 
 void CMainFrame::OnSalesNetOfCutReport()
 {
-    RunReportCommand(this, 32824);
+    RunReportCommand(this, ID_SALES_NET_OF_CUT_REPORT);
 }
 
 void CMainFrame::OnSalesTotalsReport()
 {
-    RunReportCommand(this, 32833);
+    RunReportCommand(this, ID_SALES_TOTALS_REPORT);
 }
 
 void CMainFrame::OnSupplierTotalsReport()
 {
-    RunReportCommand(this, 32835);
+    RunReportCommand(this, ID_SUPPLIER_TOTALS_REPORT);
 }
 
 void CMainFrame::OnReview()
@@ -728,7 +728,7 @@ void CMainFrame::OnReview()
 
 void CMainFrame::OnReview2()
 {
-    OpenChildWindow(new CReview2, ResPrompt(32812), 131);
+    OpenChildWindow(new CReview2, ResPrompt(ID_REVIEW2), 131);
 }
 
 void CMainFrame::OnGraph()

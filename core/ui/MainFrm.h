@@ -7,23 +7,14 @@
 #include <QUrl>
 #include <functional>
 
+#include "res/CommandIds.h"
+
 class QAction;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QToolBar;
-
-enum : int {
-    ID_CLOSE_BETTING = 59146,
-    ID_APP_EXIT = 57665,
-    ID_HELP_FINDER = 57670,
-    ID_REMOTE_SUPPORT = 32827,
-    ID_DB_CONNECTION = 32800,
-    ID_PREV_PAGE = 102,
-    ID_NEXT_PAGE = 103,
-    ID_FILE_PRINT = 57607,
-};
 
 // A child window that handles commands of the frame itself (the report
 // view's page and print buttons): the frame enables those buttons only
@@ -81,60 +72,60 @@ public:
 
     // --- the command handlers (the command table in MainFrm.cpp says
     // which are in service) ------------------------------------------
-    void OnAppExit();            // 57665
-    void OnCloseBetting();       // 59146
-    void OnHelpFinder();         // 57670
-    void OnRemoteSupport();      // 32827
-    void OnDbConnection();       // 32800
-    void OnLayOff();             // 32772, also called by the bet-entry dialog
+    void OnAppExit();            // ID_APP_EXIT
+    void OnCloseBetting();       // ID_CLOSE_BETTING
+    void OnHelpFinder();         // ID_HELP_FINDER
+    void OnRemoteSupport();      // ID_REMOTE_SUPPORT
+    void OnDbConnection();       // ID_DB_CONNECTION
+    void OnLayOff();             // ID_LAYOFF, also called by the bet-entry dialog
 
-    void OnTrans();              // 32771
-    void OnImportExcel();        // 32832
-    void OnResprof();            // 32776
-    void OnCalc();               // 32774
-    void OnReview();             // 32775
-    void OnReview2();            // 32812
-    void OnEditCut();            // 32836
-    void OnCustPay();            // 32820
-    void OnLayOffReport();       // 32777
-    void OnCutSummaryReport();   // 32778
-    void OnSalesSummaryReport(); // 32779
-    void OnSalesNetOfCutReport();          // 32824
-    void OnCustomerPurchaseReport();       // 32780
-    void OnCustomerCommissionReport();     // 32798
-    void OnSupplierCommissionReport();     // 32781
-    void OnWinnerReport();                 // 32782
-    void OnWinnerByDigitReport();          // 32814
-    void OnCutWinnerReport();              // 32783
-    void OnCustomerProfitReport();         // 32784
-    void OnProfitSummaryReport();          // 32785
-    void OnCustomerProfitDetailReport();   // 32822
-    void OnSalesTotalsReport();            // 32833
-    void OnSalesBySlipExport();            // 32834
-    void OnCustomerPurchaseSummaryReport();// 32786
-    void OnPurchaseBySlipReport();         // 32808
-    void OnNetPurchaseReport();            // 32823
-    void OnPurchaseSummaryBySlipReport();  // 32809
-    void OnWinnerBySlipReport();           // 32811
-    void OnSupplierTotalsReport();         // 32835
-    void OnLimit();              // 32791
-    void OnLimit2Digit();        // 32813
-    void OnNumLimit();           // 32815
-    void OnCust();               // 32788
-    void OnSupplier();           // 32790
-    void OnOpr();                // 32799
-    void OnDeldat();             // 32803
-    void OnConfig();             // 32789
-    void OnUndoLastCut();        // 32801
-    void OnReswin();             // 32792
-    void OnGraph();              // 32802
-    void OnPurchaseTotalsReport();         // 32817
-    void OnPurchaseTotalsBySlipReport();   // 32819
-    void OnRebuildSumTran();     // 32818
-    void OnSupplierPay();        // 32821
-    void OnFrontThreeReport();   // 32826
-    void OnSendToMaster();       // 32828
-    void OnEditTrans();          // 32831
+    void OnTrans();              // ID_TRANS
+    void OnImportExcel();        // ID_IMPORT_EXCEL
+    void OnResprof();            // ID_RESPROF
+    void OnCalc();               // ID_CALC
+    void OnReview();             // ID_REVIEW
+    void OnReview2();            // ID_REVIEW2
+    void OnEditCut();            // ID_EDIT_CUT
+    void OnCustPay();            // ID_CUST_PAY
+    void OnLayOffReport();       // ID_LAYOFF_REPORT
+    void OnCutSummaryReport();   // ID_CUT_SUMMARY_REPORT
+    void OnSalesSummaryReport(); // ID_SALES_SUMMARY_REPORT
+    void OnSalesNetOfCutReport();          // ID_SALES_NET_OF_CUT_REPORT
+    void OnCustomerPurchaseReport();       // ID_CUSTOMER_PURCHASE_REPORT
+    void OnCustomerCommissionReport();     // ID_CUSTOMER_COMMISSION_REPORT
+    void OnSupplierCommissionReport();     // ID_SUPPLIER_COMMISSION_REPORT
+    void OnWinnerReport();                 // ID_WINNER_REPORT
+    void OnWinnerByDigitReport();          // ID_WINNER_BY_DIGIT_REPORT
+    void OnCutWinnerReport();              // ID_CUT_WINNER_REPORT
+    void OnCustomerProfitReport();         // ID_CUSTOMER_PROFIT_REPORT
+    void OnProfitSummaryReport();          // ID_PROFIT_SUMMARY_REPORT
+    void OnCustomerProfitDetailReport();   // ID_CUSTOMER_PROFIT_DETAIL_REPORT
+    void OnSalesTotalsReport();            // ID_SALES_TOTALS_REPORT
+    void OnSalesBySlipExport();            // ID_SALES_BY_SLIP_EXPORT
+    void OnCustomerPurchaseSummaryReport();// ID_CUSTOMER_PURCHASE_SUMMARY_REPORT
+    void OnPurchaseBySlipReport();         // ID_PURCHASE_BY_SLIP_REPORT
+    void OnNetPurchaseReport();            // ID_NET_PURCHASE_REPORT
+    void OnPurchaseSummaryBySlipReport();  // ID_PURCHASE_SUMMARY_BY_SLIP_REPORT
+    void OnWinnerBySlipReport();           // ID_WINNER_BY_SLIP_REPORT
+    void OnSupplierTotalsReport();         // ID_SUPPLIER_TOTALS_REPORT
+    void OnLimit();              // ID_LIMIT
+    void OnLimit2Digit();        // ID_LIMIT_2DIGIT
+    void OnNumLimit();           // ID_NUM_LIMIT
+    void OnCust();               // ID_CUST
+    void OnSupplier();           // ID_SUPPLIER
+    void OnOpr();                // ID_OPR
+    void OnDeldat();             // ID_DELDAT
+    void OnConfig();             // ID_CONFIG
+    void OnUndoLastCut();        // ID_UNDO_LAST_CUT
+    void OnReswin();             // ID_RESWIN
+    void OnGraph();              // ID_GRAPH
+    void OnPurchaseTotalsReport();         // ID_PURCHASE_TOTALS_REPORT
+    void OnPurchaseTotalsBySlipReport();   // ID_PURCHASE_TOTALS_BY_SLIP_REPORT
+    void OnRebuildSumTran();     // ID_REBUILD_SUMTRAN
+    void OnSupplierPay();        // ID_SUPPLIER_PAY
+    void OnFrontThreeReport();   // ID_FRONT_THREE_REPORT
+    void OnSendToMaster();       // ID_SEND_TO_MASTER
+    void OnEditTrans();          // ID_EDIT_TRANS
 
     // Enables each command that has a handler (and the page and print
     // buttons while a child window that handles them is active).

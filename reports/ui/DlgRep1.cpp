@@ -25,23 +25,23 @@ CDlgRep1::CDlgRep1(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("รายงานการออกตัว"));
     m_rounds = new QComboBox(this);
-    m_rounds->setObjectName(QStringLiteral("1074"));
+    m_rounds->setObjectName(QString::number(IDC_ROUNDS));
     m_factor = new QLineEdit(this);
-    m_factor->setObjectName(QStringLiteral("1159"));
+    m_factor->setObjectName(QString::number(IDC_FACTOR));
     auto* group = new QGroupBox(QStringLiteral("จัดเรียงจำนวนเงิน"), this);
     auto* groupLayout = new QVBoxLayout(group);
     const QString captions[6] = {QStringLiteral("บน,โต็ด,ล่าง"), QStringLiteral("บน,ล่าง,โต็ด"), QStringLiteral("สลับตามเลข"),
                                  QStringLiteral("ตามหลักตัวเลข"), QStringLiteral("แบบการคูณ"), QStringLiteral("Excel")};
     for (int i = 0; i < 6; ++i) {
         m_order[i] = new QRadioButton(captions[i], group);
-        m_order[i]->setObjectName(QString::number(1136 + i));
+        m_order[i]->setObjectName(QString::number(IDC_FIRST_ORDER + i));
         groupLayout->addWidget(m_order[i]);
     }
     m_ok = new QPushButton(QStringLiteral("ตกลง"), this);
-    m_ok->setObjectName(QStringLiteral("1"));
+    m_ok->setObjectName(QString::number(IDOK));
     m_ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("ยกเลิก"), this);
-    cancel->setObjectName(QStringLiteral("2"));
+    cancel->setObjectName(QString::number(IDCANCEL));
     SetButtonIcon(m_ok, 1032);
     SetButtonIcon(cancel, 1033);
 
@@ -123,7 +123,7 @@ void RunLayOffReport(CMainFrame* frame)
     if (dlg.m_nCutOrder < 5) {
         const LayOffReportQuery q =
             LayOffReportStatements(dlg.m_nCutOrder, dlg.m_dFactor, round, theApp.m_strTrandt, theApp.m_nDbKind);
-        OpenXmlReport(frame, 32777, q.reportName, q.main, q.detail);
+        OpenXmlReport(frame, ID_LAYOFF_REPORT, q.reportName, q.main, q.detail);
         return;
     }
     const QString path = AskSheetFile(parent, true, LayOffSheetFileName(theApp.m_dtTrandt.date().toString(QStringLiteral("yyyyMMdd")), round));

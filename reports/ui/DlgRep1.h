@@ -12,6 +12,9 @@ class CMainFrame;
 class CDlgRep1 : public QDialog {
     Q_OBJECT
 public:
+    // The controls' ids, which are their object names.
+    enum ControlId : int { IDC_ROUNDS = 1074, IDC_FIRST_ORDER = 1136, IDC_FACTOR = 1159 };
+
     explicit CDlgRep1(QWidget* parent = nullptr);
 
     int m_nRound = -1;      // index in the round list
@@ -30,7 +33,7 @@ public:
     void OnOK();
 };
 
-// Command 32777: the options, then the report window in the frame or the
+// Command ID_LAYOFF_REPORT: the options, then the report window in the frame or the
 // round's spreadsheet. The options dialog sits above a modal dialog that
 // runs it (the bet entry's lay-off button).
 void RunLayOffReport(CMainFrame* frame);

@@ -18,17 +18,17 @@ CLcut::CLcut(QWidget* parent) : FormDialog(parent)
 {
     setWindowTitle(QStringLiteral("ออกตัวสามตัวหน้า"));
     m_totalUpper = new QLabel(this);
-    m_totalUpper->setObjectName(QStringLiteral("1149"));
+    m_totalUpper->setObjectName(QString::number(IDC_TOTAL_UPPER));
     m_totalTod = new QLabel(this);
-    m_totalTod->setObjectName(QStringLiteral("1150"));
+    m_totalTod->setObjectName(QString::number(IDC_TOTAL_TOD));
     m_editUpper = new QLineEdit(QStringLiteral("0"), this);
-    m_editUpper->setObjectName(QStringLiteral("105"));
+    m_editUpper->setObjectName(QString::number(IDC_UPPER));
     m_editTod = new QLineEdit(QStringLiteral("0"), this);
-    m_editTod->setObjectName(QStringLiteral("106"));
+    m_editTod->setObjectName(QString::number(IDC_TOD));
     m_ok = new QPushButton(QStringLiteral("OK"), this);
-    m_ok->setObjectName(QStringLiteral("1"));
+    m_ok->setObjectName(QString::number(IDOK));
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cancel->setObjectName(QStringLiteral("2"));
+    m_cancel->setObjectName(QString::number(IDCANCEL));
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("ยอดรวมสามตัวบน"), this), 0, 0);
@@ -104,5 +104,5 @@ void RunFrontThreeReport(CMainFrame* frame)
     if (dlg.exec() != QDialog::Accepted)
         return;
     const FrontThreeQuery q = FrontThreeStatements(theApp.m_strTrandt, theApp.m_nDbKind, dlg.m_nKeepUpper, dlg.m_nKeepTod);
-    OpenXmlReport(frame, 32786, q.reportName, WithAmounts(q.main, q.mainParams), WithAmounts(q.detail, q.detailParams));
+    OpenXmlReport(frame, ID_CUSTOMER_PURCHASE_SUMMARY_REPORT, q.reportName, WithAmounts(q.main, q.mainParams), WithAmounts(q.detail, q.detailParams));
 }

@@ -10,6 +10,9 @@ class CMainFrame;
 class CLcut : public FormDialog {
     Q_OBJECT
 public:
+    // The controls' ids, which are their object names.
+    enum ControlId : int { IDC_UPPER = 105, IDC_TOD = 106, IDC_TOTAL_UPPER = 1149, IDC_TOTAL_TOD = 1150 };
+
     explicit CLcut(QWidget* parent = nullptr);
 
     quint32 m_nKeepUpper = 0;  // edit 105
@@ -31,5 +34,5 @@ private:
     QPushButton* m_cancel = nullptr;
 };
 
-// Command 32826: the dialog, then the report "REP11" in the frame.
+// Command ID_FRONT_THREE_REPORT: the dialog, then the report "REP11" in the frame.
 void RunFrontThreeReport(CMainFrame* frame);

@@ -27,19 +27,19 @@ struct MenuCommand {
 };
 // An id of 0 is a separator.
 const MenuCommand kMenu[] = {
-    {32793, "ทั้งหมด"},
-    {32794, "เฉพาะเลขสามตัว"},
-    {32795, "เฉพาะเลขสองตัว"},
-    {32796, "เฉพาะเลขเลขวิ่ง"},
+    {ID_SHOW_ALL, "ทั้งหมด"},
+    {ID_SHOW_THREE_DIGITS, "เฉพาะเลขสามตัว"},
+    {ID_SHOW_TWO_DIGITS, "เฉพาะเลขสองตัว"},
+    {ID_SHOW_RUNNING, "เฉพาะเลขเลขวิ่ง"},
     {0, nullptr},
-    {32804, "เรียงตามจำนวนเงินทั้งหมด (บน+ล่าง+โต๊ด) จากมากไปน้อย"},
-    {32805, "เรียงตามจำนวนเงินทั้งหมดบน จากมากไปน้อย"},
-    {32806, "เรียงตามจำนวนเงินล่าง จากมากไปน้อย"},
-    {32807, "เรียงตามจำนวนเงินโต๊ด จากมากไปน้อย"},
+    {ID_SORT_BY_TOTAL, "เรียงตามจำนวนเงินทั้งหมด (บน+ล่าง+โต๊ด) จากมากไปน้อย"},
+    {ID_SORT_BY_UPPER, "เรียงตามจำนวนเงินทั้งหมดบน จากมากไปน้อย"},
+    {ID_SORT_BY_LOWER, "เรียงตามจำนวนเงินล่าง จากมากไปน้อย"},
+    {ID_SORT_BY_TOD, "เรียงตามจำนวนเงินโต๊ด จากมากไปน้อย"},
     {0, nullptr},
-    {32810, "เรียงตามตัวเลข"},
+    {ID_SORT_BY_NUMBER, "เรียงตามตัวเลข"},
     {0, nullptr},
-    {32797, "ดึงข้อมูล"},
+    {ID_FETCH, "ดึงข้อมูล"},
 };
 }  // namespace
 
@@ -69,34 +69,34 @@ CReview::CReview(QWidget* parent) : QWidget(parent), m_menuPopup(new QMenu(this)
 void CReview::RunCommand(int id)
 {
     switch (id) {
-    case 32793:
+    case ID_SHOW_ALL:
         m_nLength = 0;
         break;
-    case 32794:
+    case ID_SHOW_THREE_DIGITS:
         m_nLength = 3;
         break;
-    case 32795:
+    case ID_SHOW_TWO_DIGITS:
         m_nLength = 2;
         break;
-    case 32796:
+    case ID_SHOW_RUNNING:
         m_nLength = 1;
         break;
-    case 32804:
+    case ID_SORT_BY_TOTAL:
         m_nSort = 0;
         break;
-    case 32805:
+    case ID_SORT_BY_UPPER:
         m_nSort = 1;
         break;
-    case 32806:
+    case ID_SORT_BY_LOWER:
         m_nSort = 2;
         break;
-    case 32807:
+    case ID_SORT_BY_TOD:
         m_nSort = 3;
         break;
-    case 32810:
+    case ID_SORT_BY_NUMBER:
         m_nSort = -1;
         break;
-    case 32797:
+    case ID_FETCH:
         break;
     default:
         return;

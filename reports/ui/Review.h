@@ -19,7 +19,7 @@ public:
 
     QTableWidget* List() const { return m_wndList; }
     QMenu* ContextMenu() const { return m_menuPopup; }
-    // The context-menu command (32793 to 32797, 32804 to 32807, 32810).
+    // The context-menu command (ID_SHOW_ALL to ID_FETCH, ID_SORT_BY_TOTAL to ID_SORT_BY_TOD, ID_SORT_BY_NUMBER).
     void RunCommand(int id);
     // Fetches with the current filter and sort on a connection of its own.
     void Fetch();

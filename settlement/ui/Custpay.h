@@ -1,5 +1,5 @@
 #pragma once
-// Receipts from customers (command 32820) or payments to suppliers (32821)
+// Receipts from customers (command ID_CUST_PAY) or payments to suppliers (ID_SUPPLIER_PAY)
 // for a draw: shows what is still outstanding and records one payment per
 // party, draw and payment date.
 #include "settlement/Payments.h"

@@ -10,6 +10,9 @@ class QPushButton;
 class CSelcus : public QDialog {
     Q_OBJECT
 public:
+    // The controls' ids, which are their object names.
+    enum ControlId : int { IDC_CUSTOMER = 1084 };
+
     CSelcus(QWidget* parent = nullptr, int noAll = 0);
 
     QString m_strName;

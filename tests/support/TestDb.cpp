@@ -271,3 +271,9 @@ void AddEngineRows()
     QTest::newRow("sqlite") << int(TestDb::Sqlite);
     QTest::newRow("firebird") << int(TestDb::Firebird);
 }
+
+void EngineRows()
+{
+    QTest::addColumn<int>("engine");
+    AddEngineRows();
+}

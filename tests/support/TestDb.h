@@ -61,3 +61,6 @@ private:
 
 // Both engines, for QTest data tables: QTest::addColumn<int>("engine").
 void AddEngineRows();
+// The same with the column added: a whole _data function of a test that
+// runs on both engines.
+void EngineRows();
