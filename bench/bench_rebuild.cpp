@@ -21,58 +21,10 @@
 
 namespace {
 
-// The same grouping and writing as the file database's calc_sum.
-const char kZero[] = "UPDATE sumtran SET uamnt = 0, lamnt = 0, tamnt = 0, cuamnt = 0, clamnt = 0, ctamnt = 0"
-                     " WHERE trandt = ?1";
-const char kBook[] =
-    "INSERT INTO sumtran (trandt, digit, uamnt, lamnt, tamnt, cuamnt, clamnt, ctamnt)"
-    " SELECT ?1, x.digit, COALESCE(SUM(x.u), 0), COALESCE(SUM(x.l), 0), COALESCE(SUM(x.t), 0),"
-    "        COALESCE(SUM(x.cu), 0), COALESCE(SUM(x.cl), 0), COALESCE(SUM(x.ct), 0)"
-    " FROM (SELECT digit, amnt1 AS u, amnt2 AS l, 0.0 AS t, 0.0 AS cu, 0.0 AS cl, 0.0 AS ct"
-    "       FROM trans WHERE trandt = ?1"
-    "       UNION ALL"
-    "       SELECT FLOOR_TODKEY(digit), 0.0, 0.0, amnt3, 0.0, 0.0, 0.0 FROM trans WHERE trandt = ?1"
-    "       UNION ALL"
-    "       SELECT digit, 0.0, 0.0, 0.0, uamnt, lamnt, tamnt FROM cuttrans WHERE trandt = ?1) x"
-    " WHERE true GROUP BY x.digit"
-    " ON CONFLICT (trandt, digit) DO UPDATE SET uamnt = excluded.uamnt, lamnt = excluded.lamnt,"
-    "   tamnt = excluded.tamnt, cuamnt = excluded.cuamnt, clamnt = excluded.clamnt,"
-    "   ctamnt = excluded.ctamnt";
-
-// The digits of a number sorted, the least a tod key can cost.
-void FloorTodKey(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    const int size = sqlite3_value_bytes(argv[0]);
-    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    char key[16];
-    const int n = std::min(size, int(sizeof key));
-    std::memcpy(key, text, size_t(n));
-    std::sort(key, key + n);
-    sqlite3_result_text(ctx, key, n, SQLITE_TRANSIENT);
-}
-
-void Step(sqlite3* db, sqlite3_stmt* stmt, const QByteArray& date)
-{
-    sqlite3_reset(stmt);
-    sqlite3_bind_text(stmt, 1, date.constData(), int(date.size()), SQLITE_STATIC);
-    if (sqlite3_step(stmt) != SQLITE_DONE)
-        throw std::runtime_error(std::string("floor: ") + sqlite3_errmsg(db));
-}
-
 QString Totals()
 {
     bench::Digest digest;
-    Recordset rs;
-    rs.Open(QStringLiteral("select digit,uamnt,lamnt,tamnt,cuamnt,clamnt,ctamnt from sumtran where trandt=%1 "
-                           "order by digit")
-                .arg(theApp.m_strTrandt),
-            g_pConnection);
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        digest.Add(GetFieldString(rs, 0));
-        for (int i = 1; i <= 6; ++i)
-            digest.Add(GetFieldDouble(rs, i));
-        digest.EndRow();
-    }
+    bench::AddTotals(digest);
     return digest.ToString();
 }
 
@@ -83,38 +35,25 @@ bool Measure(const TestDb& db, int pairs)
                               .arg(db.engine() == TestDb::Sqlite ? "sqlite" : "firebird")
                               .arg(lines);
     const auto program = [] { RebuildSumTran(*g_pConnection, theApp.m_nDbKind, theApp.m_strTrandt); };
+    if (bench::Scaling()) {
+        bench::Scale(QStringLiteral("rebuild"), db.engine(), lines, program);
+        return true;
+    }
     QString programRows, floorRows;
     bench::Ratio r;
     if (db.engine() == TestDb::Sqlite) {
         bench::SqliteFloor floor(bench::TargetOf(db));
-        sqlite3_create_function(floor.Handle(), "FLOOR_TODKEY", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                FloorTodKey, nullptr, nullptr);
-        sqlite3_stmt* zero = floor.Prepare(QString::fromLatin1(kZero));
-        sqlite3_stmt* book = floor.Prepare(QString::fromLatin1(kBook));
-        // The draw date as the file database keeps it.
-        const QByteArray date = bench::kDrawDate.toString(Qt::ISODate).toUtf8();
-        const auto run = [&] {
-            floor.Exec(QStringLiteral("BEGIN"));
-            Step(floor.Handle(), zero, date);
-            Step(floor.Handle(), book, date);
-            floor.Exec(QStringLiteral("COMMIT"));
-        };
+        bench::SqliteRebuildFloor rebuild(floor);
+        const auto run = [&] { rebuild.Run(); };
         run();
         floorRows = Totals();
         program();
         programRows = Totals();
         r = bench::Pairs(pairs, program, run);
-        sqlite3_finalize(zero);
-        sqlite3_finalize(book);
     } else {
         bench::FbFloor floor(bench::TargetOf(db));
         const QString d = theApp.m_strTrandt;
-        const auto run = [&] {
-            floor.Begin();
-            floor.Run(QStringLiteral("UPDATE SUMTRAN SET UAMNT=0,LAMNT=0,TAMNT=0,CUAMNT=0,CLAMNT=0,CTAMNT=0 WHERE TRANDT=%1").arg(d));
-            floor.Run(QStringLiteral("EXECUTE PROCEDURE calc_sum %1").arg(d));
-            floor.Commit();
-        };
+        const auto run = [&] { bench::FbRebuildFloor(floor, d); };
         run();
         floorRows = Totals();
         program();

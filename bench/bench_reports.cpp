@@ -1,9 +1,13 @@
 // How fast a report opens and turns its pages over a season's draw:
 // 100,000 bet lines of 50 customers. For a statement report, a data-window
-// report and an XML report: the bare query, the command to the first page
-// drawn, and a page turn (the next page drawn).
+// report and an XML report: its query read through the data layer against
+// the same query read on the engine's own client (sqlite3 C API; fbclient)
+// in alternating pairs, the command to the first page drawn, and a page
+// turn (the next page drawn). Drawing has no floor on an engine's client:
+// its times stand alone.
 //
 //   bench_reports [lines] [firebird]
+#include "bench/support/BenchPairs.h"
 #include "tests/support/ReportFiles.h"
 #include "tests/support/TestDb.h"
 
@@ -22,6 +26,10 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <sqlite3.h>
+#include <stdexcept>
 
 namespace {
 
@@ -62,22 +70,92 @@ void DrawOnScreen(CPreview* view, int page)
     view->DrawPage(painter, page, QRectF(image.rect()));
 }
 
-double BareQuery(const QString& sql)
+// Every cell of every row read through the data layer.
+long long ReadAll(const QString& sql)
 {
-    QElapsedTimer t;
-    t.start();
+    long long cells = 0;
     Recordset rs;
     rs.Open(sql, g_pConnection, CursorType::ForwardOnly);
-    std::printf("(first row of the bare query after %.1f ms)\n", Ms(t));
-    int rows = 0;
-    while (!rs.IsEOF()) {
+    for (; !rs.IsEOF(); rs.MoveNext()) {
         for (int i = 0; i < rs.FieldCount(); ++i)
             rs.Field(i);
-        ++rows;
-        rs.MoveNext();
+        cells += rs.FieldCount();
     }
     rs.Close();
-    return Ms(t);
+    return cells;
+}
+
+// The statement in the engine's own words: SQLite's length and the draw
+// date as the file keeps it, Firebird's CHAR_LENGTH.
+QString Native(QString sql, bool firebird)
+{
+    sql.replace(QLatin1String("len("), firebird ? QLatin1String("char_length(") : QLatin1String("length("));
+    if (!firebird)
+        sql.replace(theApp.m_strTrandt, QStringLiteral("'%1'").arg(QString::fromLatin1(bench::SqliteDate())));
+    return sql;
+}
+
+// The query through the data layer against the engine's own client; both
+// must read as many cells. Returns the data layer's median in ms.
+double BareQuery(const char* name, const QString& sql, const TestDb& db)
+{
+    const bool firebird = db.engine() == TestDb::Firebird;
+    long long ours = 0, theirs = 0;
+    std::function<void()> floor;
+    std::unique_ptr<bench::SqliteFloor> sqlite;
+    std::unique_ptr<bench::FbFloor> fb;
+    sqlite3_stmt* stmt = nullptr;
+    if (!firebird) {
+        sqlite = std::make_unique<bench::SqliteFloor>(bench::TargetOf(db));
+        stmt = sqlite->Prepare(Native(sql, false));
+        floor = [&] {
+            theirs = 0;
+            sqlite3_reset(stmt);
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                const int columns = sqlite3_column_count(stmt);
+                for (int i = 0; i < columns; ++i) {
+                    if (sqlite3_column_type(stmt, i) == SQLITE_TEXT)
+                        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                          sqlite3_column_bytes(stmt, i));
+                    else
+                        sqlite3_column_double(stmt, i);
+                }
+                theirs += columns;
+            }
+        };
+    } else {
+        fb = std::make_unique<bench::FbFloor>(bench::TargetOf(db));
+        const QString native = Native(sql, true);
+        floor = [&, native] {
+            theirs = 0;
+            fb->Begin();
+            fb->Run(native);
+            while (fb->Fetch()) {
+                for (int i = 0; i < fb->Columns(); ++i) {
+                    if (fb->IsNull(i))
+                        continue;
+                    // Texts as texts, the rest as numbers.
+                    if (fb->IsNumber(i))
+                        fb->Double(i);
+                    else
+                        fb->Text(i);
+                }
+                theirs += fb->Columns();
+            }
+            fb->Commit();
+        };
+    }
+    const bench::Ratio r = bench::Pairs(5, [&] { ours = ReadAll(sql); }, floor);
+    if (stmt)
+        sqlite3_finalize(stmt);
+    if (ours != theirs)
+        throw std::runtime_error(QStringLiteral("%1: the data layer read %2 cells, the floor %3")
+                                     .arg(QLatin1String(name))
+                                     .arg(ours)
+                                     .arg(theirs)
+                                     .toStdString());
+    bench::Report(QStringLiteral("%1 query of %2").arg(firebird ? "firebird" : "sqlite", QLatin1String(name)), r, 1.15);
+    return r.programMedian * 1000;
 }
 
 void Report(const char* name, double bare, const std::function<CFrmchld*()>& open)
@@ -135,14 +213,14 @@ int main(int argc, char** argv)
                               .arg(theApp.m_strTrandt);
     CMainFrame frame;
     theApp.OpenConnection();
-    Report("statement report (every line)", BareQuery(byDigit), [&] {
+    Report("statement report (every line)", BareQuery("statement report", byDigit, *db), [&] {
         return OpenReportChild(&frame, QStringLiteral("bench"), QStringLiteral("Report\\rep2.wrp"), byDigit, {}, -1);
     });
-    Report("data window (purchase summary)", BareQuery(rep11), [&] {
+    Report("data window (purchase summary)", BareQuery("data window", rep11, *db), [&] {
         return OpenReport(&frame, QStringLiteral("bench"), QStringLiteral("Report\\rep11.wrp"), {},
                           std::make_unique<CRep11>(), {});
     });
-    Report("XML report (purchases, every line)", BareQuery(x3b),
+    Report("XML report (purchases, every line)", BareQuery("XML report", x3b, *db),
            [&] { return OpenXmlReport(&frame, ID_CUSTOMER_PURCHASE_REPORT, QStringLiteral("REP4"), x3b, QString()); });
     theApp.CloseConnection();
     return 0;

@@ -113,6 +113,10 @@ void Measure(const TestDb& db, int pairs)
         WinnerTotals totals;
         run.Run(*g_pConnection, d, 1, totals);
     };
+    if (bench::Scaling()) {
+        bench::Scale(QStringLiteral("winnings run"), db.engine(), lines, program);
+        return;
+    }
     PeakMemory runMemory;
     program();
     const qint64 runPeak = runMemory.GrowthKb();

@@ -59,6 +59,35 @@ void Import(const QString& label, const QString& path, TestDb::Engine engine)
                 engine == TestDb::Sqlite ? "sqlite" : "firebird", r.lines, readMs, totalMs - readMs,
                 r.lines * 1000.0 / std::max<qint64>(1, totalMs));
 }
+// Round 1 of the draw with this many rows: five-digit numbers, a hundred
+// thousand to a supplier.
+void FillRound(int rows)
+{
+    ScopedConnection open;
+    TransactionScope tx(*g_pConnection);
+    Statement st(*g_pConnection, QStringLiteral("insert into cuttrans(trandt,sqorder,digit,supno,uamnt,lamnt,tamnt) "
+                                                "values(%1,1,?,?,?,?,?)").arg(theApp.m_strTrandt));
+    for (int i = 0; i < rows; ++i)
+        st.Execute({QStringLiteral("%1").arg(i % 100000, 5, 10, QLatin1Char('0')), 1 + i / 100000, 100 + i % 50,
+                    i % 30, i % 20});
+    tx.Commit();
+}
+
+// The export's time and peak memory at each size up to `rows`.
+int ScaleExport(TestDb::Engine engine, int rows, const QString& path)
+{
+    for (const int size : {100000, 300000, 1000000}) {
+        if (size > rows)
+            break;
+        auto db = TestDb::CreateForApp(engine);
+        if (!db)
+            return 1;
+        FillRound(size);
+        ScopedConnection open;
+        bench::Scale(QStringLiteral("export"), engine, size, [&] { WriteLayOffSheet(path, 1); });
+    }
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -69,6 +98,8 @@ int main(int argc, char** argv)
     const bool firebird = argc > 3 && QByteArray(argv[3]) == "firebird";
     const TestDb::Engine engine = firebird ? TestDb::Firebird : TestDb::Sqlite;
     QTemporaryDir dir;
+    if (bench::Scaling())
+        return ScaleExport(engine, rows, dir.filePath(QStringLiteral("round.xlsx")));
 
     // The import files.
     const QString xls = dir.filePath(QStringLiteral("bets.xls"));
@@ -95,15 +126,7 @@ int main(int argc, char** argv)
     auto db = TestDb::CreateForApp(engine);
     if (!db)
         return 1;
-    {
-        ScopedConnection open;
-        TransactionScope tx(*g_pConnection);
-        Statement st(*g_pConnection, QStringLiteral("insert into cuttrans(trandt,sqorder,digit,supno,uamnt,lamnt,tamnt) "
-                                                    "values(%1,1,?,1,?,?,?)").arg(theApp.m_strTrandt));
-        for (int i = 0; i < rows; ++i)
-            st.Execute({QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')), 100 + i % 50, i % 30, i % 20});
-        tx.Commit();
-    }
+    FillRound(rows);
     // The export against its floor: the same query on the engine's own
     // client and libxlsxwriter writing the same cells, connecting apart.
     qint64 connectMs = 0;

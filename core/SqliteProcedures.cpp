@@ -70,6 +70,10 @@ void ExecPlain(sqlite3* db, const char* sql)
 // upper and lower of each number from its bet lines, tod under the TODKEY,
 // the laid-off amounts from all rounds. Rows no bet or round names (the
 // zero rows of the logon, numbers of an undone round) are set to 0 and kept.
+// The bet lines are read once, each giving its number's row and its tod
+// key's row. The grouping's sort keeps rows of one number in the order they
+// come, so every sum adds the same amounts in the same order as two reads
+// of the lines did: the totals stay the same to the last bit.
 int CalcSum(sqlite3* db, const QByteArray& date)
 {
     static const char* const kZero =
@@ -79,10 +83,10 @@ int CalcSum(sqlite3* db, const QByteArray& date)
         "INSERT INTO sumtran (trandt, digit, uamnt, lamnt, tamnt, cuamnt, clamnt, ctamnt)"
         " SELECT ?1, x.digit, COALESCE(SUM(x.u), 0), COALESCE(SUM(x.l), 0), COALESCE(SUM(x.t), 0),"
         "        COALESCE(SUM(x.cu), 0), COALESCE(SUM(x.cl), 0), COALESCE(SUM(x.ct), 0)"
-        " FROM (SELECT digit, amnt1 AS u, amnt2 AS l, 0.0 AS t, 0.0 AS cu, 0.0 AS cl, 0.0 AS ct"
-        "       FROM trans WHERE trandt = ?1"
-        "       UNION ALL"
-        "       SELECT TODKEY(digit), 0.0, 0.0, amnt3, 0.0, 0.0, 0.0 FROM trans WHERE trandt = ?1"
+        " FROM (SELECT CASE k.n WHEN 0 THEN s.digit ELSE TODKEY(s.digit) END AS digit,"
+        "              CASE k.n WHEN 0 THEN s.amnt1 ELSE 0.0 END AS u, CASE k.n WHEN 0 THEN s.amnt2 ELSE 0.0 END AS l,"
+        "              CASE k.n WHEN 0 THEN 0.0 ELSE s.amnt3 END AS t, 0.0 AS cu, 0.0 AS cl, 0.0 AS ct"
+        "       FROM trans s CROSS JOIN (SELECT 0 AS n UNION ALL SELECT 1) k WHERE s.trandt = ?1"
         "       UNION ALL"
         "       SELECT digit, 0.0, 0.0, 0.0, uamnt, lamnt, tamnt FROM cuttrans WHERE trandt = ?1) x"
         " WHERE true GROUP BY x.digit"

@@ -43,52 +43,57 @@ QString NumberSummarySql(const QString& trandt, int length, int sort)
         .arg(trandt, prefix);
 }
 
+QStringList NumberSummaryRow(const QString& digit, const int v[6], const KeepLimits& k)
+{
+    QStringList row(13);
+    row[0] = digit;
+    for (int i = 0; i < 3; ++i) {
+        row[1 + i] = FormatMoney(v[i]);
+        row[10 + i] = FormatMoney(v[3 + i]);
+    }
+    // Limits of the number's kind; running numbers have no tod.
+    int limit[3] = {0, 0, 0};
+    int kinds = 0;
+    if (digit.size() == 1) {
+        limit[0] = k[6];
+        limit[1] = k[7];
+        kinds = 2;
+    } else if (digit.size() == 2) {
+        limit[0] = k[3];
+        limit[1] = k[4];
+        limit[2] = k[5];
+        kinds = 3;
+    } else if (digit.size() == 3) {
+        limit[0] = k[0];
+        limit[1] = k[1];
+        limit[2] = k[2];
+        kinds = 3;
+    }
+    if (kinds > 0) {
+        for (int i = 0; i < 3; ++i) {
+            if (i < kinds) {
+                row[4 + i] = FormatMoney(limit[i]);
+                row[7 + i] = Excess(v[i], limit[i]);
+            } else {
+                row[4 + i] = QStringLiteral("-");
+                row[7 + i] = QStringLiteral("-");
+            }
+        }
+    }
+    return row;
+}
+
 QList<QStringList> NumberSummaryRows(const QString& sql, const KeepLimits& k)
 {
     QList<QStringList> rows;
     Recordset rs;
     rs.Open(sql, g_pConnection, CursorType::ForwardOnly);
     while (!rs.IsEOF()) {
-        QStringList row(13);
         const QString digit = GetFieldString(rs, 0);
         int v[6];
         for (int i = 0; i < 6; ++i)
             v[i] = GetFieldLong(rs, 1 + i);
-        row[0] = digit;
-        for (int i = 0; i < 3; ++i) {
-            row[1 + i] = FormatMoney(v[i]);
-            row[10 + i] = FormatMoney(v[3 + i]);
-        }
-        // Limits of the number's kind; running numbers have no tod.
-        int limit[3] = {0, 0, 0};
-        int kinds = 0;
-        if (digit.size() == 1) {
-            limit[0] = k[6];
-            limit[1] = k[7];
-            kinds = 2;
-        } else if (digit.size() == 2) {
-            limit[0] = k[3];
-            limit[1] = k[4];
-            limit[2] = k[5];
-            kinds = 3;
-        } else if (digit.size() == 3) {
-            limit[0] = k[0];
-            limit[1] = k[1];
-            limit[2] = k[2];
-            kinds = 3;
-        }
-        if (kinds > 0) {
-            for (int i = 0; i < 3; ++i) {
-                if (i < kinds) {
-                    row[4 + i] = FormatMoney(limit[i]);
-                    row[7 + i] = Excess(v[i], limit[i]);
-                } else {
-                    row[4 + i] = QStringLiteral("-");
-                    row[7 + i] = QStringLiteral("-");
-                }
-            }
-        }
-        rows.append(row);
+        rows.append(NumberSummaryRow(digit, v, k));
         rs.MoveNext();
     }
     rs.Close();

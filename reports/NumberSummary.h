@@ -16,5 +16,9 @@ using KeepLimits = std::array<int, KeepKindCount>;
 // total, 1 upper, 2 lower, 3 tod (largest first), -1 by number.
 QString NumberSummarySql(const QString& trandt, int length, int sort);
 
+// The thirteen texts of one number: its totals (upper, lower, tod, then
+// the laid-off three) in whole baht, its limits and excess.
+QStringList NumberSummaryRow(const QString& digit, const int totals[6], const KeepLimits& limits);
+
 // The thirteen texts of each row of the statement. Throws DbError.
 QList<QStringList> NumberSummaryRows(const QString& sql, const KeepLimits& limits);

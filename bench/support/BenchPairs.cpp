@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/ConnectionString.h"
 #include "core/DataAccess.h"
+#include "tests/support/PeakMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -41,15 +42,25 @@ double Median(std::vector<double> v)
 
 Ratio Pairs(int pairs, const std::function<void()>& program, const std::function<void()>& floor)
 {
+    return Pairs(pairs, program, floor, [] {});
+}
+
+Ratio Pairs(int pairs, const std::function<void()>& program, const std::function<void()>& floor,
+            const std::function<void()>& reset)
+{
     std::vector<double> ratios, programs, floors;
+    const auto timed = [&reset](const std::function<void()>& work) {
+        reset();
+        return Seconds(work);
+    };
     for (int i = 0; i < pairs; ++i) {
         double p = 0, f = 0;
         if (i % 2 == 0) {
-            p = Seconds(program);
-            f = Seconds(floor);
+            p = timed(program);
+            f = timed(floor);
         } else {
-            f = Seconds(floor);
-            p = Seconds(program);
+            f = timed(floor);
+            p = timed(program);
         }
         programs.push_back(p);
         floors.push_back(f);
@@ -72,6 +83,22 @@ bool Report(const QString& label, const Ratio& r, double goal)
                 met ? "" : ", NOT MET", qPrintable(Load()));
     std::fflush(stdout);
     return met;
+}
+
+bool Scaling()
+{
+    return qEnvironmentVariableIntValue("KORVAL_BENCH_SCALING") == 1;
+}
+
+void Scale(const QString& path, TestDb::Engine engine, int lines, const std::function<void()>& program)
+{
+    PeakMemory memory;
+    const double seconds = Seconds(program);
+    const qint64 kb = memory.GrowthKb();
+    std::printf("scaling | %-16s | %-8s | %8d | %8.3f s | %8.1f MB | load %s\n", qPrintable(path),
+                engine == TestDb::Sqlite ? "sqlite" : "firebird", lines, seconds, kb < 0 ? -1.0 : kb / 1024.0,
+                qPrintable(Load()));
+    std::fflush(stdout);
 }
 
 QString Load()
@@ -121,6 +148,21 @@ void Digest::Add(double real)
 QString Digest::ToString() const
 {
     return QStringLiteral("%1 rows, digest %2").arg(m_rows).arg(m_hash, 16, 16, QLatin1Char('0'));
+}
+
+void AddTotals(Digest& digest)
+{
+    Recordset rs;
+    rs.Open(QStringLiteral("select digit,uamnt,lamnt,tamnt,cuamnt,clamnt,ctamnt from sumtran where trandt=%1 "
+                           "order by digit")
+                .arg(theApp.m_strTrandt),
+            g_pConnection);
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        digest.Add(GetFieldString(rs, 0));
+        for (int i = 1; i <= 6; ++i)
+            digest.Add(GetFieldDouble(rs, i));
+        digest.EndRow();
+    }
 }
 
 Target TargetOf(const TestDb& db)
@@ -197,10 +239,17 @@ void AtDrawSizes(TestDb::Engine engine, int lines, bool layOffRows, const std::f
     AddDrawLines(0, first);
     std::printf("%d lines made in %.2f s\n", first, timer.elapsed() / 1000.0);
     measure(*db);
-    if (lines > first) {
+    std::vector<int> sizes;
+    if (Scaling() && lines > 300000)
+        sizes.push_back(300000);
+    if (lines > first)
+        sizes.push_back(lines);
+    int made = first;
+    for (const int size : sizes) {
         timer.restart();
-        AddDrawLines(first, lines);
-        std::printf("%d more lines made in %.2f s\n", lines - first, timer.elapsed() / 1000.0);
+        AddDrawLines(made, size);
+        std::printf("%d more lines made in %.2f s\n", size - made, timer.elapsed() / 1000.0);
+        made = size;
         measure(*db);
     }
     theApp.CloseConnection();
@@ -257,6 +306,84 @@ void SqliteFloor::Exec(const QString& sql)
         sqlite3_free(error);
         throw std::runtime_error("floor: " + text);
     }
+}
+
+QByteArray SqliteDate()
+{
+    return kDrawDate.toString(Qt::ISODate).toUtf8();
+}
+
+namespace {
+
+// The same grouping and writing as the file database's calc_sum.
+const char kZero[] = "UPDATE sumtran SET uamnt = 0, lamnt = 0, tamnt = 0, cuamnt = 0, clamnt = 0, ctamnt = 0"
+                     " WHERE trandt = ?1";
+const char kBook[] =
+    "INSERT INTO sumtran (trandt, digit, uamnt, lamnt, tamnt, cuamnt, clamnt, ctamnt)"
+    " SELECT ?1, x.digit, COALESCE(SUM(x.u), 0), COALESCE(SUM(x.l), 0), COALESCE(SUM(x.t), 0),"
+    "        COALESCE(SUM(x.cu), 0), COALESCE(SUM(x.cl), 0), COALESCE(SUM(x.ct), 0)"
+    " FROM (SELECT CASE k.n WHEN 0 THEN s.digit ELSE FLOOR_TODKEY(s.digit) END AS digit,"
+    "              CASE k.n WHEN 0 THEN s.amnt1 ELSE 0.0 END AS u, CASE k.n WHEN 0 THEN s.amnt2 ELSE 0.0 END AS l,"
+    "              CASE k.n WHEN 0 THEN 0.0 ELSE s.amnt3 END AS t, 0.0 AS cu, 0.0 AS cl, 0.0 AS ct"
+    "       FROM trans s CROSS JOIN (SELECT 0 AS n UNION ALL SELECT 1) k WHERE s.trandt = ?1"
+    "       UNION ALL"
+    "       SELECT digit, 0.0, 0.0, 0.0, uamnt, lamnt, tamnt FROM cuttrans WHERE trandt = ?1) x"
+    " WHERE true GROUP BY x.digit"
+    " ON CONFLICT (trandt, digit) DO UPDATE SET uamnt = excluded.uamnt, lamnt = excluded.lamnt,"
+    "   tamnt = excluded.tamnt, cuamnt = excluded.cuamnt, clamnt = excluded.clamnt,"
+    "   ctamnt = excluded.ctamnt";
+
+// The digits of a number sorted, the least a tod key can cost.
+void FloorTodKey(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const int size = sqlite3_value_bytes(argv[0]);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    char key[16];
+    const int n = std::min(size, int(sizeof key));
+    std::memcpy(key, text, size_t(n));
+    std::sort(key, key + n);
+    sqlite3_result_text(ctx, key, n, SQLITE_TRANSIENT);
+}
+
+void Step(sqlite3* db, sqlite3_stmt* stmt, const QByteArray& date)
+{
+    sqlite3_reset(stmt);
+    sqlite3_bind_text(stmt, 1, date.constData(), int(date.size()), SQLITE_STATIC);
+    if (sqlite3_step(stmt) != SQLITE_DONE)
+        throw std::runtime_error(std::string("floor: ") + sqlite3_errmsg(db));
+}
+
+}  // namespace
+
+SqliteRebuildFloor::SqliteRebuildFloor(SqliteFloor& floor) : m_floor(floor), m_date(SqliteDate())
+{
+    sqlite3_create_function(floor.Handle(), "FLOOR_TODKEY", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                            FloorTodKey, nullptr, nullptr);
+    m_zero = floor.Prepare(QString::fromLatin1(kZero));
+    m_book = floor.Prepare(QString::fromLatin1(kBook));
+}
+
+SqliteRebuildFloor::~SqliteRebuildFloor()
+{
+    sqlite3_finalize(m_zero);
+    sqlite3_finalize(m_book);
+}
+
+void SqliteRebuildFloor::Run()
+{
+    m_floor.Exec(QStringLiteral("BEGIN"));
+    Step(m_floor.Handle(), m_zero, m_date);
+    Step(m_floor.Handle(), m_book, m_date);
+    m_floor.Exec(QStringLiteral("COMMIT"));
+}
+
+void FbRebuildFloor(FbFloor& floor, const QString& trandt)
+{
+    floor.Begin();
+    floor.Run(QStringLiteral("UPDATE SUMTRAN SET UAMNT=0,LAMNT=0,TAMNT=0,CUAMNT=0,CLAMNT=0,CTAMNT=0 WHERE TRANDT=%1")
+                  .arg(trandt));
+    floor.Run(QStringLiteral("EXECUTE PROCEDURE calc_sum %1").arg(trandt));
+    floor.Commit();
 }
 
 // ----------------------------------------------------------- Firebird
@@ -446,6 +573,31 @@ bool FbFloor::Fetch()
     return true;
 }
 
+qint64 FbFloor::RowsAffected()
+{
+    static const char items[] = {isc_info_sql_records};
+    char buffer[64] = {};
+    if (isc_dsql_sql_info(d->status, &d->current->stmt, sizeof items, items, sizeof buffer, buffer))
+        FbFail(d->status, "row count");
+    qint64 rows = 0;
+    if (buffer[0] != isc_info_sql_records)
+        return 0;
+    // isc_info_req_insert_count, ..._update_count, ..._delete_count, each
+    // a length of 2 bytes and a count.
+    const char* p = buffer + 3;
+    while (*p != isc_info_end) {
+        const char item = *p++;
+        const short length = short(isc_vax_integer(p, 2));
+        p += 2;
+        const qint64 count = isc_vax_integer(p, length);
+        p += length;
+        if (item == isc_info_req_insert_count || item == isc_info_req_update_count ||
+            item == isc_info_req_delete_count)
+            rows += count;
+    }
+    return rows;
+}
+
 int FbFloor::Columns() const
 {
     return d->current->out->sqld;
@@ -455,6 +607,12 @@ bool FbFloor::IsNull(int column) const
 {
     const XSQLVAR& v = d->current->out->sqlvar[column];
     return (v.sqltype & 1) && *v.sqlind < 0;
+}
+
+bool FbFloor::IsNumber(int column) const
+{
+    const int type = d->current->out->sqlvar[column].sqltype & ~1;
+    return type != SQL_TEXT && type != SQL_VARYING;
 }
 
 QString FbFloor::Text(int column) const

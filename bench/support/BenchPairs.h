@@ -31,6 +31,20 @@ struct Ratio {
 // Runs program and floor one after the other `pairs` times (program first
 // in odd pairs, floor first in even ones) and gives the per-pair ratios.
 Ratio Pairs(int pairs, const std::function<void()>& program, const std::function<void()>& floor);
+// The same, with `reset` run untimed before every run (work that changes
+// what the next run finds, such as a lay-off writing its rounds).
+Ratio Pairs(int pairs, const std::function<void()>& program, const std::function<void()>& floor,
+            const std::function<void()>& reset);
+
+// True when the bench is asked for the scaling table only
+// (KORVAL_BENCH_SCALING=1): the program's path is run once at each size,
+// with no floor, and its time and peak memory printed.
+bool Scaling();
+
+// "scaling | <path> | <engine> | <lines> | 1.234 s | 56.7 MB": one run of
+// the program with its time and the memory this process added at its peak
+// (a server's own memory is not in it).
+void Scale(const QString& path, TestDb::Engine engine, int lines, const std::function<void()>& program);
 
 // "label: program 1.23 s, floor 1.01 s, ratio min/median/max 1.10/1.20/1.30 (goal <= 1.15) [load 3.1]"
 // Returns false (and says so) when the median is over the goal.
@@ -58,6 +72,9 @@ private:
     void Mix(const void* data, size_t size);
 };
 
+// The draw's number totals (sumtran), by number, added to the digest.
+void AddTotals(Digest& digest);
+
 // The test database's file (SQLite) or server path, user and password.
 struct Target {
     TestDb::Engine engine = TestDb::Sqlite;
@@ -78,7 +95,8 @@ void AddLayOffRows();
 
 // A fresh database of the engine made ready by `prepare` (on its own
 // connection), then on theApp's connection: the lay-off rows when asked,
-// 100k bet lines measured, then up to `lines` measured again.
+// 100k bet lines measured, then up to `lines` measured again (and at 300k
+// on the way when the scaling table is asked for).
 void AtDrawSizes(TestDb::Engine engine, int lines, bool layOffRows, const std::function<void(TestDb&)>& prepare,
                  const std::function<void(const TestDb&)>& measure);
 
@@ -121,7 +139,11 @@ public:
     // Prepares (once per text) and runs; a select is then read with Fetch.
     void Run(const QString& sql, const std::vector<Param>& params = {});
     bool Fetch();
+    // Rows the last insert, update or delete of Run touched.
+    qint64 RowsAffected();
     bool IsNull(int column) const;
+    // False for a text column.
+    bool IsNumber(int column) const;
     QString Text(int column) const;
     double Double(int column) const;
     qint64 Whole(int column) const;
@@ -131,5 +153,28 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// The draw date as the file database keeps it ("2005-01-16"), to bind.
+QByteArray SqliteDate();
+
+// The totals rebuild written on the sqlite3 C API, in one transaction: the
+// same zeroing and grouped booking as the file database's calc_sum, with a
+// plain C tod key, prepared once.
+class SqliteRebuildFloor {
+public:
+    explicit SqliteRebuildFloor(SqliteFloor& floor);
+    ~SqliteRebuildFloor();
+    void Run();
+
+private:
+    SqliteFloor& m_floor;
+    sqlite3_stmt* m_zero = nullptr;
+    sqlite3_stmt* m_book = nullptr;
+    QByteArray m_date;
+};
+
+// The totals rebuild through fbclient, in one transaction: the zeroing and
+// the server's calc_sum.
+void FbRebuildFloor(FbFloor& floor, const QString& trandt);
 
 }  // namespace bench
