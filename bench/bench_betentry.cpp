@@ -84,17 +84,22 @@ struct Floor {
         // The program's own SQL functions (DateSerial) on the engine's handle.
         InstallSqliteExtensions(file.Handle());
         const QString t = theApp.m_strTrandt;
-        insert = file.Prepare(QStringLiteral("Insert Into Trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
-                                             "Values(%1,?,?,?,?,?,?,?,?,?)")
-                                  .arg(t));
-        updAll = file.Prepare(QStringLiteral("update sumtran set uamnt=uamnt + (?) ,lamnt=lamnt + (?) ,tamnt=tamnt + (?) "
-                                             "where trandt=%1 and digit=?")
-                                  .arg(t));
-        insAll = file.Prepare(QStringLiteral("Insert Into SumTran(trandt,digit,uamnt,lamnt,tamnt) values(%1,?,?,?,?)").arg(t));
+        insert = file.Prepare(
+            QStringLiteral("Insert Into Trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
+                           "Values(%1,?,?,?,?,?,?,?,?,?)")
+                .arg(t));
+        updAll =
+            file.Prepare(QStringLiteral("update sumtran set uamnt=uamnt + (?) ,lamnt=lamnt + (?) ,tamnt=tamnt + (?) "
+                                        "where trandt=%1 and digit=?")
+                             .arg(t));
+        insAll = file.Prepare(
+            QStringLiteral("Insert Into SumTran(trandt,digit,uamnt,lamnt,tamnt) values(%1,?,?,?,?)").arg(t));
         updUl = file.Prepare(
-            QStringLiteral("update sumtran set uamnt=uamnt + (?) ,lamnt=lamnt + (?) where trandt=%1 and digit=?").arg(t));
+            QStringLiteral("update sumtran set uamnt=uamnt + (?) ,lamnt=lamnt + (?) where trandt=%1 and digit=?")
+                .arg(t));
         insUl = file.Prepare(QStringLiteral("Insert Into SumTran(trandt,digit,uamnt,lamnt) values(%1,?,?,?)").arg(t));
-        updTod = file.Prepare(QStringLiteral("update sumtran set tamnt=tamnt + (?) where trandt=%1 and digit=?").arg(t));
+        updTod =
+            file.Prepare(QStringLiteral("update sumtran set tamnt=tamnt + (?) where trandt=%1 and digit=?").arg(t));
         insTod = file.Prepare(QStringLiteral("Insert Into SumTran(trandt,digit,tamnt) values(%1,?,?)").arg(t));
     }
     ~Floor()
@@ -176,12 +181,18 @@ struct FbFloor {
         Check();
         Begin();
         const QString t = theApp.m_strTrandt;
-        Prepare(insert, QStringLiteral("Insert Into Trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
-                                       "Values(%1,?,?,?,?,?,?,?,?,?)").arg(t));
+        Prepare(insert,
+                QStringLiteral("Insert Into Trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
+                               "Values(%1,?,?,?,?,?,?,?,?,?)")
+                    .arg(t));
         Prepare(updAll, QStringLiteral("update sumtran set uamnt=uamnt + (?) ,lamnt=lamnt + (?) ,tamnt=tamnt + (?) "
-                                       "where trandt=%1 and digit=?").arg(t));
-        Prepare(insAll, QStringLiteral("Insert Into SumTran(trandt,digit,uamnt,lamnt,tamnt) values(%1,?,?,?,?)").arg(t));
-        Prepare(updUl, QStringLiteral("update sumtran set uamnt=uamnt + (?) ,lamnt=lamnt + (?) where trandt=%1 and digit=?").arg(t));
+                                       "where trandt=%1 and digit=?")
+                            .arg(t));
+        Prepare(insAll,
+                QStringLiteral("Insert Into SumTran(trandt,digit,uamnt,lamnt,tamnt) values(%1,?,?,?,?)").arg(t));
+        Prepare(updUl,
+                QStringLiteral("update sumtran set uamnt=uamnt + (?) ,lamnt=lamnt + (?) where trandt=%1 and digit=?")
+                    .arg(t));
         Prepare(insUl, QStringLiteral("Insert Into SumTran(trandt,digit,uamnt,lamnt) values(%1,?,?,?)").arg(t));
         Prepare(updTod, QStringLiteral("update sumtran set tamnt=tamnt + (?) where trandt=%1 and digit=?").arg(t));
         Prepare(insTod, QStringLiteral("Insert Into SumTran(trandt,digit,tamnt) values(%1,?,?)").arg(t));
@@ -197,7 +208,8 @@ struct FbFloor {
     }
     void Begin()
     {
-        static char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version, isc_tpb_wait};
+        static char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                             isc_tpb_wait};
         isc_start_transaction(st, &tr, 1, &db, short(sizeof tpb), tpb);
         Check();
     }
@@ -244,11 +256,20 @@ struct FbFloor {
                 std::memcpy(v.sqldata, b.constData(), size_t(v.sqllen));
                 break;
             }
-            case SQL_LONG: *reinterpret_cast<ISC_LONG*>(v.sqldata) = values[i].toInt(); break;
-            case SQL_SHORT: *reinterpret_cast<short*>(v.sqldata) = short(values[i].toInt()); break;
-            case SQL_INT64: *reinterpret_cast<ISC_INT64*>(v.sqldata) = values[i].toLongLong(); break;
-            case SQL_DOUBLE: *reinterpret_cast<double*>(v.sqldata) = values[i].toDouble(); break;
-            default: qFatal("parameter type %d", v.sqltype);
+            case SQL_LONG:
+                *reinterpret_cast<ISC_LONG*>(v.sqldata) = values[i].toInt();
+                break;
+            case SQL_SHORT:
+                *reinterpret_cast<short*>(v.sqldata) = short(values[i].toInt());
+                break;
+            case SQL_INT64:
+                *reinterpret_cast<ISC_INT64*>(v.sqldata) = values[i].toLongLong();
+                break;
+            case SQL_DOUBLE:
+                *reinterpret_cast<double*>(v.sqldata) = values[i].toDouble();
+                break;
+            default:
+                qFatal("parameter type %d", v.sqltype);
             }
         }
         isc_dsql_execute(st, &tr, &s.handle, 3, s.in);
@@ -332,12 +353,9 @@ int main(int argc, char** argv)
     const int lines = argc > 1 ? std::atoi(argv[1]) : 1000;
     theApp.m_strOprno = QStringLiteral("BENCH");
     const Case cases[] = {
-        {"format 0 (3 digits)", 0, 3, {"100", "20", "50"}},
-        {"format 1 (2 digits)", 1, 2, {"100", "50", "20"}},
-        {"format 4 (1 digit)", 4, 1, {"100", "0", "0"}},
-        {"format 6 tod", 6, 3, {"30", "0", "0"}},
-        {"format 11 (3 rows)", 11, 3, {"100", "0", "0"}},
-        {"format 4 (4 digits)", 4, 4, {"10", "0", "0"}},
+        {"format 0 (3 digits)", 0, 3, {"100", "20", "50"}}, {"format 1 (2 digits)", 1, 2, {"100", "50", "20"}},
+        {"format 4 (1 digit)", 4, 1, {"100", "0", "0"}},    {"format 6 tod", 6, 3, {"30", "0", "0"}},
+        {"format 11 (3 rows)", 11, 3, {"100", "0", "0"}},   {"format 4 (4 digits)", 4, 4, {"10", "0", "0"}},
     };
     for (TestDb::Engine engine : {TestDb::Sqlite, TestDb::Firebird}) {
         auto db = TestDb::Create(engine);

@@ -109,10 +109,11 @@ bool Run(int processes, int lines)
     }
     const double seconds = double(clock.elapsed()) / 1000.0;
     const QString mismatch = f.TotalsMismatch();
-    std::printf("  %2d processes  %6d lines  %3d failed  stored once each: %-3s  totals exact: %-3s  %7.1f s  "
-                "load %s -> %s\n",
-                processes, processes * lines, failed, storedExactly ? "yes" : "NO", mismatch.isEmpty() ? "yes" : "NO",
-                seconds, qPrintable(loadBefore), qPrintable(Load()));
+    std::printf(
+        "  %2d processes  %6d lines  %3d failed  stored once each: %-3s  totals exact: %-3s  %7.1f s  "
+        "load %s -> %s\n",
+        processes, processes * lines, failed, storedExactly ? "yes" : "NO", mismatch.isEmpty() ? "yes" : "NO", seconds,
+        qPrintable(loadBefore), qPrintable(Load()));
     if (!mismatch.isEmpty())
         std::printf("%s\n", qPrintable(mismatch));
     std::fflush(stdout);

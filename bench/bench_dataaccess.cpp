@@ -76,11 +76,12 @@ Counts Program(const std::vector<Line>& lines)
     Counts n;
     for (size_t i = 0; i < lines.size(); ++i) {
         const Line& l = lines[i];
-        theApp.ExecuteSQL(QStringLiteral("insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
-                                         "values(%1,'BENCH',1,%2,'%3',%4,0,%5,0,1)")
-                              .arg(theApp.m_strTrandt)
-                              .arg(i + 1)
-                              .arg(l.digit, QString::asprintf("%0.2f", l.upper), QString::asprintf("%0.2f", l.tod)));
+        theApp.ExecuteSQL(
+            QStringLiteral("insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
+                           "values(%1,'BENCH',1,%2,'%3',%4,0,%5,0,1)")
+                .arg(theApp.m_strTrandt)
+                .arg(i + 1)
+                .arg(l.digit, QString::asprintf("%0.2f", l.upper), QString::asprintf("%0.2f", l.tod)));
         ++n.statements;
         Book(n, QStringLiteral("uamnt"), l.digit, l.upper);
         if (l.tod > 0)
@@ -102,12 +103,13 @@ public:
     explicit SqliteStore(const bench::Target& target) : m_floor(target), m_date(bench::SqliteDate())
     {
         m_floor.Exec(QStringLiteral("PRAGMA synchronous=FULL"));
-        m_line = m_floor.Prepare(QStringLiteral("insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,"
-                                                "flag,poyno) values(?1,'BENCH',1,?2,?3,?4,0,?5,0,1)"));
+        m_line =
+            m_floor.Prepare(QStringLiteral("insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,"
+                                           "flag,poyno) values(?1,'BENCH',1,?2,?3,?4,0,?5,0,1)"));
         for (int c = 0; c < 2; ++c) {
             const QString column = c == 0 ? QStringLiteral("uamnt") : QStringLiteral("tamnt");
-            m_update[c] = m_floor.Prepare(
-                QStringLiteral("update sumtran set %1=%1+?3 where trandt=?1 and digit=?2").arg(column));
+            m_update[c] =
+                m_floor.Prepare(QStringLiteral("update sumtran set %1=%1+?3 where trandt=?1 and digit=?2").arg(column));
             m_insert[c] =
                 m_floor.Prepare(QStringLiteral("insert into sumtran(trandt,digit,%1) values(?1,?2,?3)").arg(column));
         }
@@ -162,8 +164,9 @@ void FirebirdStore(bench::FbFloor& floor, const std::vector<Line>& lines)
 {
     using P = bench::FbFloor::Param;
     const QString d = theApp.m_strTrandt;
-    const QString line = QStringLiteral("insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
-                                        "values(%1,'BENCH',1,?,?,?,0,?,0,1)")
+    const QString line = QStringLiteral(
+                             "insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
+                             "values(%1,'BENCH',1,?,?,?,0,?,0,1)")
                              .arg(d);
     const auto book = [&](const QString& column, const QString& digit, double amount) {
         floor.Begin();
@@ -204,8 +207,9 @@ QString Stored()
         digest.EndRow();
     }
     rs.Close();
-    rs.Open(QStringLiteral("select digit,uamnt,tamnt from sumtran where trandt=%1 order by digit").arg(theApp.m_strTrandt),
-            g_pConnection);
+    rs.Open(
+        QStringLiteral("select digit,uamnt,tamnt from sumtran where trandt=%1 order by digit").arg(theApp.m_strTrandt),
+        g_pConnection);
     for (; !rs.IsEOF(); rs.MoveNext()) {
         digest.Add(GetFieldString(rs, 0));
         digest.Add(GetFieldDouble(rs, 1));
@@ -250,7 +254,8 @@ void Run(TestDb::Engine engine, int count, int pairs)
     Reset();
     floor();
     bench::RequireSame(QStringLiteral("%1 %2 lines stored").arg(name).arg(count), programRows, Stored());
-    const bench::Ratio r = bench::Pairs(pairs, [&] { Program(lines); }, floor, Reset);
+    const bench::Ratio r = bench::Pairs(
+        pairs, [&] { Program(lines); }, floor, Reset);
     theApp.CloseConnection();
 
     std::printf("%s: %d lines, %d statements (%d inserts of new totals)\n", name, count, n.statements, n.inserts);

@@ -41,44 +41,41 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString header = QStringLiteral("<row><c t=\"inlineStr\"><is><t>h</t></is></c></row>");
 
-    if (wanted("xlsx"))
-    {  // 1 GB of one shared text packed into about 1 MB
+    if (wanted("xlsx")) {  // 1 GB of one shared text packed into about 1 MB
         const QString path = dir.filePath(QStringLiteral("bomb.xlsx"));
         WriteSheetXlsx(path, kBetImportSheet, "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c></row>",
-                  "<sst><si><t>" + QByteArray(1024 * 1024 * 1024, 'a') + "</t></si></sst>");
+                       "<sst><si><t>" + QByteArray(1024 * 1024 * 1024, 'a') + "</t></si></sst>");
         Measure("xlsx: shared strings unpack to 1 GB", path);
     }
-    if (wanted("xlsx"))
-    {  // a sheet of many rows packed to 10 MB
+    if (wanted("xlsx")) {  // a sheet of many rows packed to 10 MB
         QByteArray rows = header.toUtf8();
         for (int r = 0; rows.size() < 100 * 1024 * 1024; ++r)
-            rows += "<row><c><v>" + QByteArray::number(r % 99991) + "</v></c><c><v>" + QByteArray::number(r % 977) +
-                    "</v></c></row>";
+            rows += "<row><c><v>" + QByteArray::number(r % 99991) + "</v></c><c><v>" + QByteArray::number(r % 977)
+                    + "</v></c></row>";
         const QString path = dir.filePath(QStringLiteral("rows.xlsx"));
         WriteSheetXlsx(path, kBetImportSheet, rows);
         Measure("xlsx: 100 MB sheet of rows", path);
     }
-    if (wanted("xlsx"))
-    {  // just under the cell limit, all read
+    if (wanted("xlsx")) {  // just under the cell limit, all read
         QByteArray rows = header.toUtf8();
         for (int r = 0; r < 99900; ++r)
-            rows += "<row><c><v>" + QByteArray::number(r % 99991) + "</v></c><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c></row>";
+            rows += "<row><c><v>" + QByteArray::number(r % 99991)
+                    + "</v></c><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c></row>";
         const QString path = dir.filePath(QStringLiteral("cells.xlsx"));
         WriteSheetXlsx(path, kBetImportSheet, rows);
         Measure("xlsx: 399,600 cells (beyond the line limit)", path);
     }
-    if (wanted("xlsx"))
-    {  // shared texts up to the cell limit
+    if (wanted("xlsx")) {  // shared texts up to the cell limit
         QByteArray strings = "<sst>";
         for (int i = 0; i < 399000; ++i)
             strings += "<si><t>" + QByteArray::number(i) + "</t></si>";
         strings += "</sst>";
         const QString path = dir.filePath(QStringLiteral("strings.xlsx"));
-        WriteSheetXlsx(path, kBetImportSheet, "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>12</v></c><c r=\"B2\"><v>5</v></c></row>", strings);
+        WriteSheetXlsx(path, kBetImportSheet,
+                       "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>12</v></c><c r=\"B2\"><v>5</v></c></row>", strings);
         Measure("xlsx: 399,000 shared texts", path);
     }
-    if (wanted("xlsx"))
-    {  // one text just under the part limit, in a cell and as a shared text
+    if (wanted("xlsx")) {  // one text just under the part limit, in a cell and as a shared text
         const QByteArray text(15 * 1024 * 1024, 'a');
         const QString path = dir.filePath(QStringLiteral("text.xlsx"));
         WriteSheetXlsx(path, kBetImportSheet, "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>" + text + "</t></is></c></row>"
@@ -86,14 +83,12 @@ int main(int argc, char** argv)
                   "<sst><si><t>" + text + "</t></si></sst>");
         Measure("xlsx: a 15 MB text twice", path);
     }
-    if (wanted("xlsx"))
-    {
+    if (wanted("xlsx")) {
         const QString path = dir.filePath(QStringLiteral("far.xlsx"));
         WriteSheetXlsx(path, kBetImportSheet, "<row r=\"2000000000\"><c><v>12</v></c><c><v>5</v></c></row>");
         Measure("xlsx: row 2,000,000,000", path);
     }
-    if (wanted("xlsx"))
-    {  // 20,000 real lines: the largest slip taken
+    if (wanted("xlsx")) {  // 20,000 real lines: the largest slip taken
         QByteArray rows = header.toUtf8();
         for (int r = 0; r < kMaxImportLines; ++r)
             rows += "<row><c><v>" + QByteArray::number(r % 1000) + "</v></c><c><v>10</v></c><c><v>5</v></c></row>";
@@ -101,8 +96,7 @@ int main(int argc, char** argv)
         WriteSheetXlsx(path, kBetImportSheet, rows);
         Measure("xlsx: 20,000 lines", path);
     }
-    if (wanted("xls"))
-    {  // an .xls of about 10 MB of number cells
+    if (wanted("xls")) {  // an .xls of about 10 MB of number cells
         XlsFile xls;
         xls.Sheet(kBetImportSheet).Cell(0, 0, QStringLiteral("h"));
         for (int r = 1; r < 90000; ++r)
@@ -111,8 +105,7 @@ int main(int argc, char** argv)
         xls.Save(path);
         Measure("xls: 360,000 number cells", path);
     }
-    if (wanted("xls"))
-    {
+    if (wanted("xls")) {
         XlsFile xls;
         xls.Sheet(kBetImportSheet).Cell(0, 0, QStringLiteral("h")).Cell(65535, 255, 1);
         const QString path = dir.filePath(QStringLiteral("dims.xls"));

@@ -32,8 +32,9 @@ struct Timing {
     double meanUs = 0;    // of the whole run per row, begin and commit included
 };
 
-const QString kInsert = QStringLiteral("insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
-                                       "values(%1,?,1,?,?,?,0,?,0,1)");
+const QString kInsert = QStringLiteral(
+    "insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
+    "values(%1,?,1,?,?,?,0,?,0,1)");
 
 QVariantList RowValues(const QString& path, int i)
 {
@@ -131,7 +132,8 @@ struct SqliteDirect {
                     sqlite3_bind_double(stmt, 4, 10.0 * (1 + i % 20));
                     sqlite3_bind_double(stmt, 5, 5.0 * (i % 4));
                     const int rc = sqlite3_step(stmt);
-                    Check(rc == SQLITE_DONE, QStringLiteral("step %1: ").arg(rc) + QString::fromUtf8(sqlite3_errmsg(db)));
+                    Check(rc == SQLITE_DONE,
+                          QStringLiteral("step %1: ").arg(rc) + QString::fromUtf8(sqlite3_errmsg(db)));
                     sqlite3_reset(stmt);
                 },
                 [this] {
@@ -245,11 +247,13 @@ EngineReport Run(TestDb::Engine engine, int rows, int root)
             st.Execute(RowValues(QStringLiteral("M"), i));
         tx.Commit();
     }
-    const QString scan = QStringLiteral("select a.oprno, a.digit, a.amnt1, b.sqorder, a.trandt from trans a, trans b "
-                                        "where a.oprno='M' and b.oprno='M'");
+    const QString scan = QStringLiteral(
+        "select a.oprno, a.digit, a.amnt1, b.sqorder, a.trandt from trans a, trans b "
+        "where a.oprno='M' and b.oprno='M'");
     report.stream = Scan(scan, CursorType::ForwardOnly);
     // The same rows held whole, a tenth of them, for comparison.
-    report.snapshot = Scan(scan + QStringLiteral(" and b.sqorder <= %1").arg(std::max(1, root / 10)), CursorType::Static);
+    report.snapshot =
+        Scan(scan + QStringLiteral(" and b.sqorder <= %1").arg(std::max(1, root / 10)), CursorType::Static);
     theApp.CloseConnection();
     return report;
 }
@@ -270,9 +274,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_insertpaths: %s\n", e.what());
         return 1;
     }
-    std::printf("%d single-row inserts into trans; per row: median of one statement (mean of the run, "
-                "begin and commit included), microseconds\n\n",
-                rows);
+    std::printf(
+        "%d single-row inserts into trans; per row: median of one statement (mean of the run, "
+        "begin and commit included), microseconds\n\n",
+        rows);
     std::printf("%-9s %22s %22s %22s %12s %12s\n", "engine", "1 layer autocommit", "2 layer prepared+tx",
                 "3 engine's client", "ratio 2/3", "ratio 1/3");
     for (const EngineReport& r : reports) {
@@ -282,9 +287,9 @@ int main(int argc, char** argv)
     }
     std::printf("\nforward-only scan: rows, peak memory added, seconds; a static snapshot of a tenth of the rows\n");
     for (const EngineReport& r : reports) {
-        std::printf("%-9s %9lld rows %8lld kB %7.2f s   snapshot: %8lld rows %8lld kB\n", r.name, (long long)r.stream.rows,
-                    (long long)r.stream.growthKb, r.stream.seconds, (long long)r.snapshot.rows,
-                    (long long)r.snapshot.growthKb);
+        std::printf("%-9s %9lld rows %8lld kB %7.2f s   snapshot: %8lld rows %8lld kB\n", r.name,
+                    (long long)r.stream.rows, (long long)r.stream.growthKb, r.stream.seconds,
+                    (long long)r.snapshot.rows, (long long)r.snapshot.growthKb);
     }
     return 0;
 }

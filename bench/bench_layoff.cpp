@@ -60,9 +60,8 @@ void Program()
 
 void Reset()
 {
-    g_pConnection->Execute(QStringLiteral("delete from cuttrans where trandt=%1 and sqorder>%2")
-                               .arg(theApp.m_strTrandt)
-                               .arg(kKeptRounds));
+    g_pConnection->Execute(
+        QStringLiteral("delete from cuttrans where trandt=%1 and sqorder>%2").arg(theApp.m_strTrandt).arg(kKeptRounds));
 }
 
 // The rounds written and the totals they leave.
@@ -309,8 +308,8 @@ void FirebirdLayOff(bench::FbFloor& floor)
 void Measure(const TestDb& db, int pairs)
 {
     const char* engine = db.engine() == TestDb::Sqlite ? "sqlite" : "firebird";
-    const int lines = theApp.QueryScalarLong(
-        QStringLiteral("select count(*) from trans where trandt=%1").arg(theApp.m_strTrandt));
+    const int lines =
+        theApp.QueryScalarLong(QStringLiteral("select count(*) from trans where trandt=%1").arg(theApp.m_strTrandt));
     if (bench::Scaling()) {
         bench::Scale(QStringLiteral("lay-off"), db.engine(), lines, Program);
         Reset();

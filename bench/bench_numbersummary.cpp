@@ -52,8 +52,9 @@ QString DigestOf(const QList<QStringList>& rows)
 // function, CHAR_LENGTH Firebird's.
 QString FloorSql(const QString& literal, const char* length)
 {
-    return QStringLiteral("Select digit, uamnt,lamnt,tamnt, cuamnt,clamnt,ctamnt From sumtran Where trandt=%1 and "
-                          "(uamnt+lamnt+tamnt) > 0 Order by (uamnt+lamnt+tamnt) desc, %2(digit) asc,digit asc")
+    return QStringLiteral(
+               "Select digit, uamnt,lamnt,tamnt, cuamnt,clamnt,ctamnt From sumtran Where trandt=%1 and "
+               "(uamnt+lamnt+tamnt) > 0 Order by (uamnt+lamnt+tamnt) desc, %2(digit) asc,digit asc")
         .arg(literal, QLatin1String(length));
 }
 
@@ -107,7 +108,8 @@ void Measure(const TestDb& db, int pairs)
         };
     } else {
         firebird = std::make_unique<bench::FbFloor>(bench::TargetOf(db));
-        const QString limitsSql = QStringLiteral("Select thu,thl,tht,twu,twl,twt,rnu,rnl from limit where trandt=%1").arg(d);
+        const QString limitsSql =
+            QStringLiteral("Select thu,thl,tht,twu,twl,twt,rnu,rnl from limit where trandt=%1").arg(d);
         const QString rowsSql = FloorSql(d, "char_length");
         floor = [&, limitsSql, rowsSql] {
             bench::FbRebuildFloor(*firebird, d);

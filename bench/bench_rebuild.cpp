@@ -31,9 +31,8 @@ QString Totals()
 bool Measure(const TestDb& db, int pairs)
 {
     const int lines = theApp.QueryScalarLong(QStringLiteral("select count(*) from trans"));
-    const QString label = QStringLiteral("%1 rebuild %2 lines")
-                              .arg(db.engine() == TestDb::Sqlite ? "sqlite" : "firebird")
-                              .arg(lines);
+    const QString label =
+        QStringLiteral("%1 rebuild %2 lines").arg(db.engine() == TestDb::Sqlite ? "sqlite" : "firebird").arg(lines);
     const auto program = [] { RebuildSumTran(*g_pConnection, theApp.m_nDbKind, theApp.m_strTrandt); };
     if (bench::Scaling()) {
         bench::Scale(QStringLiteral("rebuild"), db.engine(), lines, program);
@@ -72,13 +71,16 @@ bool Measure(const TestDb& db, int pairs)
         };
         const double scan = part(QStringLiteral("select count(*), sum(amnt3) from trans where trandt=%1").arg(d));
         const double keys = part(QStringLiteral("select max(TODKEY(digit)) from trans where trandt=%1").arg(d));
-        const double grouped = part(QStringLiteral(
-            "SELECT x.digit, SUM(x.u), SUM(x.l), SUM(x.t) FROM (SELECT CAST(s.digit AS VARCHAR(10)) AS digit, s.amnt1 AS u, "
-            "s.amnt2 AS l, CAST(0 AS DOUBLE PRECISION) AS t FROM trans s WHERE s.trandt = %1 UNION ALL "
-            "SELECT TODKEY(s.digit), CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION), s.amnt3 FROM trans s "
-            "WHERE s.trandt = %1) x GROUP BY x.digit").arg(d));
-        std::printf("firebird parts: lines read %.3f s, their tod keys %.3f s, the grouping read alone %.3f s  [load %s]\n",
-                    scan, keys, grouped, qPrintable(bench::Load()));
+        const double grouped = part(
+            QStringLiteral(
+                "SELECT x.digit, SUM(x.u), SUM(x.l), SUM(x.t) FROM (SELECT CAST(s.digit AS VARCHAR(10)) AS digit, s.amnt1 AS u, "
+                "s.amnt2 AS l, CAST(0 AS DOUBLE PRECISION) AS t FROM trans s WHERE s.trandt = %1 UNION ALL "
+                "SELECT TODKEY(s.digit), CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION), s.amnt3 FROM trans s "
+                "WHERE s.trandt = %1) x GROUP BY x.digit")
+                .arg(d));
+        std::printf(
+            "firebird parts: lines read %.3f s, their tod keys %.3f s, the grouping read alone %.3f s  [load %s]\n",
+            scan, keys, grouped, qPrintable(bench::Load()));
     }
     bench::RequireSame(label, programRows, floorRows);
     return bench::Report(label, r, 1.25);
@@ -86,7 +88,8 @@ bool Measure(const TestDb& db, int pairs)
 
 void Bench(TestDb::Engine engine, int lines, int pairs)
 {
-    bench::AtDrawSizes(engine, lines, true, [](TestDb&) {}, [pairs](const TestDb& db) { Measure(db, pairs); });
+    bench::AtDrawSizes(
+        engine, lines, true, [](TestDb&) {}, [pairs](const TestDb& db) { Measure(db, pairs); });
 }
 
 }  // namespace

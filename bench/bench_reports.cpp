@@ -145,7 +145,8 @@ double BareQuery(const char* name, const QString& sql, const TestDb& db)
             fb->Commit();
         };
     }
-    const bench::Ratio r = bench::Pairs(5, [&] { ours = ReadAll(sql); }, floor);
+    const bench::Ratio r = bench::Pairs(
+        5, [&] { ours = ReadAll(sql); }, floor);
     if (stmt)
         sqlite3_finalize(stmt);
     if (ours != theirs)
@@ -177,9 +178,10 @@ void Report(const char* name, double bare, const std::function<CFrmchld*()>& ope
     t.restart();
     w->View()->ReadRows();
     const double rest = Ms(t);
-    std::printf("%-34s bare query %8.1f ms   to first page %8.1f ms   page turn %6.2f ms   rows left read in %7.1f ms"
-                "   (%d rows, %d pages)\n",
-                name, bare, first, turn, rest, w->View()->Document().RowCount(), w->View()->PageCount());
+    std::printf(
+        "%-34s bare query %8.1f ms   to first page %8.1f ms   page turn %6.2f ms   rows left read in %7.1f ms"
+        "   (%d rows, %d pages)\n",
+        name, bare, first, turn, rest, w->View()->Document().RowCount(), w->View()->PageCount());
     w->close();
     delete w;
 }
@@ -200,16 +202,18 @@ int main(int argc, char** argv)
     Fill(lines);
     std::printf("%s, %d bet lines stored in %.1f s\n", firebird ? "Firebird" : "SQLite", lines, t.elapsed() / 1000.0);
 
-    const QString byDigit =
-        QStringLiteral("select digit,amnt1,amnt2,amnt3 from trans where trandt=%1 order by digit").arg(theApp.m_strTrandt);
-    const QString x3b = QStringLiteral("select customer.cusname,trans.digit,trans.poyno,trans.amnt1,trans.amnt2,"
-                                       "trans.amnt3 from trans,customer where trans.trandt=%1 and "
-                                       "customer.cusno=trans.cusno order by trans.poyno")
+    const QString byDigit = QStringLiteral("select digit,amnt1,amnt2,amnt3 from trans where trandt=%1 order by digit")
+                                .arg(theApp.m_strTrandt);
+    const QString x3b = QStringLiteral(
+                            "select customer.cusname,trans.digit,trans.poyno,trans.amnt1,trans.amnt2,"
+                            "trans.amnt3 from trans,customer where trans.trandt=%1 and "
+                            "customer.cusno=trans.cusno order by trans.poyno")
                             .arg(theApp.m_strTrandt);
-    const QString rep11 = QStringLiteral("select customer.cusname,len(trans.digit),sum(trans.amnt1),sum(trans.amnt2),"
-                                         "sum(trans.amnt3) from trans,customer where trans.cusno=customer.cusno and "
-                                         "trans.trandt=%1 group by trans.cusno,customer.cusname,len(trans.digit) order "
-                                         "by trans.cusno,len(trans.digit) desc ")
+    const QString rep11 = QStringLiteral(
+                              "select customer.cusname,len(trans.digit),sum(trans.amnt1),sum(trans.amnt2),"
+                              "sum(trans.amnt3) from trans,customer where trans.cusno=customer.cusno and "
+                              "trans.trandt=%1 group by trans.cusno,customer.cusname,len(trans.digit) order "
+                              "by trans.cusno,len(trans.digit) desc ")
                               .arg(theApp.m_strTrandt);
     CMainFrame frame;
     theApp.OpenConnection();

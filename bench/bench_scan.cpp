@@ -73,19 +73,21 @@ bool Measure(const TestDb& db, int pairs)
 {
     const QString sql = kScanSql.arg(theApp.m_strTrandt);
     const int lines = theApp.QueryScalarLong(QStringLiteral("select count(*) from trans"));
-    const QString label = QStringLiteral("%1 scan %2 lines x 7")
-                              .arg(db.engine() == TestDb::Sqlite ? "sqlite" : "firebird")
-                              .arg(lines);
+    const QString label =
+        QStringLiteral("%1 scan %2 lines x 7").arg(db.engine() == TestDb::Sqlite ? "sqlite" : "firebird").arg(lines);
     QString program, reference;
     bench::Ratio r;
     if (db.engine() == TestDb::Sqlite) {
         bench::SqliteFloor floor(bench::TargetOf(db));
-        sqlite3_stmt* stmt = floor.Prepare(kScanSql.arg(QLatin1Char('\'') + bench::kDrawDate.toString(Qt::ISODate) + QLatin1Char('\'')));
-        r = bench::Pairs(pairs, [&] { program = ProgramScan(sql); }, [&] { reference = SqliteScan(floor, stmt); });
+        sqlite3_stmt* stmt =
+            floor.Prepare(kScanSql.arg(QLatin1Char('\'') + bench::kDrawDate.toString(Qt::ISODate) + QLatin1Char('\'')));
+        r = bench::Pairs(
+            pairs, [&] { program = ProgramScan(sql); }, [&] { reference = SqliteScan(floor, stmt); });
         sqlite3_finalize(stmt);
     } else {
         bench::FbFloor floor(bench::TargetOf(db));
-        r = bench::Pairs(pairs, [&] { program = ProgramScan(sql); }, [&] { reference = FirebirdScan(floor, sql); });
+        r = bench::Pairs(
+            pairs, [&] { program = ProgramScan(sql); }, [&] { reference = FirebirdScan(floor, sql); });
     }
     bench::RequireSame(label, program, reference);
     return bench::Report(label, r, db.engine() == TestDb::Sqlite ? 1.15 : 1.1);
@@ -93,7 +95,8 @@ bool Measure(const TestDb& db, int pairs)
 
 void Bench(TestDb::Engine engine, int lines, int pairs)
 {
-    bench::AtDrawSizes(engine, lines, false, [](TestDb&) {}, [pairs](const TestDb& db) { Measure(db, pairs); });
+    bench::AtDrawSizes(
+        engine, lines, false, [](TestDb&) {}, [pairs](const TestDb& db) { Measure(db, pairs); });
 }
 
 }  // namespace

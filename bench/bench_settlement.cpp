@@ -149,8 +149,8 @@ void Measure(const TestDb& db, int pairs)
         floorPeak = floorMemory.GrowthKb();
         r = bench::Pairs(pairs, program, read);
     }
-    bench::RequireSame(QStringLiteral("%1 winners of %2 lines, first run and last").arg(engine).arg(lines),
-                       Winners(d), first);
+    bench::RequireSame(QStringLiteral("%1 winners of %2 lines, first run and last").arg(engine).arg(lines), Winners(d),
+                       first);
     std::printf("%-8s lines %8d  cells %lld  peak memory added: run %lld kB, floor %lld kB\n", engine, lines, cells,
                 (long long)runPeak, (long long)floorPeak);
     bench::Report(QStringLiteral("%1 winnings run %2 lines").arg(engine).arg(lines), r, 1.3);

@@ -66,10 +66,11 @@ void FillRound(int rows)
     ScopedConnection open;
     TransactionScope tx(*g_pConnection);
     Statement st(*g_pConnection, QStringLiteral("insert into cuttrans(trandt,sqorder,digit,supno,uamnt,lamnt,tamnt) "
-                                                "values(%1,1,?,?,?,?,?)").arg(theApp.m_strTrandt));
+                                                "values(%1,1,?,?,?,?,?)")
+                                     .arg(theApp.m_strTrandt));
     for (int i = 0; i < rows; ++i)
-        st.Execute({QStringLiteral("%1").arg(i % 100000, 5, 10, QLatin1Char('0')), 1 + i / 100000, 100 + i % 50,
-                    i % 30, i % 20});
+        st.Execute({QStringLiteral("%1").arg(i % 100000, 5, 10, QLatin1Char('0')), 1 + i / 100000, 100 + i % 50, i % 30,
+                    i % 20});
     tx.Commit();
 }
 
@@ -106,7 +107,8 @@ int main(int argc, char** argv)
     const QString xlsx = dir.filePath(QStringLiteral("bets.xlsx"));
     {
         XlsFile x;
-        x.Sheet(kBetImportSheet).Row(0, {QStringLiteral("เลข"), QStringLiteral("บน"), QStringLiteral("ล่าง"), QStringLiteral("โต๊ด")});
+        x.Sheet(kBetImportSheet)
+            .Row(0, {QStringLiteral("เลข"), QStringLiteral("บน"), QStringLiteral("ล่าง"), QStringLiteral("โต๊ด")});
         SpreadsheetBook book;
         SpreadsheetSheet* s = book.AddSheet(kBetImportSheet);
         for (int i = 1; i <= lines; ++i) {
@@ -138,10 +140,12 @@ int main(int argc, char** argv)
     }
     const QString ours = dir.filePath(QStringLiteral("round.xlsx"));
     const QString raw = dir.filePath(QStringLiteral("raw.xlsx"));
-    const QString floorSql = QStringLiteral("select digit,uamnt,lamnt,tamnt from cuttrans where trandt='%1' and sqorder=1 "
-                                            "order by %2(digit),digit")
-                                 .arg(bench::kDrawDate.toString(Qt::ISODate),
-                                      engine == TestDb::Sqlite ? QStringLiteral("length") : QStringLiteral("char_length"));
+    const QString floorSql =
+        QStringLiteral(
+            "select digit,uamnt,lamnt,tamnt from cuttrans where trandt='%1' and sqorder=1 "
+            "order by %2(digit),digit")
+            .arg(bench::kDrawDate.toString(Qt::ISODate),
+                 engine == TestDb::Sqlite ? QStringLiteral("length") : QStringLiteral("char_length"));
     const XlsxWriterApi* x = Xlsx();
     // One row of the sheet as the floor writes it.
     struct Sheet {
@@ -202,14 +206,16 @@ int main(int argc, char** argv)
     bench::Ratio r;
     {
         ScopedConnection open;
-        r = bench::Pairs(5, [&] { WriteLayOffSheet(ours, 1); }, floor);
+        r = bench::Pairs(
+            5, [&] { WriteLayOffSheet(ours, 1); }, floor);
     }
     if (stmt)
         sqlite3_finalize(stmt);
     // Every cell the floor wrote reads the same in the program's file.
     XlsxProbe mine, theirs;
     if (!mine.Open(ours) || !theirs.Open(raw)) {
-        std::fprintf(stderr, "cannot read the sheets back: %s %s\n", qPrintable(mine.Error()), qPrintable(theirs.Error()));
+        std::fprintf(stderr, "cannot read the sheets back: %s %s\n", qPrintable(mine.Error()),
+                     qPrintable(theirs.Error()));
         return 1;
     }
     bench::Digest a, b;
@@ -231,7 +237,8 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("connecting (apart, not in the ratio): %lld ms\n", (long long)connectMs);
-    bench::Report(QStringLiteral("%1 lay-off export %2 rows").arg(engine == TestDb::Sqlite ? "sqlite" : "firebird").arg(rows),
-                  r, 1.3);
+    bench::Report(
+        QStringLiteral("%1 lay-off export %2 rows").arg(engine == TestDb::Sqlite ? "sqlite" : "firebird").arg(rows), r,
+        1.3);
     return 0;
 }

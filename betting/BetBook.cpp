@@ -242,12 +242,12 @@ BetAmounts Stored(const BetAmounts& a, bool whole)
 
 std::optional<BetAmounts> BetBook::AddRow(const BetLine& line, bool wholeAmounts)
 {
-    const int rows = Run(StInsertTrans,
-                         QStringLiteral("Insert Into Trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,"
-                                        "poyno) Values(%s,?,?,?,?,?,?,?,?,?)"),
-                         {m_oprno, line.key.cusno, line.key.sqorder, line.digit,
-                          Amount(line.amounts.upper, wholeAmounts), Amount(line.amounts.lower, wholeAmounts),
-                          Amount(line.amounts.tod, wholeAmounts), line.flag, line.key.poyno});
+    const int rows = Run(
+        StInsertTrans,
+        QStringLiteral("Insert Into Trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,"
+                       "poyno) Values(%s,?,?,?,?,?,?,?,?,?)"),
+        {m_oprno, line.key.cusno, line.key.sqorder, line.digit, Amount(line.amounts.upper, wholeAmounts),
+         Amount(line.amounts.lower, wholeAmounts), Amount(line.amounts.tod, wholeAmounts), line.flag, line.key.poyno});
     if (rows != 1)
         return std::nullopt;
     return Stored(line.amounts, wholeAmounts);
@@ -313,11 +313,12 @@ bool BetBook::Update(const BetLine& line)
         const std::optional<BetLine> old = Find(line.key);
         if (!old)
             return;
-        const int rows = Run(StUpdateTrans,
-                             QStringLiteral("Update Trans Set digit = ?, amnt1 = ?, amnt2 = ?, amnt3 = ?, flag = ? "
-                                            "Where trandt = %s and oprno = ? and sqorder = ? and cusno = ? and poyno = ?"),
-                             {line.digit, stored.upper, stored.lower, stored.tod, line.flag, line.key.oprno,
-                              line.key.sqorder, line.key.cusno, line.key.poyno});
+        const int rows =
+            Run(StUpdateTrans,
+                QStringLiteral("Update Trans Set digit = ?, amnt1 = ?, amnt2 = ?, amnt3 = ?, flag = ? "
+                               "Where trandt = %s and oprno = ? and sqorder = ? and cusno = ? and poyno = ?"),
+                {line.digit, stored.upper, stored.lower, stored.tod, line.flag, line.key.oprno, line.key.sqorder,
+                 line.key.cusno, line.key.poyno});
         if (rows != 1)
             return;
         found = true;
@@ -355,9 +356,9 @@ int BetBook::RemoveSlip(int cusno, int poyno)
         removed = 0;
         std::vector<BetLineKey> keys;
         Recordset rs;
-        rs.Open(Trandt(QStringLiteral("select oprno,sqorder from trans where trandt=%s and cusno=? and poyno=?"),
-                       m_trandt),
-                {cusno, poyno}, &m_connection);
+        rs.Open(
+            Trandt(QStringLiteral("select oprno,sqorder from trans where trandt=%s and cusno=? and poyno=?"), m_trandt),
+            {cusno, poyno}, &m_connection);
         while (!rs.IsEOF()) {
             keys.push_back({GetFieldString(rs, 0), cusno, poyno, rs.Field(1).value.toInt()});
             rs.MoveNext();

@@ -25,8 +25,7 @@ public:
 class SqlBetLineBooker : public BetLineBooker {
 public:
     SqlBetLineBooker();
-    void Book(int cusno, int poyno, int sqorder, const QString& digit, double upper, double lower,
-              double tod) override;
+    void Book(int cusno, int poyno, int sqorder, const QString& digit, double upper, double lower, double tod) override;
     void Finish() override;
 
 private:

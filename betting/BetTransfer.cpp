@@ -46,11 +46,13 @@ int SendToMaster(Connection& master, const QString& masterTrandt, Connection& lo
     {
         Recordset rs;
         rs.Open(QStringLiteral("Select trandt,oprno,cusno,digit,amnt1,amnt2,amnt3,flag,poyno,sqorder From trans "
-                               "where trandt = %1 and oprno = ? order by sqorder").arg(localTrandt),
+                               "where trandt = %1 and oprno = ? order by sqorder")
+                    .arg(localTrandt),
                 {oprno}, &local);
         for (; !rs.IsEOF(); rs.MoveNext())
             lines.push_back({GetFieldLong(rs, 2), GetFieldLong(rs, 9), GetFieldLong(rs, 7), GetFieldLong(rs, 8),
-                             GetFieldString(rs, 3), GetFieldDouble(rs, 4), GetFieldDouble(rs, 5), GetFieldDouble(rs, 6)});
+                             GetFieldString(rs, 3), GetFieldDouble(rs, 4), GetFieldDouble(rs, 5),
+                             GetFieldDouble(rs, 6)});
     }
     if (lines.empty())
         return 0;
@@ -64,15 +66,18 @@ int SendToMaster(Connection& master, const QString& masterTrandt, Connection& lo
             if (!rs.IsEOF())
                 next = rs.Field(0).value.toInt() + 1;
         }
-        Statement insert(master, QStringLiteral("Insert Into Trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
-                                                "Values(%1,?,?,?,?,?,?,?,?,?)").arg(masterTrandt));
+        Statement insert(
+            master, QStringLiteral("Insert Into Trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
+                                   "Values(%1,?,?,?,?,?,?,?,?,?)")
+                        .arg(masterTrandt));
         for (const Line& l : lines)
             insert.Execute({oprno, l.cusno, next++, l.digit, l.amnt1, l.amnt2, l.amnt3, l.flag, l.poyno});
         tx.Commit();
     }
     // Only what went: a line booked here meanwhile stays for the next transfer.
     Statement remove(local, QStringLiteral("delete from trans where trandt = %1 and oprno = ? and sqorder = ? and "
-                                           "cusno = ? and poyno = ?").arg(localTrandt));
+                                           "cusno = ? and poyno = ?")
+                                .arg(localTrandt));
     for (const Line& l : lines)
         remove.Execute({oprno, l.sqorder, l.cusno, l.poyno});
     localTx.Commit();
@@ -89,9 +94,10 @@ int RebuildSumTran(const QString& trandt)
     std::vector<Sum> sums;
     {
         Recordset rs;
-        rs.Open(QStringLiteral("SELECT DIGIT,SUM(AMNT1),SUM(AMNT2),SUM(AMNT3) FROM TRANS WHERE TRANDT=%1 GROUP BY DIGIT")
-                    .arg(trandt),
-                g_pConnection);
+        rs.Open(
+            QStringLiteral("SELECT DIGIT,SUM(AMNT1),SUM(AMNT2),SUM(AMNT3) FROM TRANS WHERE TRANDT=%1 GROUP BY DIGIT")
+                .arg(trandt),
+            g_pConnection);
         for (; !rs.IsEOF(); rs.MoveNext())
             sums.push_back({GetFieldString(rs, 0), GetFieldFloat(rs, 1), GetFieldFloat(rs, 2), GetFieldFloat(rs, 3)});
     }

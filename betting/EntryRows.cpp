@@ -18,16 +18,36 @@ double SplitAmounts(int format, const QString& t1, const QString& t2, const QStr
 {
     const double f1 = AmountValue(t1), f2 = AmountValue(t2), f3 = AmountValue(t3);
     switch (format) {
-    case 0: out = {f1, f3, f2}; break;
-    case 1: out = {f1, f2, f3}; break;
-    case 2: out = {f1, 0, f2}; break;
-    case 3: out = {f1, f2, 0}; break;
-    case 5: out = {0, f1, 0}; break;
-    case 6: out = {0, 0, f1}; break;
-    case 7: out = {f1, 0, f1}; break;
-    case 8: out = {f1, f1, 0}; break;
-    case 14: out = {0, f1, f2}; break;
-    default: out = {f1, 0, 0}; break;
+    case 0:
+        out = {f1, f3, f2};
+        break;
+    case 1:
+        out = {f1, f2, f3};
+        break;
+    case 2:
+        out = {f1, 0, f2};
+        break;
+    case 3:
+        out = {f1, f2, 0};
+        break;
+    case 5:
+        out = {0, f1, 0};
+        break;
+    case 6:
+        out = {0, 0, f1};
+        break;
+    case 7:
+        out = {f1, 0, f1};
+        break;
+    case 8:
+        out = {f1, f1, 0};
+        break;
+    case 14:
+        out = {0, f1, f2};
+        break;
+    default:
+        out = {f1, 0, 0};
+        break;
     }
     return out.Sum();
 }
@@ -66,13 +86,19 @@ EntryPlan PlanEntry(int format, const QString& digit, const QString& f1, const Q
         else
             row(digit, {A, 0, A}, position, f1, dash, f1);
         break;
-    case 3: row(digit, {A, B, 0}, position, f1, f2, dash); break;
-    case 5: row(digit, {0, A, 0}, position, dash, f1, dash); break;
+    case 3:
+        row(digit, {A, B, 0}, position, f1, f2, dash);
+        break;
+    case 5:
+        row(digit, {0, A, 0}, position, dash, f1, dash);
+        break;
     case 6:
         plan.todField = 1;
         row(digit, {0, 0, A}, position, dash, dash, f1);
         break;
-    case 8: row(digit, {A, A, 0}, position, f1, f1, dash); break;
+    case 8:
+        row(digit, {A, A, 0}, position, f1, f1, dash);
+        break;
     case 9:
     case 10:
     case 11:
@@ -101,8 +127,12 @@ EntryPlan PlanEntry(int format, const QString& digit, const QString& f1, const Q
         }
         break;
     }
-    case 14: row(digit, {0, A, B}, position, dash, f1, f2); break;
-    default: row(digit, {A, 0, 0}, position, f1, dash, dash); break;
+    case 14:
+        row(digit, {0, A, B}, position, dash, f1, f2);
+        break;
+    default:
+        row(digit, {A, 0, 0}, position, f1, dash, dash);
+        break;
     }
     return plan;
 }

@@ -121,9 +121,10 @@ QString RestrictedDigitsRefusal(const QString& digits)
     // numbers nobody meant; a separator is taken for a list of numbers.
     for (const QChar c : digits)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return QStringLiteral("ช่องนี้ใส่ได้เฉพาะตัวเลข 0 ถึง 9 ติดกัน ไม่ต้องเว้นวรรคหรือคั่นด้วยเครื่องหมายใด ๆ\n"
-                                  "ตัวเลขแต่ละตัวถูกอั้นแยกกัน เช่น 57 หมายถึงทุกเลขที่มีเลข 5 หรือเลข 7 "
-                                  "จะถูกตีออกทั้งหมด");
+            return QStringLiteral(
+                "ช่องนี้ใส่ได้เฉพาะตัวเลข 0 ถึง 9 ติดกัน ไม่ต้องเว้นวรรคหรือคั่นด้วยเครื่องหมายใด ๆ\n"
+                "ตัวเลขแต่ละตัวถูกอั้นแยกกัน เช่น 57 หมายถึงทุกเลขที่มีเลข 5 หรือเลข 7 "
+                "จะถูกตีออกทั้งหมด");
     return {};
 }
 

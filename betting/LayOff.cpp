@@ -29,12 +29,8 @@ double Rounded(double value, const char* format)
 int ExcessKindOf(int numberLength, int amount)
 {
     static const int kinds[6][3] = {
-        {-1, -1, -1},
-        {KeepRnu, KeepRnl, -1},
-        {KeepTwu, KeepTwl, KeepTwt},
-        {KeepThu, KeepThl, KeepTht},
-        {-1, -1, KeepTht},
-        {-1, -1, KeepTht},
+        {-1, -1, -1},      {KeepRnu, KeepRnl, -1}, {KeepTwu, KeepTwl, KeepTwt}, {KeepThu, KeepThl, KeepTht},
+        {-1, -1, KeepTht}, {-1, -1, KeepTht},
     };
     if (numberLength < 1 || numberLength > 5 || amount < 0 || amount > 2)
         return -1;
@@ -93,11 +89,11 @@ std::vector<ExcessRow> BuildExcessList(Connection& connection, const QString& tr
     }
     const QString length = options.pattern > 0 ? QStringLiteral(" and len(digit)=%1 ").arg(options.pattern) : QString();
     // The digit breaks ties so that both engines give the same order.
-    const QString sql =
-        QStringLiteral("Select digit, uamnt,lamnt,tamnt, cuamnt,clamnt,ctamnt From sumtran Where trandt=%1%2"
-                       " and ((uamnt+lamnt+tamnt) > 0) %3 or ((digit in (select n.digit from numlimit n where "
-                       "n.ltyp=4 and n.trandt=%1)) and (trandt=%1)) Order by (uamnt+lamnt+tamnt) desc, digit")
-            .arg(trandt, length, restricted);
+    const QString sql = QStringLiteral(
+                            "Select digit, uamnt,lamnt,tamnt, cuamnt,clamnt,ctamnt From sumtran Where trandt=%1%2"
+                            " and ((uamnt+lamnt+tamnt) > 0) %3 or ((digit in (select n.digit from numlimit n where "
+                            "n.ltyp=4 and n.trandt=%1)) and (trandt=%1)) Order by (uamnt+lamnt+tamnt) desc, digit")
+                            .arg(trandt, length, restricted);
 
     std::vector<ExcessRow> rows;
     rows.reserve(1110);
@@ -206,8 +202,9 @@ int WriteCutRound(Connection& connection, const QString& trandt, std::vector<Exc
     insert.Add(values);
     insert.Flush();
     // The laid-off totals grow by the round's rows, all in one statement.
-    const QString ofRound = QStringLiteral("from cuttrans c where c.trandt=sumtran.trandt and c.sqorder=%1 and "
-                                           "c.digit=sumtran.digit")
+    const QString ofRound = QStringLiteral(
+                                "from cuttrans c where c.trandt=sumtran.trandt and c.sqorder=%1 and "
+                                "c.digit=sumtran.digit")
                                 .arg(round);
     connection.Execute(QStringLiteral("Update sumtran set cuamnt=cuamnt+(select c.uamnt %1),clamnt=clamnt+(select "
                                       "c.lamnt %1),ctamnt=ctamnt+(select c.tamnt %1) where trandt=%2 and digit in "

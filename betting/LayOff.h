@@ -41,7 +41,7 @@ std::vector<ExcessRow> BuildExcessList(Connection& connection, const QString& tr
 // One supplier slot of a lay-off.
 struct CutSlot {
     int supno = 0;
-    int share = 0;               // percent
+    int share = 0;                // percent
     QString caps[KeepKindCount];  // cap texts as typed: "500", "10%", empty
 };
 

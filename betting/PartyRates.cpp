@@ -93,8 +93,7 @@ bool PartyHasField(PartyKind kind, int field)
 {
     if (kind == PartyKind::Customer)
         return field >= 0 && field < PfCount;
-    return field == PfName || (field >= PfPct && field < PfPct + 8)
-        || (field >= PfPay && field < PfPay + 8);
+    return field == PfName || (field >= PfPct && field < PfPct + 8) || (field >= PfPay && field < PfPay + 8);
 }
 
 QString DefaultPercentText(int kind)
@@ -138,8 +137,8 @@ QString PartySelect(PartyKind kind, int s)
             sql += QString::asprintf("(pct%d%d),", s, k);
         for (const char* name : kKindNames)
             sql += QString::asprintf("%s%d,", name, s);
-        sql += QString::asprintf("(pct%d9),(pct%d10),four%d,five%d,gtwu%d,gtwl%d from customer order by cusno",
-                                 s, s, s, s, s, s);
+        sql += QString::asprintf("(pct%d9),(pct%d10),four%d,five%d,gtwu%d,gtwl%d from customer order by cusno", s, s, s,
+                                 s, s, s);
         return sql;
     }
     QString sql = QStringLiteral("select supno,supname");
@@ -172,23 +171,26 @@ void LoadPartyRow(PartyKind kind, Recordset& rs, int* number, PartyTexts* texts)
 QString PartyFieldLabel(int field)
 {
     static const char* const pct[10] = {
-        "ค่านายหน้าสามตัว บน", "ค่านายหน้าสามตัว ล่าง", "ค่านายหน้าสามตัว โต๊ด",
-        "ค่านายหน้าสองตัว บน", "ค่านายหน้าสองตัว ล่าง", "ค่านายหน้าสองตัว โต๊ด",
-        "ค่านายหน้าเลขวิ่ง บน", "ค่านายหน้าเลขวิ่ง ล่าง", "ค่านายหน้าสี่ตัว", "ค่านายหน้าห้าตัว"};
-    static const char* const pay[8] = {
-        "เงินรางวัลสามตัว บน", "เงินรางวัลสามตัว ล่าง", "เงินรางวัลสามตัว โต๊ด",
-        "เงินรางวัลสองตัว บน", "เงินรางวัลสองตัว ล่าง", "เงินรางวัลสองตัว โต๊ด",
-        "เงินรางวัลเลขวิ่ง บน", "เงินรางวัลเลขวิ่ง ล่าง"};
+        "ค่านายหน้าสามตัว บน",  "ค่านายหน้าสามตัว ล่าง", "ค่านายหน้าสามตัว โต๊ด", "ค่านายหน้าสองตัว บน", "ค่านายหน้าสองตัว ล่าง",
+        "ค่านายหน้าสองตัว โต๊ด", "ค่านายหน้าเลขวิ่ง บน",  "ค่านายหน้าเลขวิ่ง ล่าง", "ค่านายหน้าสี่ตัว",      "ค่านายหน้าห้าตัว"};
+    static const char* const pay[8] = {"เงินรางวัลสามตัว บน", "เงินรางวัลสามตัว ล่าง", "เงินรางวัลสามตัว โต๊ด",
+                                       "เงินรางวัลสองตัว บน", "เงินรางวัลสองตัว ล่าง", "เงินรางวัลสองตัว โต๊ด",
+                                       "เงินรางวัลเลขวิ่ง บน", "เงินรางวัลเลขวิ่ง ล่าง"};
     if (IsPercentField(field))
         return QString::fromUtf8(pct[field - PfPct]);
     if (field >= PfPay && field < PfPay + 8)
         return QString::fromUtf8(pay[field - PfPay]);
     switch (field) {
-    case PfName: return QStringLiteral("ชื่อ");
-    case PfFour: return QStringLiteral("เงินรางวัลสี่ตัว");
-    case PfFive: return QStringLiteral("เงินรางวัลห้าตัว");
-    case PfGtwu: return QStringLiteral("สองตัวชุดละ/บาท บน");
-    case PfGtwl: return QStringLiteral("สองตัวชุดละ/บาท ล่าง");
+    case PfName:
+        return QStringLiteral("ชื่อ");
+    case PfFour:
+        return QStringLiteral("เงินรางวัลสี่ตัว");
+    case PfFive:
+        return QStringLiteral("เงินรางวัลห้าตัว");
+    case PfGtwu:
+        return QStringLiteral("สองตัวชุดละ/บาท บน");
+    case PfGtwl:
+        return QStringLiteral("สองตัวชุดละ/บาท ล่าง");
     }
     return QString();
 }
@@ -200,8 +202,7 @@ bool CheckPartyTexts(PartyKind kind, const PartyTexts& texts, int* badField, QSt
         if (badField)
             *badField = PfName;
         if (message)
-            *message = kind == PartyKind::Customer ? QStringLiteral("กรุณาป้อนชื่อยี่ปั๊ว")
-                                                   : QStringLiteral("กรุณาป้อนชื่อเจ้ามือ");
+            *message = kind == PartyKind::Customer ? QStringLiteral("กรุณาป้อนชื่อยี่ปั๊ว") : QStringLiteral("กรุณาป้อนชื่อเจ้ามือ");
         return false;
     }
     for (int field = PfPct; field < PfCount; ++field) {
@@ -215,8 +216,8 @@ bool CheckPartyTexts(PartyKind kind, const PartyTexts& texts, int* badField, QSt
                 fault = QStringLiteral("กรุณาป้อน") + label;
         } else if (text.startsWith(QLatin1Char('-'))) {
             // A negative rate would be stored, and read back as a huge one.
-            fault = label + (IsPercentField(field) ? QStringLiteral(" ต้องอยู่ระหว่าง 0 ถึง 100")
-                                                   : QStringLiteral(" ต้องไม่ติดลบ"));
+            fault = label
+                    + (IsPercentField(field) ? QStringLiteral(" ต้องอยู่ระหว่าง 0 ถึง 100") : QStringLiteral(" ต้องไม่ติดลบ"));
         } else if (IsWholeField(field) && !IsWhole(text)) {
             fault = label + QStringLiteral(" ไม่ถูกต้อง กรุณาป้อนเป็นจำนวนเต็ม");
         } else if (!IsWholeField(field) && (!IsDecimal(text) || !HasAtMostTwoDecimals(text))) {
@@ -258,10 +259,10 @@ PartyStatement PartyInsert(PartyKind kind, int number, const PartyTexts& t)
     PartyStatement st;
     if (customer)
         st.sql = QStringLiteral("Insert Into Customer (") + kCustomerColumns + QStringLiteral(" ) values (")
-               + values.join(QLatin1Char(',')) + QStringLiteral(") ");
+                 + values.join(QLatin1Char(',')) + QStringLiteral(") ");
     else
         st.sql = QStringLiteral("Insert Into Supplier (") + kSupplierColumns + QStringLiteral(") values (")
-               + values.join(QLatin1Char(',')) + QStringLiteral(")");
+                 + values.join(QLatin1Char(',')) + QStringLiteral(")");
     st.params << t[PfName];
     return st;
 }
@@ -276,10 +277,9 @@ PartyStatement PartyUpdate(PartyKind kind, int s, int number, const PartyTexts& 
     for (int k = 0; k < 8; ++k)
         sql += QString::asprintf(",%s%d=%d", kKindNames[k], s, WholeValue(t[PfPay + k]));
     if (customer) {
-        sql += QString::asprintf(", pct%d9=%s,pct%d10=%s,four%d=%d,five%d=%d,gtwu%d=%s,gtwl%d=%s",
-                                 s, qPrintable(Fraction(t, 8)), s, qPrintable(Fraction(t, 9)),
-                                 s, WholeValue(t[PfFour]), s, WholeValue(t[PfFive]),
-                                 s, qPrintable(TwoDecimalsText(t[PfGtwu].trimmed().toDouble())),
+        sql += QString::asprintf(", pct%d9=%s,pct%d10=%s,four%d=%d,five%d=%d,gtwu%d=%s,gtwl%d=%s", s,
+                                 qPrintable(Fraction(t, 8)), s, qPrintable(Fraction(t, 9)), s, WholeValue(t[PfFour]), s,
+                                 WholeValue(t[PfFive]), s, qPrintable(TwoDecimalsText(t[PfGtwu].trimmed().toDouble())),
                                  s, qPrintable(TwoDecimalsText(t[PfGtwl].trimmed().toDouble())));
         sql += QString::asprintf(" where cusno = %u", static_cast<unsigned>(number));
     } else {
@@ -304,8 +304,8 @@ QString StatementWithValues(const QString& sql, const QVariantList& params)
         if (v.isNull())
             out += QStringLiteral("NULL");
         else if (v.typeId() == QMetaType::QString)
-            out += QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''"))
-                 + QLatin1Char('\'');
+            out +=
+                QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
         else
             out += v.toString();
     }
@@ -331,7 +331,8 @@ QString PartyDeleteRefusal(PartyKind kind, int number, Connection& connection)
         const char* column;
         bool payment;
     };
-    static const Use customerUses[] = {{"trans", "cusno", false}, {"winner", "cusno", false}, {"custpay", "cusno", true}};
+    static const Use customerUses[] = {
+        {"trans", "cusno", false}, {"winner", "cusno", false}, {"custpay", "cusno", true}};
     // cutwinner keeps the supplier's number in its cusno column.
     static const Use supplierUses[] = {
         {"cuttrans", "supno", false}, {"cutwinner", "cusno", false}, {"custpay", "cusno", true}};

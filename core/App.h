@@ -17,14 +17,14 @@ public:
     CKorval2App();
 
     // --- fields, in their declared order -------------------------------
-    QString m_strAppDir;             // program folder, ending in '/'
-    QString m_strRestrictedDigits;   // typed in while running, never stored
-    QString m_strConnection;         // connection string in use
-    int m_nRateSet = 1;              // rate set (column suffix of rates)
-    QString m_strTrandt;             // working draw date as SQL literal
-    QString m_strOprno;              // this computer's name (operator code)
-    QDateTime m_dtTrandt;            // working draw date, 00:00
-    int m_nDbKind = DbAccess;        // DatabaseKind
+    QString m_strAppDir;            // program folder, ending in '/'
+    QString m_strRestrictedDigits;  // typed in while running, never stored
+    QString m_strConnection;        // connection string in use
+    int m_nRateSet = 1;             // rate set (column suffix of rates)
+    QString m_strTrandt;            // working draw date as SQL literal
+    QString m_strOprno;             // this computer's name (operator code)
+    QDateTime m_dtTrandt;           // working draw date, 00:00
+    int m_nDbKind = DbAccess;       // DatabaseKind
 
     // --- settings file KORVAL.INI in m_strAppDir -----------------------
     QString IniPath() const;

@@ -11,8 +11,7 @@ void CKorval2App::OpenConnection()
     } catch (const DbError& e) {
         ShowDatabaseError(e, MB_OK);
     }
-    AppMessageBox(QStringLiteral("ไม่สามารถติดต่อเครื่องแม่ได้\nโปรแกรมจะใช้ฐานข้อมูลภายในเครื่อง"), QString(),
-                  MB_ICONEXCLAMATION);
+    AppMessageBox(QStringLiteral("ไม่สามารถติดต่อเครื่องแม่ได้\nโปรแกรมจะใช้ฐานข้อมูลภายในเครื่อง"), QString(), MB_ICONEXCLAMATION);
     try {
         m_strConnection = LocalFirebirdConnection();
         g_pConnection->Open(m_strConnection, QString(), QString());
@@ -85,5 +84,6 @@ QDateTime CKorval2App::QueryScalarDate(const QString& sql)
 
 int CKorval2App::GetMaxCutOrder()
 {
-    return QueryScalarLong(QStringLiteral("select distinct max(sqorder) from cuttrans where trandt=%1").arg(m_strTrandt));
+    return QueryScalarLong(
+        QStringLiteral("select distinct max(sqorder) from cuttrans where trandt=%1").arg(m_strTrandt));
 }

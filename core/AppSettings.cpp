@@ -53,9 +53,10 @@ bool CKorval2App::WriteIniValues(const QList<IniValue>& values)
 
 QString SettingsNotSavedText()
 {
-    return QStringLiteral("ไม่สามารถบันทึกค่าที่กำหนดลงในแฟ้ม %1 ได้\n"
-                          "กรุณาตรวจสอบว่าแฟ้มและโฟลเดอร์ของแฟ้มไม่ได้เป็นแบบอ่านอย่างเดียว "
-                          "และดิสก์ยังมีที่ว่าง แล้วลองใหม่อีกครั้ง")
+    return QStringLiteral(
+               "ไม่สามารถบันทึกค่าที่กำหนดลงในแฟ้ม %1 ได้\n"
+               "กรุณาตรวจสอบว่าแฟ้มและโฟลเดอร์ของแฟ้มไม่ได้เป็นแบบอ่านอย่างเดียว "
+               "และดิสก์ยังมีที่ว่าง แล้วลองใหม่อีกครั้ง")
         .arg(QDir::toNativeSeparators(theApp.IniPath()));
 }
 
@@ -92,15 +93,17 @@ QString CKorval2App::LocalFirebirdConnection() const
     QString password = LocalServerPassword();
     if (password.isEmpty())
         password = ReadIniString(QStringLiteral("database"), QStringLiteral("Password"), QString());
-    return QStringLiteral("Provider=SIBPROvider.2;Password=%1;User ID=korval;"
-                          "Data Source=localhost:korval;Persist Security Info=True")
+    return QStringLiteral(
+               "Provider=SIBPROvider.2;Password=%1;User ID=korval;"
+               "Data Source=localhost:korval;Persist Security Info=True")
         .arg(ConnectionValue(password));
 }
 
 QString CKorval2App::DefaultAccessConnection() const
 {
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;"
-                          "User ID=admin;Password=;Data Source=%1Korval.mdb")
+    return QStringLiteral(
+               "Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;"
+               "User ID=admin;Password=;Data Source=%1Korval.mdb")
         .arg(m_strAppDir);
 }
 

@@ -53,8 +53,8 @@ QString CdCopyFolder()
     const QString fromEnv = qEnvironmentVariable("KORVAL_CD_COPY_DIR");
     if (!fromEnv.isEmpty())
         return WithSlash(fromEnv);
-    return WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                     QStringLiteral("/korvala"));
+    return WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                     + QStringLiteral("/korvala"));
 }
 
 // The name of the file in the folder that matches without regard to case.
@@ -76,8 +76,7 @@ void MakeWritable(const QString& path)
 void CopyTree(const QString& from, const QString& to)
 {
     QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString source = it.next();
         const QString target = to + u'/' + QDir(from).relativeFilePath(source);
@@ -171,8 +170,7 @@ bool CKorval2App::StartupDatabase(const QString& programFolder)
                 m_strConnection = LocalFirebirdConnection();
                 g_pConnection->Open(m_strConnection);
             } catch (const DbError&) {
-                AppMessageBox(QStringLiteral("ไม่สามารถติดต่อฐานข้อมูลได้"), QStringLiteral("ผิดพลาด"),
-                              MB_ICONINFORMATION);
+                AppMessageBox(QStringLiteral("ไม่สามารถติดต่อฐานข้อมูลได้"), QStringLiteral("ผิดพลาด"), MB_ICONINFORMATION);
                 return false;
             }
             m_nDbKind = DbKindFromConnection(m_strConnection);
@@ -286,12 +284,12 @@ int TestTcpConnect(const QString& host, int port)
 {
     if (host.isEmpty() || port <= 0 || port > 65535)
         return 0;
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     const QByteArray name = host.toUtf8();
     if (host.front().isLetter()) {
-        addrinfo hints {};
+        addrinfo hints{};
         hints.ai_family = AF_INET;
         hints.ai_socktype = SOCK_STREAM;
         addrinfo* found = nullptr;
@@ -311,7 +309,7 @@ int TestTcpConnect(const QString& host, int port)
         connected = 1;
     } else if (errno == EINPROGRESS) {
         // A host that drops the packets would otherwise hold start-up for minutes.
-        pollfd poller {fd, POLLOUT, 0};
+        pollfd poller{fd, POLLOUT, 0};
         int ready;
         do
             ready = poll(&poller, 1, kConnectTimeoutMs);

@@ -15,12 +15,18 @@ template <typename Fraction>
 Commission CustomerCommission(int length, double upper, double lower, double tod, const Fraction* pct)
 {
     switch (length) {
-    case 1: return {upper * pct[6], lower * pct[7], 0};
-    case 2: return {upper * pct[3], lower * pct[4], tod * pct[5]};
-    case 3: return {upper * pct[0], lower * pct[1], tod * pct[2]};
-    case 4: return {upper * pct[8], 0, 0};
-    case 5: return {upper * pct[9], 0, 0};
-    default: return {};
+    case 1:
+        return {upper * pct[6], lower * pct[7], 0};
+    case 2:
+        return {upper * pct[3], lower * pct[4], tod * pct[5]};
+    case 3:
+        return {upper * pct[0], lower * pct[1], tod * pct[2]};
+    case 4:
+        return {upper * pct[8], 0, 0};
+    case 5:
+        return {upper * pct[9], 0, 0};
+    default:
+        return {};
     }
 }
 
@@ -31,11 +37,15 @@ template <typename Fraction>
 Commission SupplierCommission(int length, double upper, double lower, double tod, const Fraction* pct)
 {
     switch (length) {
-    case 1: return {upper * pct[6], lower * pct[7], 0};
-    case 2: return {upper * pct[3], lower * pct[4], tod * pct[5]};
+    case 1:
+        return {upper * pct[6], lower * pct[7], 0};
+    case 2:
+        return {upper * pct[3], lower * pct[4], tod * pct[5]};
     case 3:
     case 4:
-    case 5: return {upper * pct[0], lower * pct[1], tod * pct[2]};
-    default: return {};
+    case 5:
+        return {upper * pct[0], lower * pct[1], tod * pct[2]};
+    default:
+        return {};
     }
 }

@@ -92,8 +92,8 @@ QString ConnectionValue(const QString& value)
 
 QString OdbcValue(const QString& value)
 {
-    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{'))
-        && !value.contains(QLatin1Char('}')) && value.trimmed() == value)
+    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('{')) && !value.contains(QLatin1Char('}'))
+        && value.trimmed() == value)
         return value;
     QString quoted = value;
     quoted.replace(QLatin1String("}"), QLatin1String("}}"));

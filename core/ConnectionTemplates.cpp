@@ -23,19 +23,22 @@ QString BuildConnectionString(int kind, const QString& source, const QString& pa
     const QString password = ConnectionValue(passwordText);
     switch (kind) {
     case DbSqlServer:
-        return QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=korval;password=%1;"
-                              "Initial Catalog=korval;Data Source=%2;")
+        return QStringLiteral(
+                   "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=korval;password=%1;"
+                   "Initial Catalog=korval;Data Source=%2;")
             .arg(password, source);
     case DbOracle:
-        return QStringLiteral("Provider=MSDAORA.1;Persist Security Info=False;User ID=korval;Password=%1;"
-                              "Data Source=%2;")
+        return QStringLiteral(
+                   "Provider=MSDAORA.1;Persist Security Info=False;User ID=korval;Password=%1;"
+                   "Data Source=%2;")
             .arg(password, source);
     case DbFirebird:
         return QStringLiteral("Provider=SIBPROvider.2;Password=%1;User ID=korval;Data Source=%2:korval;")
             .arg(password, source);
     default:
-        return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;User ID=admin;"
-                              "Password=;Data Source=%1;")
+        return QStringLiteral(
+                   "Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;User ID=admin;"
+                   "Password=;Data Source=%1;")
             .arg(source);
     }
 }
@@ -43,8 +46,8 @@ QString BuildConnectionString(int kind, const QString& source, const QString& pa
 bool IsSafeDataSource(const QString& source)
 {
     for (const QChar c : source) {
-        if (c == QLatin1Char(';') || c == QLatin1Char('\n') || c == QLatin1Char('\r')
-            || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        if (c == QLatin1Char(';') || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
             return false;
     }
     return true;

@@ -5,8 +5,8 @@
 #include <QString>
 
 struct ConnectionChoice {
-    int kind = 0;     // DatabaseKind
-    QString source;   // file path or host with its letters kept (a Firebird host upper-cased)
+    int kind = 0;    // DatabaseKind
+    QString source;  // file path or host with its letters kept (a Firebird host upper-cased)
 };
 
 // Kind by provider name (matched without regard to case) and the "data

@@ -43,8 +43,12 @@ QString NextConnectionName()
 
 DbError::Reason ReasonOf(const QString& text)
 {
-    static const char* const conflicts[] = {"update conflicts with concurrent update", "deadlock", "lock conflict",
-                                            "lock time-out", "database is locked", "database table is locked"};
+    static const char* const conflicts[] = {"update conflicts with concurrent update",
+                                            "deadlock",
+                                            "lock conflict",
+                                            "lock time-out",
+                                            "database is locked",
+                                            "database table is locked"};
     static const char* const duplicates[] = {"violation of PRIMARY or UNIQUE KEY", "UNIQUE constraint failed",
                                              "attempt to store duplicate value"};
     for (const char* c : conflicts)
@@ -279,9 +283,17 @@ constexpr int kLockTimeoutSeconds = 10;
 
 // Read committed, newest committed version, wait for a lock at most
 // kLockTimeoutSeconds.
-const char kWriteTpb[] = {isc_tpb_version3, isc_tpb_write,        isc_tpb_read_committed, isc_tpb_rec_version,
-                          isc_tpb_wait,     isc_tpb_lock_timeout, 4,
-                          kLockTimeoutSeconds, 0, 0, 0};
+const char kWriteTpb[] = {isc_tpb_version3,
+                          isc_tpb_write,
+                          isc_tpb_read_committed,
+                          isc_tpb_rec_version,
+                          isc_tpb_wait,
+                          isc_tpb_lock_timeout,
+                          4,
+                          kLockTimeoutSeconds,
+                          0,
+                          0,
+                          0};
 struct FbStatus {
     ISC_STATUS_ARRAY v = {};
     bool Failed() const { return v[0] == 1 && v[1] != 0; }
@@ -333,8 +345,8 @@ DbError FbError(const FbStatus& status, const char* what)
         text += QString::fromUtf8(buffer);
     }
     const ISC_LONG sqlcode = isc_sqlcode(status.v);
-    const DbError e = ErrorFrom(QSqlError(QString::fromLatin1(what), text, QSqlError::StatementError,
-                                          QString::number(sqlcode)));
+    const DbError e =
+        ErrorFrom(QSqlError(QString::fromLatin1(what), text, QSqlError::StatementError, QString::number(sqlcode)));
     return DbError(e.Description(), e.ErrorMessage(), FbReason(status.v));
 }
 
@@ -548,8 +560,8 @@ struct FbStatement {
                 break;
             }
             default: {
-                const QByteArray text = value.typeId() == QMetaType::QByteArray ? value.toByteArray()
-                                                                                : value.toString().toUtf8();
+                const QByteArray text =
+                    value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
                 const short length = short(std::min<qsizetype>(text.size(), 32765));
                 data = QByteArray(reinterpret_cast<const char*>(&length), sizeof length) + text.left(length);
                 var.sqltype = SQL_VARYING | 1;
@@ -601,7 +613,7 @@ struct FbStatement {
             const int value = int(isc_vax_integer(p, length));
             p += length;
             const bool counts = kind == isc_info_req_insert_count || kind == isc_info_req_update_count
-                || kind == isc_info_req_delete_count;
+                                || kind == isc_info_req_delete_count;
             if (counts)
                 total = std::max(total, 0) + value;
         }
@@ -734,18 +746,18 @@ struct FbStatement {
 
 // One statement prepared on a connection, run again with new values.
 struct Prepared {
-    QString text;                       // as sent to the engine
-    sqlite3_stmt* stmt = nullptr;       // file database
-    std::unique_ptr<FbStatement> fb;    // Firebird
-    std::unique_ptr<QSqlQuery> query;   // ODBC
+    QString text;                      // as sent to the engine
+    sqlite3_stmt* stmt = nullptr;      // file database
+    std::unique_ptr<FbStatement> fb;   // Firebird
+    std::unique_ptr<QSqlQuery> query;  // ODBC
     Columns columns;
     bool cached = false;
     int placeholders = 0;
     // A successful run touches exactly one row (a Firebird insert of one
     // row of values): no need to ask the server how many.
     bool touchesOneRow = false;
-    bool busy = false;   // a recordset is reading through it
-    bool valid = true;   // false once its connection let it go
+    bool busy = false;  // a recordset is reading through it
+    bool valid = true;  // false once its connection let it go
 
     // Called before the statement is let go, so a recordset still on one
     // of its rows keeps that row.
@@ -922,7 +934,7 @@ struct Connection::Impl {
     bool inTransaction = false;
     sqlite3* sqlite = nullptr;
     isc_db_handle fbDb = 0;
-    isc_tr_handle fbTrans = 0;  // BeginTrans on Firebird
+    isc_tr_handle fbTrans = 0;              // BeginTrans on Firebird
     isc_tr_handle* prepareTrans = nullptr;  // where a new text is prepared
     // Prepared statements by the text the caller gave.
     QHash<QString, PreparedPtr> cache;
@@ -937,9 +949,10 @@ struct Connection::Impl {
         // without a connection tells why instead of a bare error.
         if (!open)
             throw DbError(lastOpenFailure.isEmpty() ? kClosedText : kClosedText + u'\n' + lastOpenFailure,
-                          lastOpenFailure.isEmpty() ? QStringLiteral("ยังไม่ได้เปิดการติดต่อฐานข้อมูล")
-                                                    : QStringLiteral("ไม่สามารถติดต่อฐานข้อมูลได้ ตรวจสอบเครื่องแม่และการติดต่อฐานข้อมูลแล้วลองใหม่: ")
-                                                          + lastOpenFailure.simplified());
+                          lastOpenFailure.isEmpty()
+                              ? QStringLiteral("ยังไม่ได้เปิดการติดต่อฐานข้อมูล")
+                              : QStringLiteral("ไม่สามารถติดต่อฐานข้อมูลได้ ตรวจสอบเครื่องแม่และการติดต่อฐานข้อมูลแล้วลองใหม่: ")
+                                    + lastOpenFailure.simplified());
     }
     QString lastOpenFailure;
 
@@ -969,7 +982,7 @@ struct Connection::Impl {
     bool IsSqliteProcedure(const QString& sql, QString* procedure, QStringList* args) const
     {
         return engine == Engine::Sqlite && StartsWithWord(sql, QLatin1String("execute"))
-            && SqlRewrite::ParseExecuteProcedure(sql, procedure, args);
+               && SqlRewrite::ParseExecuteProcedure(sql, procedure, args);
     }
 
     PreparedPtr Prepare(const QString& sql);
@@ -1143,8 +1156,8 @@ PreparedPtr Connection::Impl::Prepare(const QString& sql)
         }
         p->columns = p->fb->Describe();
         p->touchesOneRow = StartsWithWord(sql, QLatin1String("insert"))
-            && sql.contains(QLatin1String("values"), Qt::CaseInsensitive)
-            && !sql.contains(QLatin1String("select"), Qt::CaseInsensitive);
+                           && sql.contains(QLatin1String("values"), Qt::CaseInsensitive)
+                           && !sql.contains(QLatin1String("select"), Qt::CaseInsensitive);
     } else {
         p->text = sql;
         p->query = std::make_unique<QSqlQuery>(Db());
@@ -2011,7 +2024,8 @@ struct Recordset::Impl {
     {
         const Row& row = Current();
         if (index < 0 || index >= int(row.values.size()))
-            throw DbError(QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."),
+            throw DbError(QStringLiteral(
+                              "Item cannot be found in the collection corresponding to the requested name or ordinal."),
                           kDatabaseError);
         if (row.live && !row.made[size_t(index)]) {
             Row& r = const_cast<Row&>(row);
@@ -2027,7 +2041,8 @@ struct Recordset::Impl {
     {
         const Row& row = Current();
         if (index < 0 || index >= int(row.values.size()))
-            throw DbError(QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."),
+            throw DbError(QStringLiteral(
+                              "Item cannot be found in the collection corresponding to the requested name or ordinal."),
                           kDatabaseError);
         if (row.live && !row.made[size_t(index)])
             return stream->Peek(size_t(index));
@@ -2230,14 +2245,16 @@ void Recordset::Delete()
         }
     }
     if (conditions.isEmpty())
-        throw DbError(QStringLiteral("The current row cannot be deleted: no column of table %1 is selected.").arg(table),
-                      kDatabaseError);
+        throw DbError(
+            QStringLiteral("The current row cannot be deleted: no column of table %1 is selected.").arg(table),
+            kDatabaseError);
     const QString where = conditions.join(QLatin1String(" and "));
     QString sql;
     if (engine == Engine::Sqlite) {
         QString quoted = table;
         quoted = QLatin1Char('"') + quoted.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
-        sql = QStringLiteral("delete from %1 where rowid in (select rowid from %1 where %2 limit 1)").arg(quoted, where);
+        sql =
+            QStringLiteral("delete from %1 where rowid in (select rowid from %1 where %2 limit 1)").arg(quoted, where);
     } else if (engine == Engine::Firebird) {
         sql = QStringLiteral("delete from %1 where %2 rows 1").arg(table, where);
     } else {
@@ -2245,8 +2262,10 @@ void Recordset::Delete()
     }
     const int affected = c->Execute(sql, values);
     if (affected < 1)
-        throw DbError(QStringLiteral("Row cannot be located for updating. Some values may have been changed since it was last read."),
-                      kDatabaseError);
+        throw DbError(
+            QStringLiteral(
+                "Row cannot be located for updating. Some values may have been changed since it was last read."),
+            kDatabaseError);
     d->rows[size_t(d->pos)].deleted = true;
 }
 
@@ -2260,8 +2279,9 @@ QString Recordset::FieldName(int index) const
 {
     d->RequireOpen();
     if (index < 0 || index >= d->names.size())
-        throw DbError(QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."),
-                      kDatabaseError);
+        throw DbError(
+            QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."),
+            kDatabaseError);
     return d->names.at(index);
 }
 

@@ -6,9 +6,8 @@
 const QStringList& DrawDataTables()
 {
     static const QStringList tables = {
-        QStringLiteral("cuttrans"), QStringLiteral("cutwinner"), QStringLiteral("limit"),
-        QStringLiteral("rewprof"),  QStringLiteral("summary"),   QStringLiteral("sumtran"),
-        QStringLiteral("trans"),    QStringLiteral("winner"),
+        QStringLiteral("cuttrans"), QStringLiteral("cutwinner"), QStringLiteral("limit"), QStringLiteral("rewprof"),
+        QStringLiteral("summary"),  QStringLiteral("sumtran"),   QStringLiteral("trans"), QStringLiteral("winner"),
     };
     return tables;
 }
@@ -29,8 +28,7 @@ QString DrawDatesQuery(const QString& workingDateLiteral)
         .arg(workingDateLiteral);
 }
 
-void ListDrawDates(const QString& workingDateLiteral, int kind,
-                   const std::function<void(const DrawDateRow&)>& addRow)
+void ListDrawDates(const QString& workingDateLiteral, int kind, const std::function<void(const DrawDateRow&)>& addRow)
 {
     Recordset rs;
     rs.Open(DrawDatesQuery(workingDateLiteral), g_pConnection, CursorType::ForwardOnly);

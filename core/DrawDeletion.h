@@ -28,8 +28,7 @@ QString DrawDatesQuery(const QString& workingDateLiteral);
 
 // Reads the dates on g_pConnection and hands each row on as it is read.
 // A database error reaches the caller after the rows read before it.
-void ListDrawDates(const QString& workingDateLiteral, int kind,
-                   const std::function<void(const DrawDateRow&)>& addRow);
+void ListDrawDates(const QString& workingDateLiteral, int kind, const std::function<void(const DrawDateRow&)>& addRow);
 
 // One "delete from <table> where trandt=<literal>" per table, in order.
 QStringList DrawDeleteStatements(const QString& dateLiteral);

@@ -54,7 +54,10 @@ const Cp874Table& Table()
 
 const int kMaxValueLength = 255;
 
-bool IsBlank(QChar c) { return c.unicode() <= ' '; }
+bool IsBlank(QChar c)
+{
+    return c.unicode() <= ' ';
+}
 
 // "[name]" with optional blanks around; the name runs to the last ']'.
 bool ParseSection(const QString& line, QString* name)
@@ -241,8 +244,9 @@ bool IniFile::Check(QString* error) const
     if (!file.open(QIODevice::ReadOnly) || file.read(kMaxFileBytes + 1).size() <= kMaxFileBytes)
         return true;
     if (error)
-        *error = QStringLiteral("แฟ้มค่าที่กำหนด %1 มีขนาดเกิน %2 ไบต์ ซึ่งไม่ใช่แฟ้มค่าที่กำหนดของโปรแกรม "
-                                "โปรแกรมจึงไม่อ่านแฟ้มนี้\nกรุณานำแฟ้มสำรองมาใช้แทน หรือลบแฟ้มนี้แล้วกำหนดค่าใหม่")
+        *error = QStringLiteral(
+                     "แฟ้มค่าที่กำหนด %1 มีขนาดเกิน %2 ไบต์ ซึ่งไม่ใช่แฟ้มค่าที่กำหนดของโปรแกรม "
+                     "โปรแกรมจึงไม่อ่านแฟ้มนี้\nกรุณานำแฟ้มสำรองมาใช้แทน หรือลบแฟ้มนี้แล้วกำหนดค่าใหม่")
                      .arg(QDir::toNativeSeparators(m_path))
                      .arg(kMaxFileBytes);
     return false;
@@ -253,8 +257,7 @@ QString IniFile::ReadString(const QString& section, const QString& key, const QS
     QString value;
     if (!Lookup(m_path, section, key, &value))
         value = def;
-    else if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
-             value.back() == value.front())
+    else if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
         value = value.mid(1, value.size() - 2);
     return value.left(kMaxValueLength);
 }

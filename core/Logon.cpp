@@ -80,8 +80,7 @@ bool IsBuiltinPair(const QString& user, const QString& password)
 void Rehash(const QString& user, const QString& password)
 {
     try {
-        g_pConnection->Execute(QStringLiteral("Update Opr Set passwd=? where oprno=?"),
-                               {HashPassword(password), user});
+        g_pConnection->Execute(QStringLiteral("Update Opr Set passwd=? where oprno=?"), {HashPassword(password), user});
     } catch (const DbError& e) {
         qWarning().noquote() << "operator password not rehashed:" << e.Description();
     } catch (const PasswordHashError& e) {
@@ -167,8 +166,9 @@ LogonOutcome CreateFirstOperator(const QString& typedUser, const QString& typedP
 
     LogonOutcome exists;
     exists.result = LogonResult::OperatorsExist;
-    exists.message = QStringLiteral("มีผู้ใช้ในระบบแล้ว\n"
-                                    "กรุณาเข้าสู่ระบบด้วยชื่อผู้ใช้และรหัสผ่านที่ได้รับ");
+    exists.message = QStringLiteral(
+        "มีผู้ใช้ในระบบแล้ว\n"
+        "กรุณาเข้าสู่ระบบด้วยชื่อผู้ใช้และรหัสผ่านที่ได้รับ");
     exists.caption = kWarning;
     exists.type = MB_OK | MB_ICONINFORMATION;
     try {

@@ -48,8 +48,9 @@ bool OperatorNameTaken(const QString& user, const QString& loadedAs)
 
 QString OperatorNameTakenMessage(const QString& user)
 {
-    return QStringLiteral("มีผู้ใช้ชื่อ \"%1\" อยู่แล้ว (ชื่อที่ต่างกันเพียงตัวพิมพ์เล็กหรือใหญ่ถือเป็นชื่อเดียวกัน)\n"
-                          "กรุณาใช้ชื่ออื่น หรือแก้ไขรายการของผู้ใช้เดิมแทน")
+    return QStringLiteral(
+               "มีผู้ใช้ชื่อ \"%1\" อยู่แล้ว (ชื่อที่ต่างกันเพียงตัวพิมพ์เล็กหรือใหญ่ถือเป็นชื่อเดียวกัน)\n"
+               "กรุณาใช้ชื่ออื่น หรือแก้ไขรายการของผู้ใช้เดิมแทน")
         .arg(user);
 }
 
@@ -62,6 +63,7 @@ QString OperatorNameRefusal(const QString& user)
 
 QString PasswordHashFailedMessage()
 {
-    return QStringLiteral("ไม่สามารถเข้ารหัสรหัสผ่านได้ เนื่องจากหน่วยความจำของเครื่องไม่พอ\n"
-                          "ไม่มีสิ่งใดถูกบันทึก กรุณาปิดโปรแกรมอื่นแล้วลองใหม่อีกครั้ง");
+    return QStringLiteral(
+        "ไม่สามารถเข้ารหัสรหัสผ่านได้ เนื่องจากหน่วยความจำของเครื่องไม่พอ\n"
+        "ไม่มีสิ่งใดถูกบันทึก กรุณาปิดโปรแกรมอื่นแล้วลองใหม่อีกครั้ง");
 }

@@ -35,8 +35,7 @@ bool ConstantTimeEqual(const QByteArray& a, const QByteArray& b)
 
 bool IsArgon2id(const QString& stored)
 {
-    return stored.startsWith(QLatin1String(crypto_pwhash_argon2id_STRPREFIX))
-        && stored.size() < crypto_pwhash_STRBYTES;
+    return stored.startsWith(QLatin1String(crypto_pwhash_argon2id_STRPREFIX)) && stored.size() < crypto_pwhash_STRBYTES;
 }
 
 struct Pbkdf2Hash {
@@ -54,10 +53,8 @@ bool ParsePbkdf2(const QString& stored, Pbkdf2Hash* out)
     const int iterations = parts[1].toInt(&ok);
     if (!ok || iterations < 1 || iterations > kMaxPbkdf2Iterations)
         return false;
-    const auto salt = QByteArray::fromBase64Encoding(parts[2].toLatin1(),
-                                                     QByteArray::AbortOnBase64DecodingErrors);
-    const auto key = QByteArray::fromBase64Encoding(parts[3].toLatin1(),
-                                                    QByteArray::AbortOnBase64DecodingErrors);
+    const auto salt = QByteArray::fromBase64Encoding(parts[2].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto key = QByteArray::fromBase64Encoding(parts[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!salt || !key || salt.decoded.isEmpty() || key.decoded.isEmpty())
         return false;
     if (out) {
@@ -75,8 +72,7 @@ QString HashPassword(const QString& plain)
         throw PasswordHashError("libsodium could not be initialised");
     const QByteArray utf8 = plain.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()), kOpsLimit,
-                          kMemLimit)
+    if (crypto_pwhash_str(out, utf8.constData(), static_cast<unsigned long long>(utf8.size()), kOpsLimit, kMemLimit)
         != 0)
         throw PasswordHashError("not enough memory to hash the password");
     return QString::fromLatin1(out);
@@ -105,7 +101,7 @@ bool VerifyPassword(const QString& plain, const QString& stored)
         const QByteArray text = stored.toLatin1();
         return crypto_pwhash_str_verify(text.constData(), utf8.constData(),
                                         static_cast<unsigned long long>(utf8.size()))
-            == 0;
+               == 0;
     }
     Pbkdf2Hash hash;
     if (ParsePbkdf2(stored, &hash))

@@ -67,8 +67,8 @@ public:
         add(isc_dpb_password, password.toUtf8().left(255));
         add(isc_dpb_lc_ctype, "UTF8");
         const QByteArray path = hostAndPath.toUtf8();
-        return isc_attach_database(status, short(path.size()), path.constData(), &m_db, short(dpb.size()),
-                                   dpb.data()) == 0;
+        return isc_attach_database(status, short(path.size()), path.constData(), &m_db, short(dpb.size()), dpb.data())
+               == 0;
     }
 
     // Runs one statement in a transaction of its own and commits it.
@@ -230,9 +230,8 @@ void CreateFirebirdDatabase(const QString& hostAndPath, const QString& user, con
     {
         ISC_STATUS_ARRAY status;
         isc_tr_handle tr = 0;
-        const QByteArray create = "CREATE DATABASE " + Quoted(hostAndPath) + " USER " + Quoted(user)
-                                  + " PASSWORD " + Quoted(password)
-                                  + " PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8";
+        const QByteArray create = "CREATE DATABASE " + Quoted(hostAndPath) + " USER " + Quoted(user) + " PASSWORD "
+                                  + Quoted(password) + " PAGE_SIZE 8192 DEFAULT CHARACTER SET UTF8";
         if (isc_dsql_execute_immediate(status, attachment.Handle(), &tr, 0, create.constData(), SQL_DIALECT_V6,
                                        nullptr))
             Fail(StatusText(status));

@@ -108,8 +108,8 @@ bool IsAnyWord(const Token& t, std::initializer_list<const char*> words)
 // Keywords that end the table list of a FROM clause at its own depth.
 bool EndsFromList(const Token& t)
 {
-    return IsAnyWord(t, {"WHERE", "GROUP", "ORDER", "HAVING", "UNION", "EXCEPT", "INTERSECT", "ON", "USING",
-                         "WINDOW", "SET", "VALUES", "SELECT", "LIMIT", "ROWS", "PLAN"});
+    return IsAnyWord(t, {"WHERE", "GROUP", "ORDER", "HAVING", "UNION", "EXCEPT", "INTERSECT", "ON", "USING", "WINDOW",
+                         "SET", "VALUES", "SELECT", "LIMIT", "ROWS", "PLAN"});
 }
 
 bool IsJoinWord(const Token& t)
@@ -124,8 +124,8 @@ QString QuoteLimitTable(const QString& sql)
     if (!sql.contains(QLatin1String("limit"), Qt::CaseInsensitive))
         return sql;
     const std::vector<Token> toks = Lex(sql);
-    std::vector<int> quoteAt;    // token indexes to quote
-    std::vector<int> fromDepths; // paren depths of the FROM lists open now
+    std::vector<int> quoteAt;     // token indexes to quote
+    std::vector<int> fromDepths;  // paren depths of the FROM lists open now
     int depth = 0;
     for (size_t k = 0; k < toks.size(); ++k) {
         const Token& t = toks[k];
@@ -144,8 +144,8 @@ QString QuoteLimitTable(const QString& sql)
             bool table = false;
             if (k > 0) {
                 const Token& p = toks[k - 1];
-                table = IsWord(p, "FROM") || IsWord(p, "INTO") || IsWord(p, "UPDATE")
-                    || IsWord(p, "JOIN") || IsWord(p, "TABLE") || (IsPunct(p, ',') && inFromList);
+                table = IsWord(p, "FROM") || IsWord(p, "INTO") || IsWord(p, "UPDATE") || IsWord(p, "JOIN")
+                        || IsWord(p, "TABLE") || (IsPunct(p, ',') && inFromList);
             }
             if (k + 1 < toks.size() && IsPunct(toks[k + 1], '.'))
                 table = true;
@@ -266,8 +266,8 @@ QString SingleTableOf(const QString& sql)
     if (j < toks.size() && IsPunct(toks[j], '('))
         return {};
     // optional alias
-    if (j < toks.size() && (toks[j].kind == Tok::Word || toks[j].kind == Tok::QuotedName)
-        && !EndsFromList(toks[j]) && !IsJoinWord(toks[j]) && !IsWord(toks[j], "FOR")) {
+    if (j < toks.size() && (toks[j].kind == Tok::Word || toks[j].kind == Tok::QuotedName) && !EndsFromList(toks[j])
+        && !IsJoinWord(toks[j]) && !IsWord(toks[j], "FOR")) {
         if (IsWord(toks[j], "AS"))
             ++j;
         ++j;

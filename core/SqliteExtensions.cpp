@@ -115,7 +115,8 @@ const ProcedureTable kBuyData = {
     "buydata",
     "CREATE TABLE x(poyno INTEGER, digit VARCHAR(5), bon DOUBLE PRECISION, lang DOUBLE PRECISION, "
     "tod DOUBLE PRECISION, p_trandt HIDDEN, p_cusno HIDDEN)",
-    5, 2,
+    5,
+    2,
     "SELECT t.poyno, t.digit,"
     " t.amnt1 * (1 - COALESCE(CASE LENGTH(t.digit) WHEN 1 THEN c.pct17 WHEN 2 THEN c.pct14"
     "   WHEN 3 THEN c.pct11 WHEN 4 THEN c.pct19 ELSE c.pct110 END, 0)),"
@@ -134,7 +135,8 @@ const ProcedureTable kPlCut = {
     "plcut",
     "CREATE TABLE x(digit VARCHAR(5), uamnt DOUBLE PRECISION, tamnt DOUBLE PRECISION, "
     "p_trandt HIDDEN, p_keepu HIDDEN, p_keept HIDDEN)",
-    3, 3,
+    3,
+    3,
     "SELECT t.digit,"
     " MAX(COALESCE(SUM(t.amnt1), 0) - ?2, 0.0),"
     " MAX(COALESCE(SUM(t.amnt3), 0) - ?3, 0.0)"

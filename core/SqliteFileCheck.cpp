@@ -31,8 +31,9 @@ QString SqliteQuickCheck(sqlite3* db)
 
 QString DamagedFileText(const QString& path)
 {
-    return QStringLiteral("ไฟล์ฐานข้อมูล %1 เสียหาย โปรแกรมจะไม่ใช้ไฟล์นี้\n"
-                          "กรุณานำสำเนาล่าสุดของไฟล์นี้มาใช้แทน แล้วเปิดโปรแกรมใหม่")
+    return QStringLiteral(
+               "ไฟล์ฐานข้อมูล %1 เสียหาย โปรแกรมจะไม่ใช้ไฟล์นี้\n"
+               "กรุณานำสำเนาล่าสุดของไฟล์นี้มาใช้แทน แล้วเปิดโปรแกรมใหม่")
         .arg(QDir::toNativeSeparators(path));
 }
 
@@ -48,8 +49,7 @@ void CheckSqliteFile(sqlite3* db, const QString& path)
     }
     const QString problem = SqliteQuickCheck(db);
     if (!problem.isEmpty())
-        throw DbError(DamagedFileText(path) + QStringLiteral("\n(") + problem + u')',
-                      QStringLiteral("ฐานข้อมูลเสียหาย"));
+        throw DbError(DamagedFileText(path) + QStringLiteral("\n(") + problem + u')', QStringLiteral("ฐานข้อมูลเสียหาย"));
     QMutexLocker lock(&mutex);
     sound.insert(key);
 }

@@ -31,8 +31,9 @@ QString UnreadableCell(const SpreadsheetSheet& sheet, int row, int col)
 {
     switch (sheet.CellKind(row, col)) {
     case SpreadsheetCell::UnknownResult:
-        return QStringLiteral("แถวที่ %1 คอลัมน์ %2 (เซลล์ %3): เป็นสูตรที่ไฟล์ไม่ได้เก็บผลลัพธ์ที่เป็นตัวเลขไว้ จึงไม่รู้ค่า "
-                              "กรุณาเปิดไฟล์ในโปรแกรมตารางคำนวณแล้วบันทึกไฟล์เป็น .xlsx ก่อนนำเข้า")
+        return QStringLiteral(
+                   "แถวที่ %1 คอลัมน์ %2 (เซลล์ %3): เป็นสูตรที่ไฟล์ไม่ได้เก็บผลลัพธ์ที่เป็นตัวเลขไว้ จึงไม่รู้ค่า "
+                   "กรุณาเปิดไฟล์ในโปรแกรมตารางคำนวณแล้วบันทึกไฟล์เป็น .xlsx ก่อนนำเข้า")
             .arg(row + 1)
             .arg(ColumnName(col), CellName(row, col));
     case SpreadsheetCell::NotANumber:
@@ -97,8 +98,8 @@ void ReadInto(const QString& path, BetImportFile& file)
                              .arg(sheet->BadReferenceRow() + 1)
                              .arg(sheet->BadReference());
         else
-            file.error = QStringLiteral("ไฟล์นี้มีแถวที่ \"%1\" ซึ่งเกินขนาดของแผ่นงาน ไฟล์นี้อาจเสีย จึงไม่ได้นำเข้า")
-                             .arg(sheet->BadReference());
+            file.error =
+                QStringLiteral("ไฟล์นี้มีแถวที่ \"%1\" ซึ่งเกินขนาดของแผ่นงาน ไฟล์นี้อาจเสีย จึงไม่ได้นำเข้า").arg(sheet->BadReference());
         return;
     }
     static const QString columns[3] = {QStringLiteral("บน"), QStringLiteral("ล่าง"), QStringLiteral("โต๊ด")};

@@ -8,9 +8,9 @@ class SpreadsheetFormat;
 
 struct ExportStyles {
     SpreadsheetFont *f14, *f18, *f16;
-    SpreadsheetFormat* amount;        // 14 pt, right, centred vertically, "#,###;[red](#,###)"
-    SpreadsheetFormat* title;         // 18 pt, centred vertically
-    SpreadsheetFormat* heading;       // 16 pt, centred vertically
+    SpreadsheetFormat* amount;   // 14 pt, right, centred vertically, "#,###;[red](#,###)"
+    SpreadsheetFormat* title;    // 18 pt, centred vertically
+    SpreadsheetFormat* heading;  // 16 pt, centred vertically
     SpreadsheetFormat* headingRight;
     SpreadsheetFormat* headingCentre;
 };

@@ -28,11 +28,13 @@ FrontThreeQuery FrontThreeStatements(const QString& trandt, int dbKind, quint32 
         q.main = QStringLiteral(
                      "SELECT CASE WHEN (SUM(AMNT1) - ?) > 0 THEN (SUM(AMNT1) - ?) ELSE 0 END SUMUAMNT,CASE WHEN "
                      "(SUM(AMNT3) - ?) > 0 THEN (SUM(AMNT3) - ?) ELSE 0 END SUMTAMNT FROM  TRANS WHERE FLAG=1 AND "
-                     "LEN(DIGIT)=3 AND TRANDT = %1 GROUP BY TRANDT,FLAG,LEN(DIGIT)").arg(trandt);
+                     "LEN(DIGIT)=3 AND TRANDT = %1 GROUP BY TRANDT,FLAG,LEN(DIGIT)")
+                     .arg(trandt);
         q.detail = QStringLiteral(
                        "SELECT DIGIT,CASE WHEN (SUM(AMNT1) - ?) > 0 THEN (SUM(AMNT1) - ?) ELSE 0 END UAMNT,CASE WHEN "
                        "(SUM(AMNT3) - ?) > 0 THEN (SUM(AMNT3) - ?) ELSE 0 END TAMNT FROM  TRANS WHERE FLAG=1 AND "
-                       "LEN(DIGIT)=3 AND TRANDT = %1 GROUP BY DIGIT,TRANDT,FLAG,LEN(DIGIT)").arg(trandt);
+                       "LEN(DIGIT)=3 AND TRANDT = %1 GROUP BY DIGIT,TRANDT,FLAG,LEN(DIGIT)")
+                       .arg(trandt);
         q.mainParams = q.detailParams = {u, u, t, t};
     } else {
         q.main = QStringLiteral("SELECT SUM(UAMNT) SUMUAMNT,SUM(TAMNT) SUMTAMNT FROM PLCUT(%1,?,?)").arg(trandt);

@@ -33,13 +33,15 @@ QString NumberSummarySql(const QString& trandt, int length, int sort)
         break;
     }
     if (length != 0)
-        return QStringLiteral("Select digit, uamnt,lamnt,tamnt, cuamnt,clamnt,ctamnt From sumtran Where trandt=%1 and "
-                              "len(digit)=%2  and (uamnt+lamnt+tamnt) > 0 Order by %3 len(digit) asc,digit asc")
+        return QStringLiteral(
+                   "Select digit, uamnt,lamnt,tamnt, cuamnt,clamnt,ctamnt From sumtran Where trandt=%1 and "
+                   "len(digit)=%2  and (uamnt+lamnt+tamnt) > 0 Order by %3 len(digit) asc,digit asc")
             .arg(trandt)
             .arg(length)
             .arg(prefix);
-    return QStringLiteral("Select digit, uamnt,lamnt,tamnt, cuamnt,clamnt,ctamnt From sumtran Where trandt=%1 and "
-                          "(uamnt+lamnt+tamnt) > 0 Order by %2 len(digit) asc,digit asc")
+    return QStringLiteral(
+               "Select digit, uamnt,lamnt,tamnt, cuamnt,clamnt,ctamnt From sumtran Where trandt=%1 and "
+               "(uamnt+lamnt+tamnt) > 0 Order by %2 len(digit) asc,digit asc")
         .arg(trandt, prefix);
 }
 

@@ -174,8 +174,8 @@ void CRep6::Fill(ReportRowBuffer& row)
 QString CRep9::OpeningStatement() const
 {
     return FormatSql(QStringLiteral("select distinct trans.cusno,customer.cusname from trans,customer where "
-                                 "trans.cusno=customer.cusno and trans.trandt=%s"),
-                  {theApp.m_strTrandt});
+                                    "trans.cusno=customer.cusno and trans.trandt=%s"),
+                     {theApp.m_strTrandt});
 }
 
 void CRep9::Fill(ReportRowBuffer& row)
@@ -215,7 +215,7 @@ void CRep9::Fill(ReportRowBuffer& row)
     }
     const double winnings = theApp.QueryScalarDouble(
         FormatSql(QStringLiteral("select sum(amnt1+amnt2+amnt3) from winner where trandt=%s and cusno=%d"),
-               {theApp.m_strTrandt, QString::number(cusno)}));
+                  {theApp.m_strTrandt, QString::number(cusno)}));
     row[1] = amount;
     row[2] = commission;
     row[3] = winnings;
@@ -230,9 +230,10 @@ bool CRep10::First(ReportRowBuffer& row)
     double v[9] = {};
     try {
         Recordset rs;
-        rs.Open(FormatSql(QStringLiteral("Select allamnt,allpct,cutamnt,cutpct,allwin,cutwin from summary where trandt=%s"),
-                       {theApp.m_strTrandt}),
-                g_pConnection, CursorType::ForwardOnly);
+        rs.Open(
+            FormatSql(QStringLiteral("Select allamnt,allpct,cutamnt,cutpct,allwin,cutwin from summary where trandt=%s"),
+                      {theApp.m_strTrandt}),
+            g_pConnection, CursorType::ForwardOnly);
         if (!rs.IsEOF())
             for (int i = 0; i < 6; ++i)
                 v[i] = GetFieldFloat(rs, i);
@@ -256,10 +257,10 @@ bool CRep10::First(ReportRowBuffer& row)
 QString CRep11::OpeningStatement() const
 {
     return FormatSql(QStringLiteral("select customer.cusname,len(trans.digit),sum(trans.amnt1),sum(trans.amnt2),"
-                                 "sum(trans.amnt3) from trans,customer where trans.cusno=customer.cusno and "
-                                 "trans.trandt=%s group by trans.cusno,customer.cusname,len(trans.digit) order by "
-                                 "trans.cusno,len(trans.digit) desc "),
-                  {theApp.m_strTrandt});
+                                    "sum(trans.amnt3) from trans,customer where trans.cusno=customer.cusno and "
+                                    "trans.trandt=%s group by trans.cusno,customer.cusname,len(trans.digit) order by "
+                                    "trans.cusno,len(trans.digit) desc "),
+                     {theApp.m_strTrandt});
 }
 
 void CRep11::Fill(ReportRowBuffer& row)

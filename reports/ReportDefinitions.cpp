@@ -40,16 +40,33 @@ const QList<ReportDefinition>& Definitions()
                         "TRANS.CUSNO=CUSTOMER.CUSNO WHERE TRANS.TRANDT = %s AND TRANS.CUSNO=%d GROUP BY "
                         "LEN(TRANS.DIGIT),TRANS.DIGIT,TRANS.CUSNO,CUSTOMER.CUSNAME")},
         {ID_SALES_NET_OF_CUT_REPORT, ID_SALES_NET_OF_CUT_REPORT, D::Xml, QStringLiteral("REPS011"), D::NoChooser,
-         QStringLiteral("SELECT LEN(DIGIT) LENDG, DIGIT, (UAMNT - CUAMNT) AS UAMNT, (LAMNT - CLAMNT) AS LAMNT, (TAMNT - "
-                        "CTAMNT) AS TAMNT FROM SUMTRAN WHERE TRANDT=%s")},
+         QStringLiteral(
+             "SELECT LEN(DIGIT) LENDG, DIGIT, (UAMNT - CUAMNT) AS UAMNT, (LAMNT - CLAMNT) AS LAMNT, (TAMNT - "
+             "CTAMNT) AS TAMNT FROM SUMTRAN WHERE TRANDT=%s")},
         {ID_CUSTOMER_PURCHASE_REPORT, ID_CUSTOMER_PURCHASE_REPORT, D::Xml, QStringLiteral("REP4"), D::WithAll,
          QStringLiteral("select customer.cusname,trans.digit,trans.poyno,trans.amnt1,trans.amnt2,trans.amnt3 from "
                         "trans,customer where trans.trandt=%s and customer.cusno=trans.cusno order by trans.poyno"),
          QStringLiteral("select customer.cusname,trans.digit,trans.poyno,trans.amnt1,trans.amnt2,trans.amnt3 from "
                         "trans,customer where trans.trandt=%s and customer.cusno=trans.cusno and trans.cusno=%d order "
                         "by trans.poyno")},
-        {ID_CUSTOMER_COMMISSION_REPORT, ID_CUSTOMER_COMMISSION_REPORT, D::DataWindow, QStringLiteral("Report\\rep5.wrp"), D::NoChooser, {}, {}, -1, 5},
-        {ID_SUPPLIER_COMMISSION_REPORT, ID_SUPPLIER_COMMISSION_REPORT, D::DataWindow, QStringLiteral("Report\\rep6.wrp"), D::NoChooser, {}, {}, -1, 6},
+        {ID_CUSTOMER_COMMISSION_REPORT,
+         ID_CUSTOMER_COMMISSION_REPORT,
+         D::DataWindow,
+         QStringLiteral("Report\\rep5.wrp"),
+         D::NoChooser,
+         {},
+         {},
+         -1,
+         5},
+        {ID_SUPPLIER_COMMISSION_REPORT,
+         ID_SUPPLIER_COMMISSION_REPORT,
+         D::DataWindow,
+         QStringLiteral("Report\\rep6.wrp"),
+         D::NoChooser,
+         {},
+         {},
+         -1,
+         6},
         {ID_WINNER_REPORT, ID_WINNER_REPORT, D::Statement, QStringLiteral("Report\\rep7.wrp"), D::NoChooser,
          QStringLiteral("select customer.cusname,winner.digit,sum(winner.uamnt),sum(winner.lamnt),sum(winner.tamnt),"
                         "sum(winner.amnt1),sum(winner.amnt2),sum(winner.amnt3) from customer,winner where "
@@ -69,9 +86,26 @@ const QList<ReportDefinition>& Definitions()
                         "supplier,cutwinner where supplier.supno=cutwinner.cusno and cutwinner.trandt = %s group by "
                         "supplier.supno,supplier.supname,cutwinner.digit order by "
                         "supplier.supno,(sum(cutwinner.amnt1)+sum(cutwinner.amnt2)+sum(cutwinner.amnt3)) desc")},
-        {ID_CUSTOMER_PROFIT_REPORT, ID_CUSTOMER_PROFIT_REPORT, D::DataWindow, QStringLiteral("Report\\rep9.wrp"), D::NoChooser, {}, {}, -1, 9},
-        {ID_PROFIT_SUMMARY_REPORT, ID_PROFIT_SUMMARY_REPORT, D::DataWindow, QStringLiteral("Report\\rep10.wrp"), D::NoChooser, {}, {}, -1, 10},
-        {ID_CUSTOMER_PROFIT_DETAIL_REPORT, ID_CUSTOMER_PROFIT_DETAIL_REPORT, D::Xml, QStringLiteral("REP9S"), D::NoChooser,
+        {ID_CUSTOMER_PROFIT_REPORT,
+         ID_CUSTOMER_PROFIT_REPORT,
+         D::DataWindow,
+         QStringLiteral("Report\\rep9.wrp"),
+         D::NoChooser,
+         {},
+         {},
+         -1,
+         9},
+        {ID_PROFIT_SUMMARY_REPORT,
+         ID_PROFIT_SUMMARY_REPORT,
+         D::DataWindow,
+         QStringLiteral("Report\\rep10.wrp"),
+         D::NoChooser,
+         {},
+         {},
+         -1,
+         10},
+        {ID_CUSTOMER_PROFIT_DETAIL_REPORT, ID_CUSTOMER_PROFIT_DETAIL_REPORT, D::Xml, QStringLiteral("REP9S"),
+         D::NoChooser,
          QStringLiteral("SELECT SUMCUST.CUSNO,CUSTOMER.CUSNAME,SUMCUST.AMNT,SUMCUST.AMNT_ALL,SUMCUST.AMNT_RUN,"
                         "SUMCUST.PCT,WINNER.POYNO,WINNER.DIGIT,WINNER.AMNT1,WINNER.AMNT2,WINNER.AMNT3 FROM "
                         "CUSTOMER,SUMCUST LEFT OUTER JOIN WINNER ON SUMCUST.CUSNO=WINNER.CUSNO  AND "
@@ -83,20 +117,42 @@ const QList<ReportDefinition>& Definitions()
                         "t.cusno,c.cusname,case char_length(t.digit) when 1 then c.pct17 when 2 then c.pct14 when 3 "
                         "then c.pct11 else c.pct19 end ,char_length(t.digit),t.trandt order by "
                         "t.cusno,char_length(t.digit) desc")},
-        {ID_CUSTOMER_PURCHASE_SUMMARY_REPORT, ID_CUSTOMER_PURCHASE_SUMMARY_REPORT, D::DataWindow, QStringLiteral("Report\\rep11.wrp"), D::NoChooser, {}, {}, -1, 11},
+        {ID_CUSTOMER_PURCHASE_SUMMARY_REPORT,
+         ID_CUSTOMER_PURCHASE_SUMMARY_REPORT,
+         D::DataWindow,
+         QStringLiteral("Report\\rep11.wrp"),
+         D::NoChooser,
+         {},
+         {},
+         -1,
+         11},
         {ID_PURCHASE_BY_SLIP_REPORT, ID_PURCHASE_BY_SLIP_REPORT, D::Xml, QStringLiteral("REP01E"), D::WithoutAll,
-         QStringLiteral("SELECT C.CUSNO AS CUSNO,C.CUSNAME AS CUSNAME,T.POYNO AS POYNO, SUM(AMNT1) AS BON,SUM(AMNT2) AS "
-                        "LNG,SUM(AMNT3) AS TOD FROM CUSTOMER C INNER JOIN TRANS T ON C.CUSNO=T.CUSNO where "
-                        "t.trandt=%s and c.cusno=%d GROUP BY C.CUSNO,C.CUSNAME,T.POYNO ORDER BY C.CUSNO,T.POYNO")},
-        {ID_NET_PURCHASE_REPORT, ID_NET_PURCHASE_REPORT, D::Statement, QStringLiteral("Report\\rep12.wrp"), D::WithoutAll, kR12, {}, 5, 0, true},
-        {ID_PURCHASE_SUMMARY_BY_SLIP_REPORT, ID_PURCHASE_SUMMARY_BY_SLIP_REPORT, D::Xml, QStringLiteral("REP01E"), D::WithAll,
-         QStringLiteral("SELECT C.CUSNO AS CUSNO,C.CUSNAME AS CUSNAME,T.POYNO AS POYNO, SUM(AMNT1) AS BON,SUM(AMNT2) AS "
-                        "LNG,SUM(AMNT3) AS TOD FROM CUSTOMER C INNER JOIN TRANS T ON C.CUSNO=T.CUSNO where "
-                        "t.trandt=%s GROUP BY C.CUSNO,C.CUSNAME,T.POYNO ORDER BY C.CUSNO,T.POYNO"),
-         QStringLiteral("SELECT C.CUSNO AS CUSNO,C.CUSNAME AS CUSNAME,T.POYNO AS POYNO, SUM(AMNT1) AS BON,SUM(AMNT2) AS "
-                        "LNG,SUM(AMNT3) AS TOD FROM CUSTOMER C INNER JOIN TRANS T ON C.CUSNO=T.CUSNO where "
-                        "t.trandt=%s and c.cusno=%d GROUP BY C.CUSNO,C.CUSNAME,T.POYNO ORDER BY C.CUSNO,T.POYNO")},
-        {ID_WINNER_BY_SLIP_REPORT, ID_WINNER_BY_SLIP_REPORT, D::Statement, QStringLiteral("Report\\rep14.wrp"), D::NoChooser,
+         QStringLiteral(
+             "SELECT C.CUSNO AS CUSNO,C.CUSNAME AS CUSNAME,T.POYNO AS POYNO, SUM(AMNT1) AS BON,SUM(AMNT2) AS "
+             "LNG,SUM(AMNT3) AS TOD FROM CUSTOMER C INNER JOIN TRANS T ON C.CUSNO=T.CUSNO where "
+             "t.trandt=%s and c.cusno=%d GROUP BY C.CUSNO,C.CUSNAME,T.POYNO ORDER BY C.CUSNO,T.POYNO")},
+        {ID_NET_PURCHASE_REPORT,
+         ID_NET_PURCHASE_REPORT,
+         D::Statement,
+         QStringLiteral("Report\\rep12.wrp"),
+         D::WithoutAll,
+         kR12,
+         {},
+         5,
+         0,
+         true},
+        {ID_PURCHASE_SUMMARY_BY_SLIP_REPORT, ID_PURCHASE_SUMMARY_BY_SLIP_REPORT, D::Xml, QStringLiteral("REP01E"),
+         D::WithAll,
+         QStringLiteral(
+             "SELECT C.CUSNO AS CUSNO,C.CUSNAME AS CUSNAME,T.POYNO AS POYNO, SUM(AMNT1) AS BON,SUM(AMNT2) AS "
+             "LNG,SUM(AMNT3) AS TOD FROM CUSTOMER C INNER JOIN TRANS T ON C.CUSNO=T.CUSNO where "
+             "t.trandt=%s GROUP BY C.CUSNO,C.CUSNAME,T.POYNO ORDER BY C.CUSNO,T.POYNO"),
+         QStringLiteral(
+             "SELECT C.CUSNO AS CUSNO,C.CUSNAME AS CUSNAME,T.POYNO AS POYNO, SUM(AMNT1) AS BON,SUM(AMNT2) AS "
+             "LNG,SUM(AMNT3) AS TOD FROM CUSTOMER C INNER JOIN TRANS T ON C.CUSNO=T.CUSNO where "
+             "t.trandt=%s and c.cusno=%d GROUP BY C.CUSNO,C.CUSNAME,T.POYNO ORDER BY C.CUSNO,T.POYNO")},
+        {ID_WINNER_BY_SLIP_REPORT, ID_WINNER_BY_SLIP_REPORT, D::Statement, QStringLiteral("Report\\rep14.wrp"),
+         D::NoChooser,
          QStringLiteral("select customer.cusname,winner.poyno,winner.digit,winner.uamnt,winner.lamnt,winner.tamnt,"
                         "winner.amnt1,winner.amnt2,winner.amnt3 from customer,winner where customer.cusno=winner.cusno "
                         "and winner.trandt = %s order by customer.cusno,winner.poyno ")},
@@ -117,20 +173,37 @@ const QList<ReportDefinition>& Definitions()
              "supno,w.sqorder,sum(w.amnt1+w.amnt2+w.amnt3) win from CUTWINNER w group by "
              "w.trandt,w.cusno,w.sqorder) b on a.trandt=b.trandt and a.supno=b.supno and a.sqorder=b.sqorder order "
              "by a.sqorder ")},
-        {ID_PURCHASE_TOTALS_REPORT, ID_PURCHASE_TOTALS_REPORT, D::Xml, QStringLiteral("REPS01"), D::NoChooser,
-         QStringLiteral("SELECT CUSTOMER.CUSNO CUSNO,CUSTOMER.CUSNAME CUSNAME,LEN(TRANS.DIGIT) LENDG,\tTRANS.DIGIT "
-                        "DIGIT,SUM(TRANS.AMNT1) UAMNT,SUM(TRANS.AMNT2) LAMNT, \tSUM(TRANS.AMNT3) TAMNT,CUSTOMER.GTWU%d "
-                        "GTWU,CUSTOMER.GTWL%d GTWL FROM CUSTOMER,TRANS WHERE CUSTOMER.CUSNO = TRANS.CUSNO AND\tTRANS.TRANDT "
-                        "= %s GROUP BY CUSTOMER.CUSNO,CUSTOMER.CUSNAME,LEN(TRANS.DIGIT),TRANS.DIGIT,CUSTOMER.GTWU%d,"
-                        "CUSTOMER.GTWL%d"),
-         {}, -1, 0, false, false},
-        {ID_PURCHASE_TOTALS_BY_SLIP_REPORT, ID_PURCHASE_TOTALS_BY_SLIP_REPORT, D::Xml, QStringLiteral("REPS02"), D::NoChooser,
+        {ID_PURCHASE_TOTALS_REPORT,
+         ID_PURCHASE_TOTALS_REPORT,
+         D::Xml,
+         QStringLiteral("REPS01"),
+         D::NoChooser,
+         QStringLiteral(
+             "SELECT CUSTOMER.CUSNO CUSNO,CUSTOMER.CUSNAME CUSNAME,LEN(TRANS.DIGIT) LENDG,\tTRANS.DIGIT "
+             "DIGIT,SUM(TRANS.AMNT1) UAMNT,SUM(TRANS.AMNT2) LAMNT, \tSUM(TRANS.AMNT3) TAMNT,CUSTOMER.GTWU%d "
+             "GTWU,CUSTOMER.GTWL%d GTWL FROM CUSTOMER,TRANS WHERE CUSTOMER.CUSNO = TRANS.CUSNO AND\tTRANS.TRANDT "
+             "= %s GROUP BY CUSTOMER.CUSNO,CUSTOMER.CUSNAME,LEN(TRANS.DIGIT),TRANS.DIGIT,CUSTOMER.GTWU%d,"
+             "CUSTOMER.GTWL%d"),
+         {},
+         -1,
+         0,
+         false,
+         false},
+        {ID_PURCHASE_TOTALS_BY_SLIP_REPORT,
+         ID_PURCHASE_TOTALS_BY_SLIP_REPORT,
+         D::Xml,
+         QStringLiteral("REPS02"),
+         D::NoChooser,
          QStringLiteral("SELECT CUSTOMER.CUSNO CUSNO,CUSTOMER.CUSNAME CUSNAME,TRANS.POYNO POYNO,LEN(TRANS.DIGIT) "
                         "LENDG,\tSUM(TRANS.AMNT1) UAMNT,SUM(TRANS.AMNT2) LAMNT, \tSUM(TRANS.AMNT3) "
                         "TAMNT,CUSTOMER.GTWU%d GTWU,CUSTOMER.GTWL%d GTWL FROM CUSTOMER,TRANS WHERE CUSTOMER.CUSNO = "
                         "TRANS.CUSNO AND\tTRANS.TRANDT = %s GROUP BY "
                         "CUSTOMER.CUSNO,CUSTOMER.CUSNAME,TRANS.POYNO,LEN(TRANS.DIGIT),CUSTOMER.GTWU%d,CUSTOMER.GTWL%d"),
-         {}, -1, 0, false, false},
+         {},
+         -1,
+         0,
+         false,
+         false},
     };
     return defs;
 }

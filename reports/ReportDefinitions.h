@@ -15,15 +15,15 @@ struct ReportDefinition {
     enum Engine { Statement, DataWindow, Xml };
     enum Chooser { NoChooser, WithAll, WithoutAll };
     int command;
-    int titleId;           // string-table text of the title
+    int titleId;  // string-table text of the title
     Engine engine;
-    QString source;        // template path, or report name in report/korv37.xml
+    QString source;  // template path, or report name in report/korv37.xml
     Chooser chooser = NoChooser;
     // {} lets a table row stop after its statement without a warning.
-    QString sql{};         // for all customers, or the only statement
-    QString sqlOne{};      // for one chosen customer, when it differs
+    QString sql{};     // for all customers, or the only statement
+    QString sqlOne{};  // for one chosen customer, when it differs
     int groupColumn = -1;
-    int dataWindow = 0;    // 5, 6, 9, 10 or 11
+    int dataWindow = 0;  // 5, 6, 9, 10 or 11
     bool headerIsCustomer = false;
     bool opensConnection = true;
 };

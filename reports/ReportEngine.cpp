@@ -70,8 +70,6 @@ QString FormatOpeningTime(const QDateTime& when)
     return QString::asprintf("%02d/%02d/%04d - %02d:%02d", d.day(), d.month(), d.year() + 543, t.hour(), t.minute());
 }
 
-
-
 QVariant ReportValue(const FieldValue& f)
 {
     switch (f.type) {
@@ -93,7 +91,6 @@ QVariant ReportValue(const FieldValue& f)
         return f.value;
     }
 }
-
 
 ReportDocument::ReportDocument()
 {
@@ -130,8 +127,8 @@ bool ReportDocument::Check(QString* error)
         return false;
     }
     // 64 bits hold every sum of 32-bit lengths.
-    const qint64 body = qint64(m_height) - m_template.top - m_template.bottom - m_template.headerHeight -
-                        m_template.footerHeight;
+    const qint64 body =
+        qint64(m_height) - m_template.top - m_template.bottom - m_template.headerHeight - m_template.footerHeight;
     if (m_template.detailHeight <= 0 || body < m_template.detailHeight) {
         if (error)
             *error = QStringLiteral("แบบรายงานใช้ไม่ได้: ความสูงของแถวรายการต้องมากกว่า 0 และไม่เกินพื้นที่ของหน้า");
@@ -242,7 +239,8 @@ QStringList ReportDocument::Row(int i) const
     return texts;
 }
 
-void ReportDocument::WriteSubtotal(const ReportRowBuffer& row, const std::array<double, ReportTemplate::kMaxEntries>& sums)
+void ReportDocument::WriteSubtotal(const ReportRowBuffer& row,
+                                   const std::array<double, ReportTemplate::kMaxEntries>& sums)
 {
     QVariantList cells;
     for (int i = 0; i < m_template.columns.size(); ++i) {
@@ -489,9 +487,10 @@ QList<ReportPageItem> ReportDocument::LayoutPage(int page) const
     if (!t.formMode) {
         const int h = t.titleFont.pixelSize();
         for (int i = 0; i < n; ++i)
-            items.append({ReportPageItem::Text,
-                          QRectF(double(ColumnLeft(i)), double(bodyTop - h - 40), double(ColumnWidth(i)), double(h + 40)),
-                          t.columns[i].title, t.columns[i].format, t.titleFont});
+            items.append(
+                {ReportPageItem::Text,
+                 QRectF(double(ColumnLeft(i)), double(bodyTop - h - 40), double(ColumnWidth(i)), double(h + 40)),
+                 t.columns[i].title, t.columns[i].format, t.titleFont});
     }
     const qint64 first = qint64(page - 1) * m_rowsPerPage;
     const qint64 last = std::min<qint64>(m_rows.size(), first + m_rowsPerPage);
@@ -501,17 +500,18 @@ QList<ReportPageItem> ReportDocument::LayoutPage(int page) const
         if (!t.formMode) {
             for (int i = 0; i < n; ++i)
                 items.append({ReportPageItem::Text,
-                              QRectF(double(ColumnLeft(i)), double(bodyTop + j * t.detailHeight), double(ColumnWidth(i)),
-                                     double(t.detailHeight)),
+                              QRectF(double(ColumnLeft(i)), double(bodyTop + j * t.detailHeight),
+                                     double(ColumnWidth(i)), double(t.detailHeight)),
                               cells.value(i), t.columns[i].format, t.columns[i].font});
         } else {
             // Every record of a page is drawn at the same place.
             AddTexts(items, t.recordTexts, page, t.left, bodyTop, false, true);
             for (int i = 0; i < n; ++i) {
                 const ReportColumn& c = t.columns[i];
-                items.append({ReportPageItem::Text,
-                              Between(qint64(t.left) + c.left, bodyTop + c.top, qint64(t.left) + c.right, bodyTop + c.bottom),
-                              cells.value(i), c.format, c.font});
+                items.append(
+                    {ReportPageItem::Text,
+                     Between(qint64(t.left) + c.left, bodyTop + c.top, qint64(t.left) + c.right, bodyTop + c.bottom),
+                     cells.value(i), c.format, c.font});
             }
         }
     }
@@ -563,8 +563,8 @@ void ReportDocument::DrawPage(QPainter& painter, int page, const QRectF& target)
                              QPointF(std::min(r.right(), reach.right()), r.top()));
             continue;
         }
-        if (item.text.isEmpty() || r.right() < reach.left() || r.left() > reach.right() || r.bottom() < reach.top() ||
-            r.top() > reach.bottom())
+        if (item.text.isEmpty() || r.right() < reach.left() || r.left() > reach.right() || r.bottom() < reach.top()
+            || r.top() > reach.bottom())
             continue;
         const QRectF box = r.intersected(reach);
         painter.save();

@@ -59,9 +59,9 @@ QString FormatOpeningTime(const QDateTime& when);
 struct ReportPageItem {
     enum Kind { Text, Line };
     Kind kind = Text;
-    QRectF rect;       // position and size; a line runs along the top edge
+    QRectF rect;  // position and size; a line runs along the top edge
     QString text;
-    int format = 0;    // the template's text-drawing flags
+    int format = 0;  // the template's text-drawing flags
     QFont font;
 };
 

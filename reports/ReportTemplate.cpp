@@ -30,7 +30,8 @@ bool ReadNumber(const QString& text, int* value)
         ++i;
     }
     const qint64 signedValue = negative ? -magnitude : magnitude;
-    const qint64 clamped = std::clamp<qint64>(signedValue, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    const qint64 clamped =
+        std::clamp<qint64>(signedValue, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     *value = int(clamped);
     return clamped == signedValue;
 }
@@ -107,7 +108,9 @@ public:
     {
         int value = 0;
         if (!ReadNumber(text, &value))
-            Refuse(QStringLiteral("ตัวเลข \"%1\" ในบรรทัดที่ %2 เกินขอบเขตของเลข 32 บิต").arg(text.trimmed().left(40)).arg(m_lineNo));
+            Refuse(QStringLiteral("ตัวเลข \"%1\" ในบรรทัดที่ %2 เกินขอบเขตของเลข 32 บิต")
+                       .arg(text.trimmed().left(40))
+                       .arg(m_lineNo));
         return value;
     }
     // Fields that hold numbers without being kept (an ordinal, a flag).

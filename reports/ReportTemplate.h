@@ -8,10 +8,10 @@
 #include <QStringList>
 
 struct ReportColumn {
-    QString fieldOrdinal;  // read as a decimal number when used
-    QString title;         // table mode
-    int width = 0;         // percent of the body width (table mode)
-    int format = 0;        // text-drawing flags (see ReportFormatToAlignment)
+    QString fieldOrdinal;                          // read as a decimal number when used
+    QString title;                                 // table mode
+    int width = 0;                                 // percent of the body width (table mode)
+    int format = 0;                                // text-drawing flags (see ReportFormatToAlignment)
     int left = 0, top = 0, right = 0, bottom = 0;  // form mode
     QFont font;
 };

@@ -24,7 +24,7 @@ QString SalesBySlipQuery(const QString& trandt)
 
 namespace {
 struct Slip {
-    QString name;  // only on the customer's first slip
+    QString name;              // only on the customer's first slip
     bool startsBlock = false;  // the customer's first slip, even with an empty name
     int poyno = 0;
     float amount[4] = {0, 0, 0, 0};
@@ -96,8 +96,10 @@ SalesBySlipResult ExportSalesBySlip(const QString& path)
     sheet->SetMerge(4, 5, 1, 1);
     sheet->WriteStr(4, 2, QStringLiteral("ใบที่"), headingCentre);
     sheet->SetMerge(4, 5, 2, 2);
-    const QString groups[4] = {QStringLiteral("วิ่ง"), QStringLiteral("สองตัว"), QStringLiteral("สามตัว"), QStringLiteral("พวง")};
-    const QString sub[4] = {QStringLiteral("ยอดขาย"), QStringLiteral("ส่วนลด"), QStringLiteral("หักลด"), QStringLiteral("รวม")};
+    const QString groups[4] = {QStringLiteral("วิ่ง"), QStringLiteral("สองตัว"), QStringLiteral("สามตัว"),
+                               QStringLiteral("พวง")};
+    const QString sub[4] = {QStringLiteral("ยอดขาย"), QStringLiteral("ส่วนลด"), QStringLiteral("หักลด"),
+                            QStringLiteral("รวม")};
     for (int g = 0; g < 4; ++g) {
         const int c = 3 + 4 * g;
         sheet->WriteStr(4, c, groups[g], headingCentre);
@@ -105,7 +107,8 @@ SalesBySlipResult ExportSalesBySlip(const QString& path)
         for (int k = 0; k < 4; ++k)
             sheet->WriteStr(5, c + k, sub[k], headingRight);
     }
-    const QString totals[4] = {QStringLiteral("รวม"), QStringLiteral("หักลด"), QStringLiteral("ถูก"), QStringLiteral("รวม")};
+    const QString totals[4] = {QStringLiteral("รวม"), QStringLiteral("หักลด"), QStringLiteral("ถูก"),
+                               QStringLiteral("รวม")};
     for (int k = 0; k < 4; ++k) {
         sheet->WriteStr(4, 19 + k, totals[k], headingRight);
         sheet->SetMerge(4, 5, 19 + k, 19 + k);
@@ -125,8 +128,10 @@ SalesBySlipResult ExportSalesBySlip(const QString& path)
             const int c = 3 + 4 * g;
             sheet->WriteNum(row, c, s.amount[g], amount);
             sheet->WriteNum(row, c + 1, s.rate[g], rate);
-            sheet->WriteFormula(row, c + 2, QStringLiteral("%1%2 * %3%2").arg(Col(c), QString::number(n), Col(c + 1)), amount);
-            sheet->WriteFormula(row, c + 3, QStringLiteral("%1%2 * (1 - %3%2)").arg(Col(c), QString::number(n), Col(c + 1)), amount);
+            sheet->WriteFormula(row, c + 2, QStringLiteral("%1%2 * %3%2").arg(Col(c), QString::number(n), Col(c + 1)),
+                                amount);
+            sheet->WriteFormula(
+                row, c + 3, QStringLiteral("%1%2 * (1 - %3%2)").arg(Col(c), QString::number(n), Col(c + 1)), amount);
         }
         sheet->WriteFormula(row, 19, QStringLiteral("D%1 + H%1 + L%1 + P%1").arg(n), amount);
         sheet->WriteFormula(row, 20, QStringLiteral("F%1 + J%1 + N%1 + R%1").arg(n), amount);
@@ -135,7 +140,10 @@ SalesBySlipResult ExportSalesBySlip(const QString& path)
         ++row;
         if (i + 1 == slips.size() || slips[i + 1].startsBlock) {
             for (int c : {3, 5, 6, 7, 9, 10, 11, 13, 14, 15, 17, 18, 19, 20, 21})
-                sheet->WriteFormula(row, c, QStringLiteral("SUM(%1%2:%1%3)").arg(Col(c), QString::number(blockFirst), QString::number(n)), amount);
+                sheet->WriteFormula(
+                    row, c,
+                    QStringLiteral("SUM(%1%2:%1%3)").arg(Col(c), QString::number(blockFirst), QString::number(n)),
+                    amount);
             ++row;
         }
     }

@@ -183,7 +183,9 @@ QString ColumnName(int col)
 class FormulaEvaluator {
 public:
     FormulaEvaluator(const SpreadsheetSheet& sheet, QHash<quint64, double>& memo, int depth)
-        : m_sheet(sheet), m_memo(memo), m_depth(depth) {}
+        : m_sheet(sheet), m_memo(memo), m_depth(depth)
+    {
+    }
 
     double Run(const QString& text)
     {
@@ -426,7 +428,7 @@ bool SpreadsheetBook::Save(const QString& path)
             const QString text = it && it->kind == SpreadsheetSheet::Cell::Text ? it->text : QString();
             lxw_format* f = it ? formatOf(it->format) : nullptr;
             x->worksheet_merge_range(ws, lxw_row_t(m.firstRow), lxw_col_t(m.firstCol), lxw_row_t(m.lastRow),
-                                  lxw_col_t(m.lastCol), text.toUtf8().constData(), f);
+                                     lxw_col_t(m.lastCol), text.toUtf8().constData(), f);
             if (it && it->kind == SpreadsheetSheet::Cell::Text)
                 merged.insert(key);
         }
@@ -447,7 +449,7 @@ bool SpreadsheetBook::Save(const QString& path)
                 break;
             case SpreadsheetSheet::Cell::Formula:
                 x->worksheet_write_formula_num(ws, row, col, ("=" + cell.text).toUtf8().constData(), f,
-                                            eval.CellValue(int(row), int(col)));
+                                               eval.CellValue(int(row), int(col)));
                 break;
             case SpreadsheetSheet::Cell::UnknownResult:
             case SpreadsheetSheet::Cell::NotANumber:
@@ -620,15 +622,16 @@ bool SpreadsheetBook::LoadXls(const QString& path)
     bool ok = freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) == FREEXL_OK;
     for (unsigned short s = 0; ok && s < count; ++s) {
         const char* name = nullptr;
-        if (freexl_get_worksheet_name(handle, s, &name) != FREEXL_OK || freexl_select_active_worksheet(handle, s) != FREEXL_OK) {
+        if (freexl_get_worksheet_name(handle, s, &name) != FREEXL_OK
+            || freexl_select_active_worksheet(handle, s) != FREEXL_OK) {
             ok = false;
             break;
         }
         SpreadsheetSheet* sheet = AddSheet(QString::fromUtf8(name));
         unsigned int rows = 0;
         unsigned short cols = 0;
-        if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK ||
-            quint64(rows) * cols > kMaxXlsSheetCells) {
+        if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK
+            || quint64(rows) * cols > kMaxXlsSheetCells) {
             ok = false;
             break;
         }
@@ -676,7 +679,8 @@ bool SpreadsheetBook::LoadXls(const QString& path)
                 else if (f.kind == XlsFormulaResult::Text)
                     sheet->WriteStr(f.row, f.col, f.text);
                 else
-                    sheet->Put(f.row, f.col, SpreadsheetSheet::Cell{SpreadsheetSheet::Cell::UnknownResult, 0, {}, nullptr});
+                    sheet->Put(f.row, f.col,
+                               SpreadsheetSheet::Cell{SpreadsheetSheet::Cell::UnknownResult, 0, {}, nullptr});
             }
             for (const XlsNumberCell& n : rec.numbers)
                 if (const int digits = xfDigits.value(n.xf))
@@ -754,8 +758,8 @@ bool SpreadsheetBook::LoadXlsx(const QString& path)
                 else if (inCellXfs && xml.name() == u"xf") {
                     if (int(xfDigits.size()) >= kMaxCells)
                         break;
-                    xfDigits.push_back(
-                        (unsigned char)PaddedDigits(codes.value(xml.attributes().value(QLatin1String("numFmtId")).toInt())));
+                    xfDigits.push_back((unsigned char)PaddedDigits(
+                        codes.value(xml.attributes().value(QLatin1String("numFmtId")).toInt())));
                 }
             } else if (xml.isEndElement() && xml.name() == u"cellXfs") {
                 inCellXfs = false;
@@ -771,7 +775,11 @@ bool SpreadsheetBook::LoadXlsx(const QString& path)
         while (!xml.atEnd()) {
             xml.readNext();
             if (xml.isStartElement() && xml.name() == u"sheet") {
-                QString target = targets.value(xml.attributes().value(QLatin1String("http://schemas.openxmlformats.org/officeDocument/2006/relationships"), QLatin1String("id")).toString());
+                QString target = targets.value(
+                    xml.attributes()
+                        .value(QLatin1String("http://schemas.openxmlformats.org/officeDocument/2006/relationships"),
+                               QLatin1String("id"))
+                        .toString());
                 if (target.startsWith(u'/'))
                     target = target.mid(1);
                 else
@@ -876,7 +884,9 @@ bool SpreadsheetBook::LoadXlsx(const QString& path)
                         if (style >= 0 && size_t(style) < xfDigits.size())
                             sheet->SetMinDigits(cr, cc, xfDigits[size_t(style)]);
                     } else {
-                        sheet->Put(cr, cc, SpreadsheetSheet::Cell{SpreadsheetSheet::Cell::NotANumber, 0, value.left(40), nullptr});
+                        sheet->Put(
+                            cr, cc,
+                            SpreadsheetSheet::Cell{SpreadsheetSheet::Cell::NotANumber, 0, value.left(40), nullptr});
                     }
                 }
             }

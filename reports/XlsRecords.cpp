@@ -88,8 +88,8 @@ public:
             const int type = quint8(m_directory[at + 66]);
             if (type != 2 || nameBytes < 2 || nameBytes > 64)
                 continue;
-            const QString name = QString::fromUtf16(
-                reinterpret_cast<const char16_t*>(m_directory.constData() + at), nameBytes / 2 - 1);
+            const QString name =
+                QString::fromUtf16(reinterpret_cast<const char16_t*>(m_directory.constData() + at), nameBytes / 2 - 1);
             if (!names.contains(name, Qt::CaseInsensitive))
                 continue;
             const quint32 start = U32(m_directory, at + 116);

@@ -21,25 +21,25 @@ public:
         if (depth > kXmlReportMaxDepth)
             return Refuse(QStringLiteral("รายงานย่อยซ้อนกันเกิน %1 ชั้น").arg(kXmlReportMaxDepth));
         const QXmlStreamAttributes a = m_xml.attributes();
-        if (!Text(a, "name", &layout->name) || !Text(a, "heading", &layout->heading) ||
-            !Text(a, "group", &layout->groupField))
+        if (!Text(a, "name", &layout->name) || !Text(a, "heading", &layout->heading)
+            || !Text(a, "group", &layout->groupField))
             return false;
         while (m_xml.readNextStartElement()) {
             const QXmlStreamAttributes e = m_xml.attributes();
             if (m_xml.name() == u"page") {
-                if (!Number(e, "left", kXmlReportMaxLength, &layout->left) ||
-                    !Number(e, "right", kXmlReportMaxLength, &layout->right) ||
-                    !Number(e, "top", kXmlReportMaxLength, &layout->top) ||
-                    !Number(e, "bottom", kXmlReportMaxLength, &layout->bottom) ||
-                    !Number(e, "header", kXmlReportMaxLength, &layout->header) ||
-                    !Number(e, "detail", kXmlReportMaxLength, &layout->detail) ||
-                    !Number(e, "footer", kXmlReportMaxLength, &layout->footer))
+                if (!Number(e, "left", kXmlReportMaxLength, &layout->left)
+                    || !Number(e, "right", kXmlReportMaxLength, &layout->right)
+                    || !Number(e, "top", kXmlReportMaxLength, &layout->top)
+                    || !Number(e, "bottom", kXmlReportMaxLength, &layout->bottom)
+                    || !Number(e, "header", kXmlReportMaxLength, &layout->header)
+                    || !Number(e, "detail", kXmlReportMaxLength, &layout->detail)
+                    || !Number(e, "footer", kXmlReportMaxLength, &layout->footer))
                     return false;
                 m_xml.skipCurrentElement();
             } else if (m_xml.name() == u"column") {
                 XmlReportColumn c;
-                if (!Text(e, "field", &c.field) || !Text(e, "title", &c.title) || !Number(e, "width", 100, &c.width) ||
-                    !Text(e, "align", &c.align))
+                if (!Text(e, "field", &c.field) || !Text(e, "title", &c.title) || !Number(e, "width", 100, &c.width)
+                    || !Text(e, "align", &c.align))
                     return false;
                 if (layout->columns.size() < ReportTemplate::kMaxEntries)
                     layout->columns.append(c);
@@ -138,14 +138,15 @@ bool LoadXmlReport(const QString& path, const QString& name, XmlReportLayout* la
         }
     }
     if (xml.hasError())
-        *error = QStringLiteral("แฟ้มรายงาน %1 เสียหาย (บรรทัด %2: %3)").arg(path).arg(xml.lineNumber()).arg(xml.errorString());
+        *error =
+            QStringLiteral("แฟ้มรายงาน %1 เสียหาย (บรรทัด %2: %3)").arg(path).arg(xml.lineNumber()).arg(xml.errorString());
     else
         *error = QStringLiteral("ไม่พบรายงาน %1 ในแฟ้ม %2").arg(name, path);
     return false;
 }
 
-bool BuildXmlTemplate(const XmlReportLayout& layout, const QStringList& fieldNames, ReportTemplate* tpl, int* groupColumn,
-                      QString* error)
+bool BuildXmlTemplate(const XmlReportLayout& layout, const QStringList& fieldNames, ReportTemplate* tpl,
+                      int* groupColumn, QString* error)
 {
     ReportTemplate& t = *tpl;
     t = ReportTemplate();
@@ -158,7 +159,8 @@ bool BuildXmlTemplate(const XmlReportLayout& layout, const QStringList& fieldNam
     t.footerHeight = layout.footer;
     t.hasTitleFont = true;
     t.titleFont = ReportFormat::MakeFont(QStringLiteral("Garuda"), QStringLiteral("32"), QStringLiteral("1"), {});
-    const QFont heading = ReportFormat::MakeFont(QStringLiteral("Garuda"), QStringLiteral("55"), QStringLiteral("1"), {});
+    const QFont heading =
+        ReportFormat::MakeFont(QStringLiteral("Garuda"), QStringLiteral("55"), QStringLiteral("1"), {});
     const QFont small = ReportFormat::MakeFont(QStringLiteral("Loma"), QStringLiteral("30"), {}, {});
     const QFont cell = ReportFormat::MakeFont(QStringLiteral("Loma"), QStringLiteral("32"), {}, {});
     // The heading may not hold a comma: the text line splits at commas.
@@ -167,7 +169,8 @@ bool BuildXmlTemplate(const XmlReportLayout& layout, const QStringList& fieldNam
     // The heading's box is as tall as its font from ascent to descent (103
     // units for Garuda at 55), so marks over Thai vowels stay inside it.
     t.headerTexts.append({title + QStringLiteral(",0,%1,0,%2,37").arg(layout.top + 5).arg(layout.top + 110), heading});
-    t.headerTexts.append({QStringLiteral("พิมพ์วันที่ <now>,0,%1,0,%2,38").arg(layout.top + 150).arg(layout.top + 200), small});
+    t.headerTexts.append(
+        {QStringLiteral("พิมพ์วันที่ <now>,0,%1,0,%2,38").arg(layout.top + 150).arg(layout.top + 200), small});
     t.footerTexts.append({QStringLiteral("หน้า <curpage>/<pagecount>,0,20,0,80,38"), small});
     int group = -1;
     for (const XmlReportColumn& c : layout.columns) {
@@ -199,8 +202,8 @@ bool BuildXmlTemplate(const XmlReportLayout& layout, const QStringList& fieldNam
     return true;
 }
 
-bool RunXmlReport(const XmlReportLayout& layout, const QString& connectionString, const QString& sql, ReportDocument* doc,
-                  QString* error)
+bool RunXmlReport(const XmlReportLayout& layout, const QString& connectionString, const QString& sql,
+                  ReportDocument* doc, QString* error)
 {
     // The statement's own connection stays open while the window reads
     // the rows after the first page; it closes after the last row.

@@ -10,7 +10,7 @@
 #include <memory>
 
 struct XmlReportColumn {
-    QString field;   // field name (without regard to case) or ordinal
+    QString field;  // field name (without regard to case) or ordinal
     QString title;
     int width = 10;  // percent of the body width
     QString align;   // left, center, right
@@ -41,13 +41,13 @@ bool LoadXmlReport(const QString& path, const QString& name, XmlReportLayout* la
 // The template of a report over the fields of its statement, and the
 // column it groups on (-1 none). False with a message when a column names
 // a field the statement does not deliver.
-bool BuildXmlTemplate(const XmlReportLayout& layout, const QStringList& fieldNames, ReportTemplate* tpl, int* groupColumn,
-                      QString* error);
+bool BuildXmlTemplate(const XmlReportLayout& layout, const QStringList& fieldNames, ReportTemplate* tpl,
+                      int* groupColumn, QString* error);
 // Rows read before the first page shows; the report window reads the rest.
 constexpr int kXmlReportFirstRows = 2000;
 // The report over a statement on a connection of its own, made from the
 // connection string, with its first kXmlReportFirstRows rows read; the
 // connection stays open until the last row is read. Throws DbError; false
 // with a message otherwise.
-bool RunXmlReport(const XmlReportLayout& layout, const QString& connectionString, const QString& sql, ReportDocument* doc,
-                  QString* error);
+bool RunXmlReport(const XmlReportLayout& layout, const QString& connectionString, const QString& sql,
+                  ReportDocument* doc, QString* error);

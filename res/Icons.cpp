@@ -329,14 +329,14 @@ void DrawFetch(QPainter& p)
     p.setPen(Pen(kInk, 1.0));
     p.setBrush(QColor(220, 220, 220));
     QPolygonF tray;
-    tray << QPointF(1.5, 10) << QPointF(4.5, 10) << QPointF(5.5, 12) << QPointF(10.5, 12)
-         << QPointF(11.5, 10) << QPointF(14.5, 10) << QPointF(14.5, 14.5) << QPointF(1.5, 14.5);
+    tray << QPointF(1.5, 10) << QPointF(4.5, 10) << QPointF(5.5, 12) << QPointF(10.5, 12) << QPointF(11.5, 10)
+         << QPointF(14.5, 10) << QPointF(14.5, 14.5) << QPointF(1.5, 14.5);
     p.drawPolygon(tray);
     p.setPen(Pen(kGreen.darker(130), 0.7));
     p.setBrush(kGreen);
     QPolygonF arrow;
-    arrow << QPointF(6.5, 1.5) << QPointF(9.5, 1.5) << QPointF(9.5, 6) << QPointF(12, 6)
-          << QPointF(8, 10.5) << QPointF(4, 6) << QPointF(6.5, 6);
+    arrow << QPointF(6.5, 1.5) << QPointF(9.5, 1.5) << QPointF(9.5, 6) << QPointF(12, 6) << QPointF(8, 10.5)
+          << QPointF(4, 6) << QPointF(6.5, 6);
     p.drawPolygon(arrow);
 }
 

@@ -1,2 +1,4 @@
 // Placeholder so that a subsystem library without sources yet still links.
-namespace korval_empty { int unused = 0; }
+namespace korval_empty {
+int unused = 0;
+}

@@ -75,8 +75,8 @@ Outstanding ComputeOutstanding(Connection& connection, PaymentSide side, int par
     return o;
 }
 
-PaymentWrite RecordPayment(Connection& connection, PaymentSide side, int party, const QDate& draw,
-                           const QDate& paid, double amount, double due, const QString& person)
+PaymentWrite RecordPayment(Connection& connection, PaymentSide side, int party, const QDate& draw, const QDate& paid,
+                           double amount, double due, const QString& person)
 {
     const QString d = FormatDateLiteral(draw, connection.Kind());
     const QString q = FormatDateLiteral(paid, connection.Kind());

@@ -34,5 +34,5 @@ Outstanding ComputeOutstanding(Connection& connection, PaymentSide side, int par
 enum class PaymentWrite { Inserted, Updated, Deleted };
 // Records (or with amount 0 on an existing row removes) the payment of the
 // party for the draw on the payment date. Throws DbError.
-PaymentWrite RecordPayment(Connection& connection, PaymentSide side, int party, const QDate& draw,
-                           const QDate& paid, double amount, double due, const QString& person);
+PaymentWrite RecordPayment(Connection& connection, PaymentSide side, int party, const QDate& draw, const QDate& paid,
+                           double amount, double due, const QString& person);

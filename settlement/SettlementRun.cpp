@@ -51,8 +51,9 @@ constexpr double kWholeBahtLimit = 9223372036854775808.0;
 // A line the run cannot settle, named as the operator finds it again.
 [[noreturn]] void RefuseLine(const QString& line, double a, double b, double c)
 {
-    const QString amounts = QStringLiteral("บน %1 ล่าง %2 โต๊ด %3")
-                                .arg(QString::number(a, 'g', 6), QString::number(b, 'g', 6), QString::number(c, 'g', 6));
+    const QString amounts =
+        QStringLiteral("บน %1 ล่าง %2 โต๊ด %3")
+            .arg(QString::number(a, 'g', 6), QString::number(b, 'g', 6), QString::number(c, 'g', 6));
     throw DbError(QStringLiteral("%1 มีจำนวนเงินที่คำนวณเงินรางวัลไม่ได้ (%2)\n"
                                  "กรุณาแก้ไขหรือลบรายการนี้แล้วประมวลผลใหม่ "
                                  "ผลการประมวลผลครั้งก่อนยังคงอยู่ตามเดิม")
@@ -74,8 +75,9 @@ LineWin EvaluateOrRefuse(const Evaluate& evaluate, const Name& name, double a, d
     }
 }
 
-const QString kAmounts = QStringLiteral("CAST(? AS DOUBLE PRECISION),CAST(? AS DOUBLE PRECISION),"
-                                        "CAST(? AS DOUBLE PRECISION)");
+const QString kAmounts = QStringLiteral(
+    "CAST(? AS DOUBLE PRECISION),CAST(? AS DOUBLE PRECISION),"
+    "CAST(? AS DOUBLE PRECISION)");
 
 }  // namespace
 
@@ -178,7 +180,7 @@ double SettlementRun::Payout(const QString& number, double amount, double rate, 
 }
 
 LineWin SettlementRun::EvaluateBetRow(const QString& number, int flag, double a1, double a2, double a3,
-                                   const PayRates& rates) const
+                                      const PayRates& rates) const
 {
     LineWin w;
     const QString& f = m_result.m_strOne;
@@ -239,7 +241,7 @@ LineWin SettlementRun::EvaluateBetRow(const QString& number, int flag, double a1
 }
 
 LineWin SettlementRun::EvaluateCutRow(const QString& number, int flag, double u, double l, double t,
-                                   const PayRates& rates) const
+                                      const PayRates& rates) const
 {
     LineWin w;
     const QString& two = m_result.m_strTwo;
@@ -348,11 +350,10 @@ bool SettlementRun::SettleBetLines(Connection& connection, const QString& d, int
     if (progress)
         progress(0, 0, total);
 
-    RowBatch winners(connection,
-                     QStringLiteral("Insert into winner(trandt,cusno,poyno,digit,uamnt,lamnt,tamnt,amnt1,amnt2,amnt3)"),
-                     QStringLiteral("%1,CAST(? AS INTEGER),CAST(? AS INTEGER),CAST(? AS VARCHAR(5)),%2,%2")
-                         .arg(d, kAmounts),
-                     kHeldWinners);
+    RowBatch winners(
+        connection, QStringLiteral("Insert into winner(trandt,cusno,poyno,digit,uamnt,lamnt,tamnt,amnt1,amnt2,amnt3)"),
+        QStringLiteral("%1,CAST(? AS INTEGER),CAST(? AS INTEGER),CAST(? AS VARCHAR(5)),%2,%2").arg(d, kAmounts),
+        kHeldWinners);
     PayRates rates;
     int done = 0;
     while (!rs.IsEOF()) {
@@ -372,12 +373,12 @@ bool SettlementRun::SettleBetLines(Connection& connection, const QString& d, int
             rates.rate[i] = GetFieldLong(rs, 17 + i);
         const LineWin w = EvaluateOrRefuse(
             [&] { return EvaluateBetRow(number, flag, a1, a2, a3, rates); },
-            [&] { return QStringLiteral("รายการซื้อของยี่ปั๊ว %1 ใบที่ %2 เลข %3").arg(cusno).arg(poyno).arg(number); },
-            a1, a2, a3);
+            [&] { return QStringLiteral("รายการซื้อของยี่ปั๊ว %1 ใบที่ %2 เลข %3").arg(cusno).arg(poyno).arg(number); }, a1, a2,
+            a3);
         const double won = w.Total();
         if (won != 0) {
-            winners.Add({cusno, poyno, number, Cents(w.stake[0]), Cents(w.stake[1]), Cents(w.stake[2]),
-                         Cents(w.pay[0]), Cents(w.pay[1]), Cents(w.pay[2])});
+            winners.Add({cusno, poyno, number, Cents(w.stake[0]), Cents(w.stake[1]), Cents(w.stake[2]), Cents(w.pay[0]),
+                         Cents(w.pay[1]), Cents(w.pay[2])});
             t.allwin += won;
         }
         if (progress && ++done % kProgressEvery == 0)
@@ -432,12 +433,12 @@ void SettlementRun::SettleLayOffs(Connection& connection, const QString& d, int 
             cutRates.rate[i] = GetFieldLong(rs, 14 + i);
         const LineWin w = EvaluateOrRefuse(
             [&] { return EvaluateCutRow(number, flag, u, l, tod, cutRates); },
-            [&] { return QStringLiteral("รายการออกตัวให้เจ้ามือ %1 รอบที่ %2 เลข %3").arg(supno).arg(round).arg(number); },
-            u, l, tod);
+            [&] { return QStringLiteral("รายการออกตัวให้เจ้ามือ %1 รอบที่ %2 เลข %3").arg(supno).arg(round).arg(number); }, u,
+            l, tod);
         const double won = w.Total();
         if (won != 0) {
-            cutwinners.Add({supno, number, Cents(w.stake[0]), Cents(w.stake[1]), Cents(w.stake[2]),
-                            Cents(w.pay[0]), Cents(w.pay[1]), Cents(w.pay[2]), round});
+            cutwinners.Add({supno, number, Cents(w.stake[0]), Cents(w.stake[1]), Cents(w.stake[2]), Cents(w.pay[0]),
+                            Cents(w.pay[1]), Cents(w.pay[2]), round});
             t.cutwin += won;
         }
         if (progress && ++done % kProgressEvery == 0)

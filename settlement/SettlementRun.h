@@ -76,8 +76,7 @@ public:
 
     LineWin EvaluateBetRow(const QString& number, int flag, double a1, double a2, double a3,
                            const PayRates& rates) const;
-    LineWin EvaluateCutRow(const QString& number, int flag, double u, double l, double t,
-                           const PayRates& rates) const;
+    LineWin EvaluateCutRow(const QString& number, int flag, double u, double l, double t, const PayRates& rates) const;
 
     // Progress of a pass (0 bets, 1 lay-offs): called with the row count at
     // the start of a pass and then with the rows done now and then.

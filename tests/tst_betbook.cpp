@@ -118,7 +118,13 @@ void TestBetBook::storesEachFormat_data()
         const char* totals;
     } cases[] = {
         {"0 upper tod lower", 0, "123", {"100", "20", "50"}, 0, "123:100/50/20@0", "100,50,20", "123:100/50/20"},
-        {"1 upper lower tod", 1, "321", {"100", "50", "20"}, 0, "321:100/50/20@0", "100,50,20",
+        {"1 upper lower tod",
+         1,
+         "321",
+         {"100", "50", "20"},
+         0,
+         "321:100/50/20@0",
+         "100,50,20",
          "321:100/50/0,123:0/0/20"},
         {"2 one digit stores nothing", 2, "5", {"100", "20", "0"}, 0, "", "", ""},
         {"3 upper lower", 3, "12", {"40", "30", "0"}, 0, "12:40/30/0@0", "40,30,-", "12:40/30/0"},
@@ -128,17 +134,47 @@ void TestBetBook::storesEachFormat_data()
         {"7 straight and tod", 7, "123", {"10", "0", "0"}, 0, "123:10/0/10@0", "10,-,10", "123:10/0/10"},
         {"8 upper and lower", 8, "45", {"10", "0", "0"}, 0, "45:10/10/0@0", "10,10,-", "45:10/10/0"},
         {"9 halve", 9, "123", {"25", "0", "0"}, 0, "123:12.5/12.5/0@0", "12.50,12.50,-", "123:12.5/12.5/0"},
-        {"10 head and tail", 10, "123", {"100", "0", "0"}, 0, "123:50/0/0@0;123:50/0/0@1", "50.00,-,-;50.00,-,-",
+        {"10 head and tail",
+         10,
+         "123",
+         {"100", "0", "0"},
+         0,
+         "123:50/0/0@0;123:50/0/0@1",
+         "50.00,-,-;50.00,-,-",
          "123:100/0/0"},
-        {"11 wire", 11, "123", {"100", "0", "0"}, 0, "123:20/20/0@0;123:20/0/0@1;23:20/20/0@0",
-         "20.00,20.00,-;20.00,-,-;20.00,20.00,-", "123:40/20/0,23:20/20/0"},
-        {"12 four pairs", 12, "123", {"100", "0", "0"}, 0, "123:25/25/0@0;123:25/0/0@1;123:25/0/0@2",
-         "25.00,25.00,-;25.00,-,-;25.00,-,-", "123:75/25/0"},
-        {"13 tod head and tail", 13, "321", {"50", "0", "0"}, 0, "321:0/0/25@0;321:0/0/25@1",
-         "-,-,25.00;-,-,25.00", "123:0/0/50"},
+        {"11 wire",
+         11,
+         "123",
+         {"100", "0", "0"},
+         0,
+         "123:20/20/0@0;123:20/0/0@1;23:20/20/0@0",
+         "20.00,20.00,-;20.00,-,-;20.00,20.00,-",
+         "123:40/20/0,23:20/20/0"},
+        {"12 four pairs",
+         12,
+         "123",
+         {"100", "0", "0"},
+         0,
+         "123:25/25/0@0;123:25/0/0@1;123:25/0/0@2",
+         "25.00,25.00,-;25.00,-,-;25.00,-,-",
+         "123:75/25/0"},
+        {"13 tod head and tail",
+         13,
+         "321",
+         {"50", "0", "0"},
+         0,
+         "321:0/0/25@0;321:0/0/25@1",
+         "-,-,25.00;-,-,25.00",
+         "123:0/0/50"},
         {"14 lower tod", 14, "12", {"40", "10", "0"}, 0, "12:0/40/10@0", "-,40,10", "12:0/40/10"},
         {"four digits sorted", 4, "1234", {"10", "0", "0"}, 0, "1234:10/0/0@0", "10,-,-", "1234:10/0/0"},
-        {"cents rounded", 1, "55", {"10.006", "0.104", "1.1"}, 0, "55:10.01/0.1/1.1@0", "10.006,0.104,1.1",
+        {"cents rounded",
+         1,
+         "55",
+         {"10.006", "0.104", "1.1"},
+         0,
+         "55:10.01/0.1/1.1@0",
+         "10.006,0.104,1.1",
          "55:10.01/0.1/1.1"},
     };
     for (const char* engine : {"sqlite", "firebird"})
@@ -207,7 +243,8 @@ void TestBetBook::editMovesTotals()
     db->Exec(QStringLiteral("Insert Into Trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
                             "Values(%1,'PC2',1,1,'555',7,0,0,0,1)")
                  .arg(f.Date()));
-    db->Exec(QStringLiteral("Insert Into SumTran(trandt,digit,uamnt,lamnt,tamnt) values(%1,'555',7,0,0)").arg(f.Date()));
+    db->Exec(
+        QStringLiteral("Insert Into SumTran(trandt,digit,uamnt,lamnt,tamnt) values(%1,'555',7,0,0)").arg(f.Date()));
     QVERIFY(book.Update({key, QStringLiteral("321"), {10, 0, 0}, 0}));
     QCOMPARE(RowsText(f.TransRows()), QStringLiteral("321:10/0/0@0;555:7/0/0@0"));
     // A line gone in the meantime is not booked.
@@ -272,8 +309,9 @@ void TestBetBook::failedRowBooksNothing()
                          .arg(QLatin1String(when)));
     } else {
         db->Exec(QStringLiteral("create exception totals_refused 'totals refused'"));
-        db->Exec(QStringLiteral("create trigger sumtran_refused for sumtran before insert or update "
-                                "as begin exception totals_refused; end"));
+        db->Exec(
+            QStringLiteral("create trigger sumtran_refused for sumtran before insert or update "
+                           "as begin exception totals_refused; end"));
     }
     Open open(*db);
     BetBook book(open.connection, f.Date(), QStringLiteral("PC1"));
@@ -339,7 +377,8 @@ void TestBetBook::lineOutlastsConflicts_data()
     QTest::addColumn<int>("conflicts");
     for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)})
         for (int conflicts : {1, 12, 30}) {
-            const QByteArray name = (engine == TestDb::Sqlite ? "sqlite " : "firebird ") + QByteArray::number(conflicts);
+            const QByteArray name =
+                (engine == TestDb::Sqlite ? "sqlite " : "firebird ") + QByteArray::number(conflicts);
             QTest::newRow(name.constData()) << engine << conflicts;
         }
 }

@@ -48,7 +48,8 @@ QString FixtureFile(const char* name)
     return QStringLiteral(KORVAL_SOURCE_DIR "/tests/fixtures/") + QLatin1String(name);
 }
 
-const QVariantList kHeader = {QStringLiteral("เลข"), QStringLiteral("บน"), QStringLiteral("ล่าง"), QStringLiteral("โต๊ด")};
+const QVariantList kHeader = {QStringLiteral("เลข"), QStringLiteral("บน"), QStringLiteral("ล่าง"),
+                              QStringLiteral("โต๊ด")};
 
 // Fails on the given line, after the lines before it were booked.
 class FailingBooker : public BetLineBooker {
@@ -76,13 +77,25 @@ private slots:
     void importBooksLines();
     void hostileFiles_data();
     void hostileFiles();
-    void failureStoresNothing_data() { QTest::addColumn<int>("engine"); AddEngineRows(); }
+    void failureStoresNothing_data()
+    {
+        QTest::addColumn<int>("engine");
+        AddEngineRows();
+    }
     void failureStoresNothing();
     void sameDatabase_data();
     void sameDatabase();
     void transferBetweenFirebirdDatabases();
-    void rebuildTotals_data() { QTest::addColumn<int>("engine"); AddEngineRows(); }
-    void manyNumbersAddToTotals_data() { QTest::addColumn<int>("engine"); AddEngineRows(); }
+    void rebuildTotals_data()
+    {
+        QTest::addColumn<int>("engine");
+        AddEngineRows();
+    }
+    void manyNumbersAddToTotals_data()
+    {
+        QTest::addColumn<int>("engine");
+        AddEngineRows();
+    }
     void manyNumbersAddToTotals();
     void rebuildTotals();
     void officeFiles_data();
@@ -93,7 +106,11 @@ private slots:
     void hostileXlsx();
     void hostileXls_data();
     void hostileXls();
-    void closedDrawStoresNothing_data() { QTest::addColumn<int>("engine"); AddEngineRows(); }
+    void closedDrawStoresNothing_data()
+    {
+        QTest::addColumn<int>("engine");
+        AddEngineRows();
+    }
     void closedDrawStoresNothing();
 };
 
@@ -121,16 +138,17 @@ void TestBetImport::importBooksLines()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(file);
-    QVERIFY(WriteBook(path, kBetImportSheet, {
-        kHeader,
-        {QStringLiteral("012"), 100, QVariant(), QVariant()},
-        {12, 20.5, 5, 0},
-        {},
-        {QStringLiteral("21"), 0, 0, 10},
-        {0, 50, 50, 50},
-        {QStringLiteral(" "), 1, 1, 1},
-        {QStringLiteral("4321"), 3, 0, 4},
-    }));
+    QVERIFY(WriteBook(path, kBetImportSheet,
+                      {
+                          kHeader,
+                          {QStringLiteral("012"), 100, QVariant(), QVariant()},
+                          {12, 20.5, 5, 0},
+                          {},
+                          {QStringLiteral("21"), 0, 0, 10},
+                          {0, 50, 50, 50},
+                          {QStringLiteral(" "), 1, 1, 1},
+                          {QStringLiteral("4321"), 3, 0, 4},
+                      }));
     const BetImportFile read = ReadBetImport(path);
     QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
     QCOMPARE(read.rowsPassedOver, 1);  // the blank number; the empty row is no row at all
@@ -142,19 +160,23 @@ void TestBetImport::importBooksLines()
     QCOMPARE(r.poyno, 4);
     QCOMPARE(r.lines, 5);
 
-    const auto rows = db->Query(QStringLiteral("select sqorder,digit,amnt1,amnt2,amnt3,flag,poyno,cusno from trans "
-                                               "where cusno=2 order by sqorder"));
-    const QList<QVariantList> expected = {
-        {3, "012", 100.0, 0.0, 0.0, 0, 4, 2}, {4, "12", 20.5, 5.0, 0.0, 0, 4, 2},
-        {5, "21", 0.0, 0.0, 10.0, 0, 4, 2}, {6, "0", 50.0, 50.0, 50.0, 0, 4, 2},
-        {7, "4321", 3.0, 0.0, 4.0, 0, 4, 2}};
+    const auto rows =
+        db->Query(QStringLiteral("select sqorder,digit,amnt1,amnt2,amnt3,flag,poyno,cusno from trans "
+                                 "where cusno=2 order by sqorder"));
+    const QList<QVariantList> expected = {{3, "012", 100.0, 0.0, 0.0, 0, 4, 2},
+                                          {4, "12", 20.5, 5.0, 0.0, 0, 4, 2},
+                                          {5, "21", 0.0, 0.0, 10.0, 0, 4, 2},
+                                          {6, "0", 50.0, 50.0, 50.0, 0, 4, 2},
+                                          {7, "4321", 3.0, 0.0, 4.0, 0, 4, 2}};
     QCOMPARE(rows.size(), expected.size());
     for (int i = 0; i < rows.size(); ++i)
         for (int c = 0; c < 8; ++c)
             QCOMPARE(rows[i][c].toString(), expected[i][c].toString());
     auto total = [&](const QString& digit) {
         const auto t = db->Query(QStringLiteral("select uamnt,lamnt,tamnt from sumtran where digit='%1'").arg(digit));
-        return t.isEmpty() ? QString() : QStringLiteral("%1/%2/%3").arg(t[0][0].toDouble()).arg(t[0][1].toDouble()).arg(t[0][2].toDouble());
+        return t.isEmpty()
+                   ? QString()
+                   : QStringLiteral("%1/%2/%3").arg(t[0][0].toDouble()).arg(t[0][1].toDouble()).arg(t[0][2].toDouble());
     };
     QCOMPARE(total("12"), QStringLiteral("20.5/5/10"));  // tod of 21 lands on 12
     QCOMPARE(total("21"), QStringLiteral("0/0/0"));
@@ -172,10 +194,15 @@ void TestBetImport::hostileFiles_data()
     const QList<QVariantList> good = {kHeader, {QStringLiteral("12"), 10, 0, 0}};
     for (const QString& ext : {QStringLiteral("xls"), QStringLiteral("xlsx")}) {
         const QString file = QStringLiteral("in.") + ext;
-        auto row = [&](const char* name) -> QTestData& { return QTest::newRow(qPrintable(ext + u' ' + QLatin1String(name))); };
-        row("missing sheet") << file << QStringLiteral("Sheet2") << good << QStringLiteral("ไม่พบแผ่นงานชื่อ \"โพย\" ในไฟล์นี้");
+        auto row = [&](const char* name) -> QTestData& {
+            return QTest::newRow(qPrintable(ext + u' ' + QLatin1String(name)));
+        };
+        row("missing sheet") << file << QStringLiteral("Sheet2") << good
+                             << QStringLiteral("ไม่พบแผ่นงานชื่อ \"โพย\" ในไฟล์นี้");
         row("text amount") << file << kBetImportSheet
-                           << QList<QVariantList>{kHeader, {QStringLiteral("12"), 10, 0, 0}, {QStringLiteral("34"), QStringLiteral("ร้อย"), 0, 0}}
+                           << QList<QVariantList>{kHeader,
+                                                  {QStringLiteral("12"), 10, 0, 0},
+                                                  {QStringLiteral("34"), QStringLiteral("ร้อย"), 0, 0}}
                            << QStringLiteral("แถวที่ 3: จำนวนเงินบนต้องเป็นตัวเลขไม่ติดลบ");
         row("negative tod") << file << kBetImportSheet
                             << QList<QVariantList>{kHeader, {QStringLiteral("12"), 10, 0, -5}}
@@ -183,30 +210,35 @@ void TestBetImport::hostileFiles_data()
         row("six digits as text") << file << kBetImportSheet
                                   << QList<QVariantList>{kHeader, {}, {QStringLiteral("123456"), 10, 0, 0}}
                                   << QStringLiteral("แถวที่ 3: เลข \"123456\" ต้องเป็นตัวเลข 1 ถึง 5 หลัก");
-        row("six digits as number") << file << kBetImportSheet
-                                    << QList<QVariantList>{kHeader, {123456, 10, 0, 0}}
+        row("six digits as number") << file << kBetImportSheet << QList<QVariantList>{kHeader, {123456, 10, 0, 0}}
                                     << QStringLiteral("แถวที่ 2: เลข 123456 ต้องเป็นตัวเลข 1 ถึง 5 หลัก");
         row("letters") << file << kBetImportSheet << QList<QVariantList>{kHeader, {QStringLiteral("1a"), 10, 0, 0}}
                        << QStringLiteral("แถวที่ 2: เลข \"1a\" ต้องเป็นตัวเลข 1 ถึง 5 หลัก");
         row("fraction") << file << kBetImportSheet << QList<QVariantList>{kHeader, {12.5, 10, 0, 0}}
                         << QStringLiteral("แถวที่ 2: เลข 12.5 ต้องเป็นตัวเลข 1 ถึง 5 หลัก");
         // Amounts the bet entry could never take: its fields hold six characters.
-        row("1e308 upper") << file << kBetImportSheet << QList<QVariantList>{kHeader, {QStringLiteral("12"), 1e308, 0, 0}}
+        row("1e308 upper") << file << kBetImportSheet
+                           << QList<QVariantList>{kHeader, {QStringLiteral("12"), 1e308, 0, 0}}
                            << QStringLiteral("แถวที่ 2: จำนวนเงินบน 1e+308 เกินกว่าที่บันทึกได้ (ไม่เกิน 999,999)");
         row("1e20 lower") << file << kBetImportSheet
-                          << QList<QVariantList>{kHeader, {QStringLiteral("12"), 10, 0, 0}, {QStringLiteral("13"), 0, 1e20, 0}}
+                          << QList<QVariantList>{kHeader,
+                                                 {QStringLiteral("12"), 10, 0, 0},
+                                                 {QStringLiteral("13"), 0, 1e20, 0}}
                           << QStringLiteral("แถวที่ 3: จำนวนเงินล่าง 1e+20 เกินกว่าที่บันทึกได้ (ไม่เกิน 999,999)");
-        row("one million tod") << file << kBetImportSheet << QList<QVariantList>{kHeader, {QStringLiteral("12"), 0, 0, 1000000}}
+        row("one million tod") << file << kBetImportSheet
+                               << QList<QVariantList>{kHeader, {QStringLiteral("12"), 0, 0, 1000000}}
                                << QStringLiteral("แถวที่ 2: จำนวนเงินโต๊ด 1,000,000 เกินกว่าที่บันทึกได้ (ไม่เกิน 999,999)");
-        row("largest amount") << file << kBetImportSheet << QList<QVariantList>{kHeader, {QStringLiteral("12"), 999999, 0, 0}}
-                              << QString();
+        row("largest amount") << file << kBetImportSheet
+                              << QList<QVariantList>{kHeader, {QStringLiteral("12"), 999999, 0, 0}} << QString();
     }
     // Values a .xls number record can hold though no amount is one (the
     // .xlsx writer cannot write them; the raw .xlsx table has them).
     const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
-    QTest::newRow("xls infinite upper") << "in.xls" << kBetImportSheet << QList<QVariantList>{kHeader, {QStringLiteral("12"), inf, 0, 0}}
+    QTest::newRow("xls infinite upper") << "in.xls" << kBetImportSheet
+                                        << QList<QVariantList>{kHeader, {QStringLiteral("12"), inf, 0, 0}}
                                         << QStringLiteral("แถวที่ 2: จำนวนเงินบนต้องเป็นตัวเลขไม่ติดลบ");
-    QTest::newRow("xls NaN tod") << "in.xls" << kBetImportSheet << QList<QVariantList>{kHeader, {QStringLiteral("12"), 1, 0, nan}}
+    QTest::newRow("xls NaN tod") << "in.xls" << kBetImportSheet
+                                 << QList<QVariantList>{kHeader, {QStringLiteral("12"), 1, 0, nan}}
                                  << QStringLiteral("แถวที่ 2: จำนวนเงินโต๊ดต้องเป็นตัวเลขไม่ติดลบ");
     QTest::newRow("xls NaN number") << "in.xls" << kBetImportSheet << QList<QVariantList>{kHeader, {nan, 1, 0, 0}}
                                     << QStringLiteral("แถวที่ 2: เลข nan ต้องเป็นตัวเลข 1 ถึง 5 หลัก");
@@ -265,8 +297,8 @@ void TestBetImport::sameDatabase_data()
     QTest::newRow("no host is local") << fb.arg("korval") << fb.arg("localhost:korval") << true;
     QTest::newRow("master machine") << fb.arg("localhost:korval") << fb.arg("192.168.1.10:korval") << false;
     QTest::newRow("other file") << fb.arg("localhost:korval") << fb.arg("localhost:/data/k2.fdb") << false;
-    QTest::newRow("other engine")
-        << fb.arg("localhost:korval") << QStringLiteral("Provider=SQLOLEDB.1;Data Source=localhost:korval;") << false;
+    QTest::newRow("other engine") << fb.arg("localhost:korval")
+                                  << QStringLiteral("Provider=SQLOLEDB.1;Data Source=localhost:korval;") << false;
 }
 
 void TestBetImport::sameDatabase()
@@ -284,16 +316,17 @@ void TestBetImport::transferBetweenFirebirdDatabases()
     auto localDb = TestDb::Create(TestDb::Firebird);
     QVERIFY(!SameDatabase(masterDb->ConnectionString(), localDb->ConnectionString()));
     Fixture m(*masterDb), l(*localDb);
-    m.Bet(1, 1, "11", 1, 0, 0).Bet(1, 1, "22", 2, 0, 0);             // PC1 has sqorder 1 and 2 there
+    m.Bet(1, 1, "11", 1, 0, 0).Bet(1, 1, "22", 2, 0, 0);  // PC1 has sqorder 1 and 2 there
     m.Bet(1, 1, "33", 3, 0, 0, 0, QStringLiteral("PC2"));
     l.Bet(5, 2, "12", 10, 0, 0).Bet(5, 2, "999", 0, 20, 0).Bet(6, 1, "45", 0, 0, 30);
     localDb->Exec(QStringLiteral("update trans set amnt1=33.333333333 where digit='12'"));
-    l.Bet(7, 1, "66", 1, 0, 0, 0, QStringLiteral("PC9"));            // another computer's line stays
+    l.Bet(7, 1, "66", 1, 0, 0, 0, QStringLiteral("PC9"));  // another computer's line stays
 
     // The master refuses the second line: nothing reaches it and nothing goes locally.
     masterDb->Exec(QStringLiteral("CREATE EXCEPTION refused 'refused'"));
-    masterDb->Exec(QStringLiteral("CREATE TRIGGER refuse_999 FOR trans BEFORE INSERT AS BEGIN "
-                                  "IF (NEW.digit = '999') THEN EXCEPTION refused; END"));
+    masterDb->Exec(
+        QStringLiteral("CREATE TRIGGER refuse_999 FOR trans BEFORE INSERT AS BEGIN "
+                       "IF (NEW.digit = '999') THEN EXCEPTION refused; END"));
     Connection master, local;
     master.Open(masterDb->ConnectionString());
     local.Open(localDb->ConnectionString());
@@ -307,8 +340,9 @@ void TestBetImport::transferBetweenFirebirdDatabases()
     master.Close();
     master.Open(masterDb->ConnectionString());
     QCOMPARE(SendToMaster(master, m.Date(), local, l.Date(), QStringLiteral("PC1")), 3);
-    const auto rows = masterDb->Query(QStringLiteral("select sqorder,cusno,poyno,digit,amnt1,amnt2,amnt3 from trans "
-                                                     "where oprno='PC1' and sqorder > 2 order by sqorder"));
+    const auto rows =
+        masterDb->Query(QStringLiteral("select sqorder,cusno,poyno,digit,amnt1,amnt2,amnt3 from trans "
+                                       "where oprno='PC1' and sqorder > 2 order by sqorder"));
     QCOMPARE(rows.size(), 3);
     QCOMPARE(rows[0][0].toInt(), 3);
     QCOMPARE(rows[0][3].toString(), QStringLiteral("12"));
@@ -347,8 +381,9 @@ void TestBetImport::manyNumbersAddToTotals()
         SqlBetLineBooker booker;
         QCOMPARE(StoreBetImport(lines, 1, booker).lines, 253);
     }
-    const auto t = db->Query(QStringLiteral("select digit,uamnt,lamnt,tamnt,cuamnt from sumtran where digit in "
-                                            "('12','21','100','349') order by digit"));
+    const auto t =
+        db->Query(QStringLiteral("select digit,uamnt,lamnt,tamnt,cuamnt from sumtran where digit in "
+                                 "('12','21','100','349') order by digit"));
     const QList<QVariantList> expected = {
         {"100", 2, 1, 0, 0}, {"12", 12, 2, 11, 4}, {"21", 0, 5, 0, 0}, {"349", 2, 1, 0, 0}};
     QCOMPARE(t.size(), expected.size());
@@ -360,7 +395,8 @@ void TestBetImport::manyNumbersAddToTotals()
     QCOMPARE(db->Scalar(QStringLiteral("select sum(uamnt) from sumtran")).toDouble(), 512.0);
     // Every line once, in order, though they went in many to a statement.
     const QVariantList lineSums = db->Query(QStringLiteral("select count(*),count(distinct sqorder),min(sqorder),"
-                                                           "max(sqorder),sum(amnt1) from trans")).value(0);
+                                                           "max(sqorder),sum(amnt1) from trans"))
+                                      .value(0);
     QCOMPARE(lineSums, (QVariantList{253, 253, 1, 253, 511}));
 }
 
@@ -377,8 +413,10 @@ void TestBetImport::rebuildTotals()
         ScopedConnection open;
         QCOMPARE(RebuildSumTran(theApp.m_strTrandt), 3);
     }
-    const auto rows = db->Query(QStringLiteral("select digit,uamnt,lamnt,tamnt,cuamnt,clamnt,ctamnt from sumtran order by digit"));
-    const QList<QVariantList> expected = {{"12", 105, 7, 10, 0, 0, 0}, {"21", 0, 0, 0, 0, 0, 0}, {"555", 1, 2, 3, 0, 0, 0}};
+    const auto rows =
+        db->Query(QStringLiteral("select digit,uamnt,lamnt,tamnt,cuamnt,clamnt,ctamnt from sumtran order by digit"));
+    const QList<QVariantList> expected = {
+        {"12", 105, 7, 10, 0, 0, 0}, {"21", 0, 0, 0, 0, 0, 0}, {"555", 1, 2, 3, 0, 0, 0}};
     QCOMPARE(rows.size(), expected.size());
     for (int i = 0; i < rows.size(); ++i)
         for (int c = 0; c < 7; ++c)
@@ -444,8 +482,9 @@ void TestBetImport::formulaWithoutResult_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("message");
-    const QString advice = QStringLiteral("เป็นสูตรที่ไฟล์ไม่ได้เก็บผลลัพธ์ที่เป็นตัวเลขไว้ จึงไม่รู้ค่า "
-                                          "กรุณาเปิดไฟล์ในโปรแกรมตารางคำนวณแล้วบันทึกไฟล์เป็น .xlsx ก่อนนำเข้า");
+    const QString advice = QStringLiteral(
+        "เป็นสูตรที่ไฟล์ไม่ได้เก็บผลลัพธ์ที่เป็นตัวเลขไว้ จึงไม่รู้ค่า "
+        "กรุณาเปิดไฟล์ในโปรแกรมตารางคำนวณแล้วบันทึกไฟล์เป็น .xlsx ก่อนนำเข้า");
     QTest::newRow("xlsx saved without results") << "strip" << QStringLiteral("แถวที่ 2 คอลัมน์ B (เซลล์ B2): ") + advice;
     QTest::newRow("xlsx formula alone") << "raw" << QStringLiteral("แถวที่ 3 คอลัมน์ D (เซลล์ D3): ") + advice;
     QTest::newRow("xls error result") << "xls" << QStringLiteral("แถวที่ 3 คอลัมน์ C (เซลล์ C3): ") + advice;
@@ -463,11 +502,15 @@ void TestBetImport::formulaWithoutResult()
         QVERIFY(!parts.isEmpty());
         for (auto& [name, data] : parts)
             if (name.startsWith(QLatin1String("xl/worksheets/")))
-                data = QString::fromUtf8(data).remove(QRegularExpression(QStringLiteral("(?<=</f>)<v>[^<]*</v>"))).toUtf8();
+                data = QString::fromUtf8(data)
+                           .remove(QRegularExpression(QStringLiteral("(?<=</f>)<v>[^<]*</v>")))
+                           .toUtf8();
         QVERIFY(WriteZip(path, parts));
     } else if (source == u"raw") {
-        QVERIFY(WriteSheetXlsx(path, kBetImportSheet, "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>12</t></is></c><c r=\"B2\"><v>5</v></c></row>"
-                                   "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>13</t></is></c><c r=\"D3\"><f>B2*2</f></c></row>"));
+        QVERIFY(WriteSheetXlsx(
+            path, kBetImportSheet,
+            "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>12</t></is></c><c r=\"B2\"><v>5</v></c></row>"
+            "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>13</t></is></c><c r=\"D3\"><f>B2*2</f></c></row>"));
     } else {
         path = FixtureFile("office-formula-error.xls");
     }
@@ -493,17 +536,19 @@ void TestBetImport::hostileXlsx_data()
     const QString notNumber = QStringLiteral("แถวที่ 2 คอลัมน์ %1 (เซลล์ %1%2): ค่าในเซลล์ไม่ใช่ตัวเลข ไฟล์นี้อาจเสีย");
     sheet("row 2,000,000,000", "<row r=\"2000000000\"><c t=\"inlineStr\"><is><t>12</t></is></c><c><v>5</v></c></row>",
           farRow.arg("2000000000"));
-    sheet("row past 64 bits", "<row r=\"99999999999999999999\"><c><v>12</v></c></row>", farRow.arg("99999999999999999999"));
+    sheet("row past 64 bits", "<row r=\"99999999999999999999\"><c><v>12</v></c></row>",
+          farRow.arg("99999999999999999999"));
     sheet("row -5", "<row r=\"-5\"><c><v>12</v></c></row>", farRow.arg("-5"));
-    sheet("last row of a sheet", "<row r=\"1048576\"><c r=\"A1048576\"><v>12</v></c><c r=\"B1048576\"><v>5</v></c></row>",
-          QString(), 1);
+    sheet("last row of a sheet",
+          "<row r=\"1048576\"><c r=\"A1048576\"><v>12</v></c><c r=\"B1048576\"><v>5</v></c></row>", QString(), 1);
     sheet("row reference overflows", "<row r=\"2\">" + a2 + "<c r=\"B99999999999999999999\"><v>5</v></c></row>",
           badCell.arg("B99999999999999999999"));
     sheet("column reference overflows", "<row r=\"2\">" + a2 + "<c r=\"ZZZZZZZZZZZZZZB2\"><v>5</v></c></row>",
           badCell.arg("ZZZZZZZZZZZZZZB2"));
     sheet("column past the sheet", "<row r=\"2\">" + a2 + "<c r=\"XFE2\"><v>5</v></c></row>", badCell.arg("XFE2"));
     sheet("garbage amount", "<row r=\"2\">" + a2 + "<c r=\"B2\"><v>12abc</v></c></row>", notNumber.arg("B").arg(2));
-    sheet("garbage number", "<row r=\"2\"><c r=\"A2\"><v>1x2</v></c><c r=\"B2\"><v>5</v></c></row>", notNumber.arg("A").arg(2));
+    sheet("garbage number", "<row r=\"2\"><c r=\"A2\"><v>1x2</v></c><c r=\"B2\"><v>5</v></c></row>",
+          notNumber.arg("A").arg(2));
     sheet("NaN amount", "<row r=\"2\">" + a2 + "<c r=\"C2\"><v>NaN</v></c></row>", notNumber.arg("C").arg(2));
     sheet("INF amount", "<row r=\"2\">" + a2 + "<c r=\"D2\"><v>INF</v></c></row>", notNumber.arg("D").arg(2));
     sheet("1e400 amount", "<row r=\"2\">" + a2 + "<c r=\"B2\"><v>1e400</v></c></row>", notNumber.arg("B").arg(2));
@@ -540,7 +585,7 @@ void TestBetImport::hostileXlsx()
     } else if (build == u"bomb") {
         // 40 MB of one text packed into a few tens of kB.
         QVERIFY(WriteSheetXlsx(path, kBetImportSheet, "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c></row>",
-                             "<sst><si><t>" + QByteArray(40 * 1024 * 1024, 'a') + "</t></si></sst>"));
+                               "<sst><si><t>" + QByteArray(40 * 1024 * 1024, 'a') + "</t></si></sst>"));
         QVERIFY(QFileInfo(path).size() < 1024 * 1024);
     } else {
         QVERIFY(QFile::copy(FixtureFile("office-slip.xlsx"), path));
@@ -560,8 +605,8 @@ void TestBetImport::hostileXls_data()
     QTest::newRow("truncated") << "truncated" << unreadable;
     QTest::newRow("directory past the end") << "directory" << unreadable;
     QTest::newRow("allocation table loops") << "loop" << unreadable;
-    QTest::newRow("claims 65536 rows of 256 cells") << "huge"
-        << QStringLiteral("ไฟล์นี้ใหญ่เกินกว่าจะเป็นโพย (ข้อมูลเกิน 16 MB หรือเกิน 400,000 เซลล์) จึงไม่ได้นำเข้า");
+    QTest::newRow("claims 65536 rows of 256 cells")
+        << "huge" << QStringLiteral("ไฟล์นี้ใหญ่เกินกว่าจะเป็นโพย (ข้อมูลเกิน 16 MB หรือเกิน 400,000 เซลล์) จึงไม่ได้นำเข้า");
 }
 
 void TestBetImport::hostileXls()

@@ -181,7 +181,8 @@ private slots:
         QVERIFY(!set->isEnabled());
         // Formats 12 and 13 are still ticked, and still listed from the file.
         QVERIFY(Control<QCheckBox>(dialog, CConfig::IDC_FIRST_FORMAT + 12)->isChecked());
-        QCOMPARE(ListTexts(Control<QComboBox>(dialog, CConfig::IDC_THREE_LIST)), (QStringList{QStringLiteral("สี่คู่"), QStringLiteral("โต๊ดหัวท้าย")}));
+        QCOMPARE(ListTexts(Control<QComboBox>(dialog, CConfig::IDC_THREE_LIST)),
+                 (QStringList{QStringLiteral("สี่คู่"), QStringLiteral("โต๊ดหัวท้าย")}));
         Toggle(Control<QCheckBox>(dialog, CConfig::IDC_FIRST_FORMAT + 14));
         QVERIFY(!set->isEnabled());
 

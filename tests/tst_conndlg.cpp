@@ -68,8 +68,8 @@ private:
 
     QString StoredConnection() const
     {
-        return IniFile(theApp.IniPath()).ReadString(QStringLiteral("database"), QStringLiteral("Connection"),
-                                                    QStringLiteral("<missing>"));
+        return IniFile(theApp.IniPath())
+            .ReadString(QStringLiteral("database"), QStringLiteral("Connection"), QStringLiteral("<missing>"));
     }
     QByteArray FileBytes() const
     {
@@ -102,24 +102,28 @@ private slots:
         QTest::addColumn<QString>("connection");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("source");
-        QTest::newRow("access") << QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=admin;Password=;Data Source=/Data/Korval.mdb")
+        QTest::newRow("access") << QStringLiteral(
+            "Provider=Microsoft.Jet.OLEDB.4.0;User ID=admin;Password=;Data Source=/Data/Korval.mdb")
                                 << 0 << QStringLiteral("/Data/Korval.mdb");
-        QTest::newRow("sql server") << QStringLiteral("Provider=SQLOLEDB.1;password=x;Initial Catalog=korval;Data Source=Master2;")
+        QTest::newRow("sql server") << QStringLiteral(
+            "Provider=SQLOLEDB.1;password=x;Initial Catalog=korval;Data Source=Master2;")
                                     << 1 << QStringLiteral("Master2");
-        QTest::newRow("oracle") << QStringLiteral("Provider=MSDAORA.1;Data Source=OraHost;User ID=korval")
-                                << 2 << QStringLiteral("OraHost");
+        QTest::newRow("oracle") << QStringLiteral("Provider=MSDAORA.1;Data Source=OraHost;User ID=korval") << 2
+                                << QStringLiteral("OraHost");
         QTest::newRow("firebird host") << kFirebirdServer1 << 3 << QStringLiteral("SERVER1");
-        QTest::newRow("firebird local") << QStringLiteral("Provider=SIBPROvider.2;Data Source=localhost:korval;Persist Security Info=True")
+        QTest::newRow("firebird local") << QStringLiteral(
+            "Provider=SIBPROvider.2;Data Source=localhost:korval;Persist Security Info=True")
                                         << 3 << QStringLiteral("LOCALHOST");
-        QTest::newRow("firebird no host") << QStringLiteral("Provider=SIBPROvider.2;Data Source=:korval;")
-                                          << 3 << QStringLiteral(":korval");
+        QTest::newRow("firebird no host")
+            << QStringLiteral("Provider=SIBPROvider.2;Data Source=:korval;") << 3 << QStringLiteral(":korval");
         QTest::newRow("no data source") << QStringLiteral("Provider=SIBPROvider.2;User ID=korval") << 3 << QString();
         // The dialog reads the data source as the engine does.
         QTest::newRow("quoted file with a semicolon")
             << QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"/Data/a;b.mdb\";User ID=admin") << 0
             << QStringLiteral("/Data/a;b.mdb");
         QTest::newRow("blanks around the host")
-            << QStringLiteral("Provider=SIBPROvider.2;Data Source = server1:korval ;") << 3 << QStringLiteral("SERVER1");
+            << QStringLiteral("Provider=SIBPROvider.2;Data Source = server1:korval ;") << 3
+            << QStringLiteral("SERVER1");
         QTest::newRow("data source first")
             << QStringLiteral("Data Source=OraHost;Provider=MSDAORA.1") << 2 << QStringLiteral("OraHost");
     }
@@ -139,7 +143,8 @@ private slots:
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("การติดต่อฐานข้อมูล"));
         QCOMPARE(Control<QComboBox>(dialog, CConnDlg::IDC_KIND)->currentText(), QStringLiteral("Access Database File"));
-        QCOMPARE(Control<QLineEdit>(dialog, CConnDlg::IDC_SOURCE)->text(), theApp.m_strAppDir + QStringLiteral("Korval.mdb"));
+        QCOMPARE(Control<QLineEdit>(dialog, CConnDlg::IDC_SOURCE)->text(),
+                 theApp.m_strAppDir + QStringLiteral("Korval.mdb"));
         QCOMPARE(Control<QLabel>(dialog, CConnDlg::IDC_SOURCE_LABEL)->text(), QStringLiteral("ไฟล์ฐานข้อมูล"));
         QCOMPARE(Control<QLabel>(dialog, CConnDlg::IDC_COMPUTER)->text(), QStringLiteral("PC-KEY1"));
         QCOMPARE(Control<QPushButton>(dialog, CConnDlg::IDC_SET)->text(), QStringLiteral("กำหนด"));
@@ -197,20 +202,25 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("expected");
         QTest::newRow("access") << 0 << QStringLiteral("/srv/data/korval.mdb")
-                                << QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;User ID=admin;"
-                                                  "Password=;Data Source=/srv/data/korval.mdb;");
+                                << QStringLiteral(
+                                       "Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;User ID=admin;"
+                                       "Password=;Data Source=/srv/data/korval.mdb;");
         QTest::newRow("sql server") << 1 << QStringLiteral("MASTER2")
-                                    << QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=korval;"
-                                                      "password=;Initial Catalog=korval;Data Source=MASTER2;");
+                                    << QStringLiteral(
+                                           "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=korval;"
+                                           "password=;Initial Catalog=korval;Data Source=MASTER2;");
         QTest::newRow("oracle") << 2 << QStringLiteral("orahost")
-                                << QStringLiteral("Provider=MSDAORA.1;Persist Security Info=False;User ID=korval;"
-                                                  "Password=;Data Source=orahost;");
+                                << QStringLiteral(
+                                       "Provider=MSDAORA.1;Persist Security Info=False;User ID=korval;"
+                                       "Password=;Data Source=orahost;");
         QTest::newRow("firebird") << 3 << QStringLiteral("server1")
-                                  << QStringLiteral("Provider=SIBPROvider.2;Password=;User ID=korval;"
-                                                    "Data Source=server1:korval;");
+                                  << QStringLiteral(
+                                         "Provider=SIBPROvider.2;Password=;User ID=korval;"
+                                         "Data Source=server1:korval;");
         QTest::newRow("empty source") << 0 << QString()
-                                      << QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;"
-                                                        "User ID=admin;Password=;Data Source=;");
+                                      << QStringLiteral(
+                                             "Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;"
+                                             "User ID=admin;Password=;Data Source=;");
     }
     void storesTemplateOfKind()
     {
@@ -348,7 +358,8 @@ private slots:
         QCOMPARE(dialog.result(), 1);
         QCOMPARE(messages.Count(), 1);
         QCOMPARE(StoredConnection(), QStringLiteral("Provider=SIBPROvider.2;Password=;User ID=korval;Data Source=")
-                                         + (unwritable ? source : QStringLiteral("good-host")) + QStringLiteral(":korval;"));
+                                         + (unwritable ? source : QStringLiteral("good-host"))
+                                         + QStringLiteral(":korval;"));
     }
 
     // The general menu's item runs the dialog; a written connection asks for

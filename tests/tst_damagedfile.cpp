@@ -23,21 +23,22 @@ constexpr int kLines = 20000;
 
 enum class Damage {
     None,
-    Header,             // the file's first 100 bytes
-    SchemaPage,         // the rest of page 1: the list of tables
-    TransLeaf,          // a page of bet lines
-    TransInterior,      // a page that leads to pages of bet lines
-    IndexLeafZeroed,    // a page of an index of the bet lines, zeroed
-    SumTranLeaf,        // a page of number totals
-    PageTypeChanged,    // a table page marked as an index page
-    LeavesSwapped,      // two pages of bet lines in each other's place
-    CutShort,           // the last third of the file gone
+    Header,           // the file's first 100 bytes
+    SchemaPage,       // the rest of page 1: the list of tables
+    TransLeaf,        // a page of bet lines
+    TransInterior,    // a page that leads to pages of bet lines
+    IndexLeafZeroed,  // a page of an index of the bet lines, zeroed
+    SumTranLeaf,      // a page of number totals
+    PageTypeChanged,  // a table page marked as an index page
+    LeavesSwapped,    // two pages of bet lines in each other's place
+    CutShort,         // the last third of the file gone
 };
 
 QString ConnectionFor(const QString& file)
 {
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;User ID=admin;"
-                          "Password=;Data Source=%1")
+    return QStringLiteral(
+               "Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;User ID=admin;"
+               "Password=;Data Source=%1")
         .arg(file);
 }
 

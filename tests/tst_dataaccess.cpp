@@ -92,7 +92,8 @@ void TestDataAccess::typesAreTheSameOnBothEngines()
     auto db = UseEngine(engine);
     const QString d = theApp.m_strTrandt;
     db->Exec(QStringLiteral("insert into cuttrans(trandt,sqorder,digit,supno,uamnt,lamnt,tamnt) "
-                            "values(%1,1,'123',7,100.5,0,0)").arg(d));
+                            "values(%1,1,'123',7,100.5,0,0)")
+                 .arg(d));
     OpenForTest open;
     Recordset rs;
     rs.Open(QStringLiteral("select trandt, sqorder, digit, uamnt, count(*), sum(supno), max(trandt), "
@@ -103,9 +104,9 @@ void TestDataAccess::typesAreTheSameOnBothEngines()
     // max(trandt) is a date where the engine has a date type; on the file
     // database an expression has no declared type, so it stays text.
     const FieldType maxDate = engine == TestDb::Sqlite ? FieldType::Text : FieldType::Date;
-    const FieldType expected[] = {FieldType::Date,  FieldType::Int32, FieldType::Text,
+    const FieldType expected[] = {FieldType::Date,   FieldType::Int32, FieldType::Text,
                                   FieldType::Double, FieldType::Int32, FieldType::Int32,
-                                  maxDate,          FieldType::Int64, FieldType::Null};
+                                  maxDate,           FieldType::Int64, FieldType::Null};
     for (int i = 0; i < 9; ++i)
         QVERIFY2(rs.Field(i).type == expected[i], qPrintable(QStringLiteral("column %1").arg(i)));
     QCOMPARE(rs.Field(0).value.toDate(), QDate(2005, 1, 16));
@@ -126,7 +127,7 @@ void TestDataAccess::getters()
     struct Case {
         const char* expr;
         int asLong;
-        bool longThrows;  // a failed read reaches the caller, never as 0
+        bool longThrows;       // a failed read reaches the caller, never as 0
         const char* asString;  // nullptr: the read fails
         const char* asText;
     };
@@ -159,7 +160,8 @@ void TestDataAccess::getters()
         // The caller shows the error, once, where its command ends.
         QVERIFY2(messages.Count() == 0, qPrintable(what + ": " + messages.Texts()));
         if (c.asString) {
-            QVERIFY2(GetFieldString(rs, 0) == QString::fromUtf8(c.asString), qPrintable(what + ": " + GetFieldString(rs, 0)));
+            QVERIFY2(GetFieldString(rs, 0) == QString::fromUtf8(c.asString),
+                     qPrintable(what + ": " + GetFieldString(rs, 0)));
         } else {
             QVERIFY_THROWS_EXCEPTION(DbError, GetFieldString(rs, 0));
         }
@@ -181,11 +183,11 @@ void TestDataAccess::singleValueQueries()
     OpenForTest open;
     MessageScript messages;
 
-    QCOMPARE(theApp.QueryScalarString(QStringLiteral("select closed from tclosed where trandt=%1").arg(d)), QStringLiteral("Y"));
+    QCOMPARE(theApp.QueryScalarString(QStringLiteral("select closed from tclosed where trandt=%1").arg(d)),
+             QStringLiteral("Y"));
     QCOMPARE(theApp.QueryScalarString(QStringLiteral("select closed from tclosed where 1=0")), QString());
-    QCOMPARE(theApp.QueryScalarString(
-                 QStringLiteral("select closed from tclosed where trandt=%1")
-                     .arg(FormatDateLiteral(QDate(2005, 2, 1), theApp.m_nDbKind))),
+    QCOMPARE(theApp.QueryScalarString(QStringLiteral("select closed from tclosed where trandt=%1")
+                                          .arg(FormatDateLiteral(QDate(2005, 2, 1), theApp.m_nDbKind))),
              QString());
     QCOMPARE(theApp.QueryScalarLong(QStringLiteral("select count(*) from tclosed")), 2);
     QCOMPARE(theApp.QueryScalarLong(QStringLiteral("select count(*) from tclosed where 1=0 group by closed")), 0);
@@ -202,7 +204,8 @@ void TestDataAccess::singleValueQueries()
 
     QCOMPARE(theApp.GetMaxCutOrder(), 0);
     for (int round : {1, 2})
-        db->Exec(QStringLiteral("insert into cuttrans(trandt,sqorder,digit,supno,uamnt,lamnt,tamnt) values(%1,%2,'12',1,0,0,0)")
+        db->Exec(QStringLiteral(
+                     "insert into cuttrans(trandt,sqorder,digit,supno,uamnt,lamnt,tamnt) values(%1,%2,'12',1,0,0,0)")
                      .arg(d)
                      .arg(round));
     QCOMPARE(theApp.GetMaxCutOrder(), 2);
@@ -215,7 +218,8 @@ void TestDataAccess::singleValueQueries()
     QVERIFY_THROWS_EXCEPTION(DbError, theApp.QueryScalarAmount(QStringLiteral("select sum(uamnt) from nowhere")));
     QVERIFY_THROWS_EXCEPTION(DbError, theApp.QueryScalarDate(QStringLiteral("select max(trandt) from nowhere")));
     // A value that cannot be read as a number is an error, not 0.
-    QVERIFY_THROWS_EXCEPTION(DbError, theApp.QueryScalarLong(QStringLiteral("select closed from tclosed where closed='Y'")));
+    QVERIFY_THROWS_EXCEPTION(DbError,
+                             theApp.QueryScalarLong(QStringLiteral("select closed from tclosed where closed='Y'")));
     QCOMPARE(messages.Count(), 0);
 }
 
@@ -244,14 +248,16 @@ void TestDataAccess::executeSqlCountsAndErrors()
     MessageScript messages;
 
     QCOMPARE(theApp.ExecuteSQL(QStringLiteral("update sumtran set uamnt=uamnt+10 where trandt=%1").arg(d)), 3);
-    QCOMPARE(theApp.ExecuteSQL(QStringLiteral("update sumtran set uamnt=uamnt+10 where trandt=%1 and digit='9'").arg(d)), 0);
+    QCOMPARE(
+        theApp.ExecuteSQL(QStringLiteral("update sumtran set uamnt=uamnt+10 where trandt=%1 and digit='9'").arg(d)), 0);
     QCOMPARE(messages.Count(), 0);
 
     // A failing statement reaches the caller as an error, never as "0
     // records"; the caller shows it, so nothing is shown here.
     QVERIFY_THROWS_EXCEPTION(DbError, theApp.ExecuteSQL(QStringLiteral("update sumtran set where")));
     QVERIFY_THROWS_EXCEPTION(DbError, theApp.ExecuteSQL(QStringLiteral("update nowhere set uamnt=1")));
-    QVERIFY_THROWS_EXCEPTION(DbError, theApp.ExecuteSQL(QStringLiteral("delete from nowhere where digit=?"), QVariantList{1}));
+    QVERIFY_THROWS_EXCEPTION(DbError,
+                             theApp.ExecuteSQL(QStringLiteral("delete from nowhere where digit=?"), QVariantList{1}));
     QCOMPARE(messages.Count(), 0);
     // Each statement stands on its own: the failure undid nothing.
     QCOMPARE(db->Scalar(QStringLiteral("select sum(uamnt) from sumtran")).toDouble(), 30.0);
@@ -268,9 +274,10 @@ void TestDataAccess::limitTableStatements()
     // the second insert of the date fails, for the caller to pass over;
     // the update still sets the limits
     QVERIFY_THROWS_EXCEPTION(DbError, theApp.ExecuteSQL(QStringLiteral("insert into limit(trandt) values(%1)").arg(d)));
-    QCOMPARE(theApp.ExecuteSQL(QStringLiteral("update limit set thu=%1,thl=%2,rnl=%3 where trandt=%4")
-                                   .arg(100u).arg(50u).arg(7u).arg(d)),
-             1);
+    QCOMPARE(
+        theApp.ExecuteSQL(
+            QStringLiteral("update limit set thu=%1,thl=%2,rnl=%3 where trandt=%4").arg(100u).arg(50u).arg(7u).arg(d)),
+        1);
     QCOMPARE(theApp.QueryScalarLong(QStringLiteral("select thu from limit where trandt=%1").arg(d)), 100);
     Recordset rs;
     rs.Open(QStringLiteral("select l.thl, s.digit from limit l, sumtran s where s.trandt=l.trandt"), g_pConnection);
@@ -293,8 +300,10 @@ void TestDataAccess::executeProcedure()
     MessageScript messages;
     theApp.ExecuteSQL(QStringLiteral("execute procedure calc_sum %1").arg(d));
     QCOMPARE(messages.Count(), 0);
-    QCOMPARE(theApp.QueryScalarLong(QStringLiteral("select uamnt from sumtran where trandt=%1 and digit='123'").arg(d)), 100);
-    QVERIFY_THROWS_EXCEPTION(DbError, theApp.ExecuteSQL(QStringLiteral("execute procedure no_such_procedure %1").arg(d)));
+    QCOMPARE(theApp.QueryScalarLong(QStringLiteral("select uamnt from sumtran where trandt=%1 and digit='123'").arg(d)),
+             100);
+    QVERIFY_THROWS_EXCEPTION(DbError,
+                             theApp.ExecuteSQL(QStringLiteral("execute procedure no_such_procedure %1").arg(d)));
     QCOMPARE(messages.Count(), 0);
 }
 
@@ -345,8 +354,9 @@ void TestDataAccess::forwardOnlyRowStaysReadable()
     db->Exec(QStringLiteral("insert into sumtran(trandt,digit,uamnt,lamnt,tamnt,cuamnt,clamnt,ctamnt) "
                             "values(%1,'ก9',1,2,3,4,5,6)")
                  .arg(d));
-    const QString sql = QStringLiteral("select digit, trandt, uamnt, lamnt, tamnt, cuamnt, clamnt, ctamnt, "
-                                       "cast(null as integer) from sumtran order by digit");
+    const QString sql = QStringLiteral(
+        "select digit, trandt, uamnt, lamnt, tamnt, cuamnt, clamnt, ctamnt, "
+        "cast(null as integer) from sumtran order by digit");
     OpenForTest open;
     // What each cell reads as from a copy of the whole result.
     QList<QStringList> expected;
@@ -492,7 +502,9 @@ void TestDataAccess::secondConnectionSeesWritesAtOnce()
     Connection second;
     second.Open(theApp.m_strConnection, theApp.DatabaseUser(), theApp.DatabasePassword());
 
-    QCOMPARE(theApp.ExecuteSQL(QStringLiteral("insert into tclosed(trandt,closed) values(%1,'Y')").arg(theApp.m_strTrandt)), 1);
+    QCOMPARE(
+        theApp.ExecuteSQL(QStringLiteral("insert into tclosed(trandt,closed) values(%1,'Y')").arg(theApp.m_strTrandt)),
+        1);
     Recordset seen;
     seen.Open(QStringLiteral("select closed from tclosed"), &second);
     QCOMPARE(GetFieldString(seen, 0), QStringLiteral("Y"));
@@ -523,7 +535,8 @@ void TestDataAccess::openTwiceFails()
 void TestDataAccess::unreachableDatabases_data()
 {
     QTest::addColumn<QString>("connection");
-    QTest::newRow("firebird host refusing") << "Provider=SIBPROvider.2;Password=s3cret;User ID=korval;Data Source=127.0.0.2:x";
+    QTest::newRow("firebird host refusing")
+        << "Provider=SIBPROvider.2;Password=s3cret;User ID=korval;Data Source=127.0.0.2:x";
     QTest::newRow("firebird database missing")
         << "Provider=SIBPROvider.2;Password=s3cret;User ID=korval;Data Source=127.0.0.1:/nonexistent/none.fdb";
     QTest::newRow("file missing") << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1/none.mdb";
@@ -549,7 +562,8 @@ void TestDataAccess::unreachableDatabases()
 
     Connection c;
     try {
-        c.Open(QString(connection).replace(QLatin1String("%1"), dir.path()), TestDb::FirebirdUser(), TestDb::FirebirdPassword());
+        c.Open(QString(connection).replace(QLatin1String("%1"), dir.path()), TestDb::FirebirdUser(),
+               TestDb::FirebirdPassword());
         QFAIL("opened");
     } catch (const DbError& e) {
         QVERIFY(!e.Description().isEmpty());
@@ -566,15 +580,17 @@ void TestDataAccess::fallBackToLocalDatabase_data()
     QTest::addColumn<int>("engine");
     QTest::addColumn<QString>("connection");
     const char* const bad[][2] = {
-        {"host refusing", "Provider=SIBPROvider.2;Password=s3cret;User ID=korval;Data Source=127.0.0.2:x;Persist Security Info=True"},
-        {"file missing", "Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;User ID=admin;Password=;Data Source=%1missing.mdb"},
+        {"host refusing",
+         "Provider=SIBPROvider.2;Password=s3cret;User ID=korval;Data Source=127.0.0.2:x;Persist Security Info=True"},
+        {"file missing",
+         "Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;User ID=admin;Password=;Data Source=%1missing.mdb"},
         {"not a database", "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1junk.mdb"},
         {"sql server", "Provider=SQLOLEDB.1;Data Source=127.0.0.1;Initial Catalog=korval"},
     };
     for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)})
         for (const auto& b : bad)
-            QTest::newRow(qPrintable(QStringLiteral("%1, local %2").arg(QLatin1String(b[0]),
-                                                                      engine == TestDb::Sqlite ? "file" : "firebird")))
+            QTest::newRow(qPrintable(QStringLiteral("%1, local %2")
+                                         .arg(QLatin1String(b[0]), engine == TestDb::Sqlite ? "file" : "firebird")))
                 << engine << QString::fromLatin1(b[1]);
 }
 
@@ -610,8 +626,9 @@ void TestDataAccess::fallBackToLocalDatabase()
     // the recomputed literal works on the database we now use
     db->Exec(QStringLiteral("insert into tclosed(trandt,closed) values(%1,'Y')")
                  .arg(FormatDateLiteral(QDate(2005, 1, 16), db->Kind())));
-    QCOMPARE(theApp.QueryScalarString(QStringLiteral("SELECT CLOSED FROM TCLOSED WHERE TRANDT=%1").arg(theApp.m_strTrandt)),
-             QStringLiteral("Y"));
+    QCOMPARE(
+        theApp.QueryScalarString(QStringLiteral("SELECT CLOSED FROM TCLOSED WHERE TRANDT=%1").arg(theApp.m_strTrandt)),
+        QStringLiteral("Y"));
     theApp.CloseConnection();
     QVERIFY(!QFileInfo::exists(theApp.m_strAppDir + QStringLiteral("missing.mdb")));
     QCOMPARE(messages.Count(), 2);
@@ -622,7 +639,8 @@ void TestDataAccess::fallBackRecomputesDrawDateWithoutLogonDate()
     // Start-up opens the connection before the logon date is kept in
     // m_dtTrandt; the literal alone still names the date.
     auto db = UseEngine(TestDb::Firebird);
-    theApp.m_strConnection = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1missing.mdb").arg(theApp.m_strAppDir);
+    theApp.m_strConnection =
+        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1missing.mdb").arg(theApp.m_strAppDir);
     theApp.m_nDbKind = DbAccess;
     theApp.m_dtTrandt = QDateTime();
     theApp.m_strTrandt = QStringLiteral("DateSerial(2005,01,16)");
@@ -636,10 +654,12 @@ void TestDataAccess::fallBackRecomputesDrawDateWithoutLogonDate()
 void TestDataAccess::fallBackFailingToo()
 {
     auto db = UseEngine(TestDb::Sqlite);
-    theApp.WriteIniString(QStringLiteral("database"), QStringLiteral("LocalConnection"),
-                          QStringLiteral("Provider=SIBPROvider.2;User ID=korval;Password=s3cret;Data Source=127.0.0.2:nowhere"));
+    theApp.WriteIniString(
+        QStringLiteral("database"), QStringLiteral("LocalConnection"),
+        QStringLiteral("Provider=SIBPROvider.2;User ID=korval;Password=s3cret;Data Source=127.0.0.2:nowhere"));
     const QString before = theApp.m_strTrandt;
-    theApp.m_strConnection = QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1missing.mdb").arg(theApp.m_strAppDir);
+    theApp.m_strConnection =
+        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1missing.mdb").arg(theApp.m_strAppDir);
     MessageScript messages;
     theApp.OpenConnection();
     QVERIFY(!g_pConnection->IsOpen());

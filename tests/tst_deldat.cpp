@@ -39,7 +39,8 @@ void ArrangeDraw(TestDb& db, const QDate& date)
 void GrowTo1234(TestDb& db, const QDate& date)
 {
     const QString d = FormatDateLiteral(date, db.Kind());
-    db.Exec(QStringLiteral("insert into sumtran(trandt,digit) select %1,digit from presum where digit <> '123'").arg(d));
+    db.Exec(
+        QStringLiteral("insert into sumtran(trandt,digit) select %1,digit from presum where digit <> '123'").arg(d));
     db.Exec(QStringLiteral("insert into trans(trandt,oprno,cusno,sqorder,digit,poyno) "
                            "select %1,'PC2',1,CAST(digit AS INTEGER),digit,1 from presum "
                            "where digit LIKE '___' and digit < '117'")
@@ -49,8 +50,9 @@ void GrowTo1234(TestDb& db, const QDate& date)
 int Rows(TestDb& db, const QString& table, const QDate& date)
 {
     const QString column = table == QLatin1String("custpay") ? QStringLiteral("TRANSDT") : QStringLiteral("trandt");
-    return db.Scalar(QStringLiteral("select count(*) from %1 where %2=%3")
-                         .arg(table, column, FormatDateLiteral(date, db.Kind())))
+    return db
+        .Scalar(QStringLiteral("select count(*) from %1 where %2=%3")
+                    .arg(table, column, FormatDateLiteral(date, db.Kind())))
         .toInt();
 }
 
@@ -239,9 +241,9 @@ private slots:
 
         QCOMPARE(messages.Count(), 1);
         const MessageRequest& shown = messages.Shown().at(0);
-        QVERIFY2(shown.text.startsWith(
-                     QStringLiteral("ลบข้อมูลวันที่ 01/03/2567 ไม่สำเร็จ ข้อมูลของวันนี้ยังอยู่ครบ กรุณาลองใหม่อีกครั้ง")),
-                 qPrintable(shown.text));
+        QVERIFY2(
+            shown.text.startsWith(QStringLiteral("ลบข้อมูลวันที่ 01/03/2567 ไม่สำเร็จ ข้อมูลของวันนี้ยังอยู่ครบ กรุณาลองใหม่อีกครั้ง")),
+            qPrintable(shown.text));
         QVERIFY2(shown.text.contains(QStringLiteral("rewprof is kept")), qPrintable(shown.text));
         QVERIFY(!shown.caption.isEmpty());
         for (const QString& table : DrawDataTables()) {
@@ -331,8 +333,9 @@ private slots:
                               "delete from summary where trandt=" + date, "delete from sumtran where trandt=" + date,
                               "delete from trans where trandt=" + date, "delete from winner where trandt=" + date}));
         QCOMPARE(statements.at(6), QStringLiteral("delete from trans where trandt=Convert(datetime,'03/01/2024',101)"));
-        QCOMPARE(DrawDatesQuery(QStringLiteral("'2024-03-16'")),
-                 QStringLiteral("Select \ttrandt,\tcnt From \tvcountdat Where \ttrandt <> '2024-03-16' Order by \ttrandt"));
+        QCOMPARE(
+            DrawDatesQuery(QStringLiteral("'2024-03-16'")),
+            QStringLiteral("Select \ttrandt,\tcnt From \tvcountdat Where \ttrandt <> '2024-03-16' Order by \ttrandt"));
     }
 };
 

@@ -123,7 +123,8 @@ void TestDialect::connectionFields()
     QVERIFY(cs.Has(QStringLiteral("persist security info")));
     QVERIFY(!cs.Has(QStringLiteral("junk")));
 
-    const ConnectionFields empty(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=admin;Password=;Data Source=/a b/Korval.mdb"));
+    const ConnectionFields empty(
+        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=admin;Password=;Data Source=/a b/Korval.mdb"));
     QCOMPARE(empty.Password(), QString());
     QCOMPARE(empty.DataSource(), QStringLiteral("/a b/Korval.mdb"));
 
@@ -193,8 +194,10 @@ void TestDialect::quoteLimitTable_data()
                             << "update \"limit\" set thu=5 where trandt='2005-01-16'";
     QTest::newRow("select") << "select thu,thl from limit where trandt=x"
                             << "select thu,thl from \"limit\" where trandt=x";
-    QTest::newRow("capitals") << "SELECT * FROM LIMIT" << "SELECT * FROM \"LIMIT\"";
-    QTest::newRow("delete") << "delete from limit where trandt=x" << "delete from \"limit\" where trandt=x";
+    QTest::newRow("capitals") << "SELECT * FROM LIMIT"
+                              << "SELECT * FROM \"LIMIT\"";
+    QTest::newRow("delete") << "delete from limit where trandt=x"
+                            << "delete from \"limit\" where trandt=x";
     QTest::newRow("from list") << "select s.digit from sumtran s, limit l where s.trandt=l.trandt"
                                << "select s.digit from sumtran s, \"limit\" l where s.trandt=l.trandt";
     QTest::newRow("qualifier") << "select limit.thu from sumtran join limit on limit.trandt=sumtran.trandt"
@@ -205,11 +208,14 @@ void TestDialect::quoteLimitTable_data()
                            << "select trandt from trans union all select trandt from \"limit\"";
     QTest::newRow("limit clause kept") << "select digit from trans order by digit limit 5"
                                        << "select digit from trans order by digit limit 5";
-    QTest::newRow("limit clause after from list") << "select * from a, b limit 1" << "select * from a, b limit 1";
+    QTest::newRow("limit clause after from list") << "select * from a, b limit 1"
+                                                  << "select * from a, b limit 1";
     QTest::newRow("in a literal") << "insert into opr(oprno) values('from limit')"
                                   << "insert into opr(oprno) values('from limit')";
-    QTest::newRow("already quoted") << "select * from \"limit\"" << "select * from \"limit\"";
-    QTest::newRow("column named like it") << "select limits from x" << "select limits from x";
+    QTest::newRow("already quoted") << "select * from \"limit\""
+                                    << "select * from \"limit\"";
+    QTest::newRow("column named like it") << "select limits from x"
+                                          << "select limits from x";
 }
 
 void TestDialect::quoteLimitTable()
@@ -227,12 +233,16 @@ void TestDialect::builtinLength_data()
         << "select len(t.digit),sum(amnt1) from trans t group by len(t.digit) order by LEN (t.digit) desc"
         << "select CHAR_LENGTH(t.digit),sum(amnt1) from trans t group by CHAR_LENGTH(t.digit) order by CHAR_LENGTH "
            "(t.digit) desc";
-    QTest::newRow("in a literal") << "select 'len(x)' from x" << "select 'len(x)' from x";
-    QTest::newRow("quoted name") << "select \"len\"(x) from x" << "select \"len\"(x) from x";
+    QTest::newRow("in a literal") << "select 'len(x)' from x"
+                                  << "select 'len(x)' from x";
+    QTest::newRow("quoted name") << "select \"len\"(x) from x"
+                                 << "select \"len\"(x) from x";
     QTest::newRow("column named len") << "select len, lens(x), alen from x where len = 1"
                                       << "select len, lens(x), alen from x where len = 1";
-    QTest::newRow("qualified") << "select p.len(x) from x" << "select p.len(x) from x";
-    QTest::newRow("in a comment") << "select 1 -- len(x)\nfrom x" << "select 1 -- len(x)\nfrom x";
+    QTest::newRow("qualified") << "select p.len(x) from x"
+                               << "select p.len(x) from x";
+    QTest::newRow("in a comment") << "select 1 -- len(x)\nfrom x"
+                                  << "select 1 -- len(x)\nfrom x";
 }
 
 void TestDialect::builtinLength()
@@ -277,14 +287,22 @@ void TestDialect::singleTable_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("table");
-    QTest::newRow("plain") << "select * from customer order by cusno" << "customer";
-    QTest::newRow("alias") << "select c.cusno from customer c where c.cusno>0" << "customer";
-    QTest::newRow("quoted") << "select * from \"limit\"" << "limit";
-    QTest::newRow("expression list") << "select oprno, (select 1 from x) from opr order by oprno" << "opr";
-    QTest::newRow("two tables") << "select * from customer, trans" << "";
-    QTest::newRow("join") << "select * from customer c join trans t on t.cusno=c.cusno" << "";
-    QTest::newRow("procedure") << "select * from buydata('2005-01-16',1)" << "";
-    QTest::newRow("no select") << "update opr set passwd=null" << "";
+    QTest::newRow("plain") << "select * from customer order by cusno"
+                           << "customer";
+    QTest::newRow("alias") << "select c.cusno from customer c where c.cusno>0"
+                           << "customer";
+    QTest::newRow("quoted") << "select * from \"limit\""
+                            << "limit";
+    QTest::newRow("expression list") << "select oprno, (select 1 from x) from opr order by oprno"
+                                     << "opr";
+    QTest::newRow("two tables") << "select * from customer, trans"
+                                << "";
+    QTest::newRow("join") << "select * from customer c join trans t on t.cusno=c.cusno"
+                          << "";
+    QTest::newRow("procedure") << "select * from buydata('2005-01-16',1)"
+                               << "";
+    QTest::newRow("no select") << "update opr set passwd=null"
+                               << "";
 }
 
 void TestDialect::singleTable()

@@ -17,12 +17,18 @@ void TestDigit::sortDigits_data()
 {
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("one digit") << "5" << "5";
-    QTest::newRow("three digits") << "907" << "079";
-    QTest::newRow("four digits") << "5310" << "0135";
-    QTest::newRow("doubled") << "212" << "122";
-    QTest::newRow("already sorted") << "00129" << "00129";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("one digit") << "5"
+                               << "5";
+    QTest::newRow("three digits") << "907"
+                                  << "079";
+    QTest::newRow("four digits") << "5310"
+                                 << "0135";
+    QTest::newRow("doubled") << "212"
+                             << "122";
+    QTest::newRow("already sorted") << "00129"
+                                    << "00129";
 }
 
 void TestDigit::sortDigits()

@@ -34,9 +34,8 @@ private slots:
         QFETCH(int, reason);
         QFETCH(QString, advice);
         MessageScript messages;
-        ShowDatabaseError(DbError(QStringLiteral("engine text"), QStringLiteral("engine message"),
-                                  DbError::Reason(reason)),
-                          MB_OK);
+        ShowDatabaseError(
+            DbError(QStringLiteral("engine text"), QStringLiteral("engine message"), DbError::Reason(reason)), MB_OK);
         QCOMPARE(messages.Count(), 1);
         const MessageRequest& box = messages.Shown().at(0);
         QCOMPARE(box.text, advice.isEmpty() ? QStringLiteral("engine text") : advice + "\n\nengine text");
@@ -73,9 +72,9 @@ private slots:
     {
         QTest::addColumn<QString>("local");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("file missing")
-            << QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;User ID=admin;Password=;Data Source=%1missing.mdb")
-            << QStringLiteral("missing.mdb");
+        QTest::newRow("file missing") << QStringLiteral(
+            "Provider=Microsoft.Jet.OLEDB.4.0;User ID=admin;Password=;Data Source=%1missing.mdb")
+                                      << QStringLiteral("missing.mdb");
         QTest::newRow("firebird server unreachable")
             << QStringLiteral("Provider=SIBPROvider.2;Password=s3cret;User ID=korval;Data Source=127.0.0.1/3051:korval")
             << QStringLiteral("127.0.0.1");

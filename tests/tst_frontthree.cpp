@@ -25,11 +25,23 @@ class TestFrontThree : public QObject {
 private slots:
     void keptAmount_data();
     void keptAmount();
-    void dialogAndStatements_data() { QTest::addColumn<int>("engine"); AddEngineRows(); }
+    void dialogAndStatements_data()
+    {
+        QTest::addColumn<int>("engine");
+        AddEngineRows();
+    }
     void dialogAndStatements();
-    void commandShowsReport_data() { QTest::addColumn<int>("engine"); AddEngineRows(); }
+    void commandShowsReport_data()
+    {
+        QTest::addColumn<int>("engine");
+        AddEngineRows();
+    }
     void commandShowsReport();
-    void totalsShowWhole_data() { QTest::addColumn<int>("engine"); AddEngineRows(); }
+    void totalsShowWhole_data()
+    {
+        QTest::addColumn<int>("engine");
+        AddEngineRows();
+    }
     void totalsShowWhole();
 };
 
@@ -42,8 +54,8 @@ std::unique_ptr<TestDb> Draw(int engine)
         return db;
     Fixture f(*db);
     f.Bet(1, 1, "123", 100, 0, 40, 1).Bet(2, 1, "123", 50, 0, 0, 1).Bet(1, 1, "456", 30, 0, 80, 1);
-    f.Bet(1, 1, "5", 7.9, 0, 0, 1);       // counts in the dialog's totals, not in the report
-    f.Bet(1, 1, "789", 500, 0, 500, 0);   // not at the head
+    f.Bet(1, 1, "5", 7.9, 0, 0, 1);      // counts in the dialog's totals, not in the report
+    f.Bet(1, 1, "789", 500, 0, 500, 0);  // not at the head
     return db;
 }
 }  // namespace
@@ -112,7 +124,10 @@ void TestFrontThree::dialogAndStatements()
     detail.Open(captured.detail, captured.detailParams, g_pConnection);
     QStringList rows;
     for (; !detail.IsEOF(); detail.MoveNext())
-        rows << QStringLiteral("%1 %2 %3").arg(GetFieldString(detail, 0)).arg(GetFieldDouble(detail, 1)).arg(GetFieldDouble(detail, 2));
+        rows << QStringLiteral("%1 %2 %3")
+                    .arg(GetFieldString(detail, 0))
+                    .arg(GetFieldDouble(detail, 1))
+                    .arg(GetFieldDouble(detail, 2));
     detail.Close();
     QCOMPARE(rows, (QStringList{QStringLiteral("123 30 0"), QStringLiteral("456 0 30")}));
     Recordset main;

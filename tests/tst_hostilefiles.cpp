@@ -94,12 +94,11 @@ void TestHostileFiles::templates_data()
 
     QTest::newRow("margin past 32 bits") << Template({}, "left=99999999999\n") << "เกินขอบเขต" << 0;
     QTest::newRow("negative height past 32 bits") << Template("height=-2147483649\n") << "เกินขอบเขต" << 0;
-    QTest::newRow("column width past 32 bits")
-        << Template("column=2,x,4294967296,0,Loma,32,0,0\n") << "เกินขอบเขต" << 0;
+    QTest::newRow("column width past 32 bits") << Template("column=2,x,4294967296,0,Loma,32,0,0\n") << "เกินขอบเขต" << 0;
     QTest::newRow("text line field past 32 bits")
         << Template("[header]\ntext=x,0,110,0,99999999999999999999999,37,Loma,30,0,0\n") << "เกินขอบเขต" << 0;
-    QTest::newRow("field ordinal past 32 bits") << Template("column=18446744073709551617,x,5,0,Loma,32,0,0\n")
-                                                << "เกินขอบเขต" << 0;
+    QTest::newRow("field ordinal past 32 bits")
+        << Template("column=18446744073709551617,x,5,0,Loma,32,0,0\n") << "เกินขอบเขต" << 0;
     QTest::newRow("font taller than a page") << Template("column=2,x,5,0,Loma,2000000000,0,0\n") << "ขนาดตัวอักษร" << 0;
     QTest::newRow("title font of the most negative size")
         << Template("[general]\ncolheader=Loma,-2147483648,1,0\n") << "ขนาดตัวอักษร" << 0;
@@ -119,19 +118,19 @@ void TestHostileFiles::templates_data()
         << Template("[header]\nheight=-2147483648\n[detail]\nheight=1\n",
                     "left=-2147483648\nright=-2147483648\ntop=-2147483648\nbottom=-2147483648\n")
         << QString() << 1;
-    QTest::newRow("column widths at the 32-bit limits")
-        << Template("column=2,x,2147483647,2,Loma,32,0,0\ncolumn=3,y,-2147483648,0,Loma,32,0,0\n"
-                    "column=4,z,2147483647,1,Loma,32,0,0\n")
-        << QString() << 1;
-    QTest::newRow("text lines at the 32-bit limits")
-        << Template("[header]\ntext=ก,2147483647,-2147483648,-2147483648,2147483647,37,Loma,30,0,0\n"
-                    "[footer]\ntext=ข,-2147483648,2147483647,2147483647,-2147483648,0,Loma,30,0,0\n")
-        << QString() << 1;
-    QTest::newRow("form fields at the 32-bit limits")
-        << QByteArray("[general]\nform=yes\n[margine]\nleft=2147483647\ntop=-2147483648\n[header]\nheight=2147483647\n"
-                      "[detail]\nheight=50\ncolumn=0,-2147483648,2147483647,2147483647,-2147483648,0,Loma,32,0,0\n"
-                      "text=ก,2147483647,2147483647,-2147483648,-2147483648,0,Loma,32,0,0\n")
-        << QString() << 1;
+    QTest::newRow("column widths at the 32-bit limits") << Template(
+        "column=2,x,2147483647,2,Loma,32,0,0\ncolumn=3,y,-2147483648,0,Loma,32,0,0\n"
+        "column=4,z,2147483647,1,Loma,32,0,0\n") << QString()
+                                                        << 1;
+    QTest::newRow("text lines at the 32-bit limits") << Template(
+        "[header]\ntext=ก,2147483647,-2147483648,-2147483648,2147483647,37,Loma,30,0,0\n"
+        "[footer]\ntext=ข,-2147483648,2147483647,2147483647,-2147483648,0,Loma,30,0,0\n")
+                                                     << QString() << 1;
+    QTest::newRow("form fields at the 32-bit limits") << QByteArray(
+        "[general]\nform=yes\n[margine]\nleft=2147483647\ntop=-2147483648\n[header]\nheight=2147483647\n"
+        "[detail]\nheight=50\ncolumn=0,-2147483648,2147483647,2147483647,-2147483648,0,Loma,32,0,0\n"
+        "text=ก,2147483647,2147483647,-2147483648,-2147483648,0,Loma,32,0,0\n")
+                                                      << QString() << 1;
     QTest::newRow("heading line of 8,000 characters: read, cut to its cell")
         << Template("[header]\ntext=" + QByteArray(8000, 'A') + ",0,110,0,180,37,Garuda,55,1,0\n") << QString() << 1;
 }
@@ -170,21 +169,20 @@ void TestHostileFiles::xmlReports_data()
     QTest::newRow("100,000 nested sub-reports") << Xml(Nested(100000, item, itemEnd)) << "ใหญ่เกิน";
     QTest::newRow("sub-reports nested as deep as allowed")
         << Xml(Nested(kXmlReportMaxDepth, item, itemEnd)) << QString();
-    QTest::newRow("100,000 nested unknown elements: skipped")
-        << Xml(Nested(100000, "<x>", "</x>")) << QString();
+    QTest::newRow("100,000 nested unknown elements: skipped") << Xml(Nested(100000, "<x>", "</x>")) << QString();
     QTest::newRow("detail past 32 bits") << Xml("<page detail=\"99999999999\"/>") << "ต้องเป็นเลขจำนวนเต็ม";
     QTest::newRow("negative top") << Xml("<page top=\"-2147483648\"/>") << "ต้องเป็นเลขจำนวนเต็ม";
     QTest::newRow("header past its bound") << Xml("<page header=\"2147483647\"/>") << "ต้องเป็นเลขจำนวนเต็ม";
     QTest::newRow("width not a number") << Xml("<column field=\"A\" width=\"1e308\"/>") << "ต้องเป็นเลขจำนวนเต็ม";
     QTest::newRow("heading of 300 characters") << Xml({}, " heading=\"" + QByteArray(300, 'A') + "\"") << "ยาวเกิน";
     QTest::newRow("heading of 10 MB") << Xml({}, " heading=\"" + QByteArray(10 << 20, 'A') + "\"") << "ใหญ่เกิน";
-    QTest::newRow("entity expansion")
-        << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
-                      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
-                      "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
-                      "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">]>"
-                      "<reports><report name=\"R\" heading=\"&g;\"/></reports>")
-        << "แฟ้มรายงาน";
+    QTest::newRow("entity expansion") << QByteArray(
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+        "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
+        "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">]>"
+        "<reports><report name=\"R\" heading=\"&g;\"/></reports>")
+                                      << "แฟ้มรายงาน";
     QTest::newRow("cut off half-way") << Xml({}).left(60) << "เสียหาย";
     QTest::newRow("page at its bounds: read")
         << Xml("<page left=\"0\" right=\"10000\" top=\"10000\" bottom=\"0\" header=\"0\" detail=\"1\" footer=\"0\"/>")
@@ -226,7 +224,8 @@ void TestHostileFiles::deepXmlReportIsToldInTheReportsBox()
               Xml(Nested(50000, "<item name=\"Subreport\"><report name=\"S\">", "</report></item>")));
     CMainFrame frame;
     MessageScript script;
-    CFrmchld* window = OpenXmlReport(&frame, ID_SALES_SUMMARY_REPORT, QStringLiteral("R"), QStringLiteral("select 1"), QString());
+    CFrmchld* window =
+        OpenXmlReport(&frame, ID_SALES_SUMMARY_REPORT, QStringLiteral("R"), QStringLiteral("select 1"), QString());
     QCOMPARE(script.Count(), 1);
     QVERIFY2(script.Saw(QStringLiteral("ซ้อนกันเกิน")), qPrintable(script.Texts()));
     QVERIFY(window);
@@ -241,11 +240,12 @@ void TestHostileFiles::settingsFile_data()
 
     const QByteArray head = "[database]\nConnection=abc\n";
     QTest::newRow("50 MB") << head + QByteArray(50 << 20, 'x') << true << "-";
-    QTest::newRow("one byte past the bound") << head + QByteArray(IniFile::kMaxFileBytes + 1 - head.size(), '\n')
-                                             << true << "-";
+    QTest::newRow("one byte past the bound")
+        << head + QByteArray(IniFile::kMaxFileBytes + 1 - head.size(), '\n') << true << "-";
     QTest::newRow("at the bound") << head + QByteArray(IniFile::kMaxFileBytes - head.size(), '\n') << false << "abc";
     QTest::newRow("a value of 500,000 characters: cut to 255")
-        << "[database]\nConnection=" + QByteArray(500000, 'y') + "\n" << false << QString(255, u'y');
+        << "[database]\nConnection=" + QByteArray(500000, 'y') + "\n"
+        << false << QString(255, u'y');
     QTest::newRow("a number past 64 bits") << head + "[option]\nmaxdigit=999999999999999999999999\n" << false << "abc";
 }
 

@@ -260,7 +260,7 @@ private slots:
             QVERIFY(!(QFile::permissions(m_path) & (QFileDevice::WriteOwner | QFileDevice::WriteGroup)));
             // No half-written copy left beside it.
             QCOMPARE(QDir(m_dir.path()).entryList({"KORVAL.INI*"}, QDir::Files | QDir::Hidden),
-                     QStringList {"KORVAL.INI"});
+                     QStringList{"KORVAL.INI"});
             QVERIFY(QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         } else {
             QVERIFY(!QFile::exists(path));
@@ -273,7 +273,8 @@ private slots:
         const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
         // The mode bits alone, without what Qt says this process may do.
         const auto mode = [this] {
-            return QFile::permissions(m_path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+            return QFile::permissions(m_path)
+                   & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
         };
         IniFile ini(m_path);
         QVERIFY(ini.WriteString("database", "Password", "s3cret"));
@@ -304,7 +305,7 @@ private slots:
         QCOMPARE(theApp.IniPath(), theApp.m_strAppDir + "korval.ini");
         QCOMPARE(theApp.ReadIniString("database", "connection", ""), QString("x"));
         theApp.WriteIniInt("option", "maxdigit", 3);
-        QCOMPARE(QDir(appDir.path()).entryList(QDir::Files), QStringList {"korval.ini"});
+        QCOMPARE(QDir(appDir.path()).entryList(QDir::Files), QStringList{"korval.ini"});
         QCOMPARE(theApp.ReadIniInt("Option", "MaxDigit", 4), 3);
     }
 
@@ -321,15 +322,23 @@ private slots:
         QTest::addColumn<QString>("local");
         const QByteArray none;
         QTest::newRow("nothing") << none << QString() << none << QString() << QString();
-        QTest::newRow("file") << none << QString() << QByteArray("f1le\n") << "f1le" << "f1le";
-        QTest::newRow("file, windows line end") << none << QString() << QByteArray("f1le\r\nrest\n") << "f1le" << "f1le";
-        QTest::newRow("settings before file") << none << "s3cret" << QByteArray("f1le\n") << "s3cret" << "f1le";
-        QTest::newRow("settings, no file") << none << "s3cret" << none << "s3cret" << "s3cret";
-        QTest::newRow("environment first") << QByteArray("env") << "s3cret" << QByteArray("f1le\n") << "env" << "env";
-        QTest::newRow("separator in settings") << none << "ab;cd" << none << "ab;cd" << "ab;cd";
+        QTest::newRow("file") << none << QString() << QByteArray("f1le\n") << "f1le"
+                              << "f1le";
+        QTest::newRow("file, windows line end") << none << QString() << QByteArray("f1le\r\nrest\n") << "f1le"
+                                                << "f1le";
+        QTest::newRow("settings before file") << none << "s3cret" << QByteArray("f1le\n") << "s3cret"
+                                              << "f1le";
+        QTest::newRow("settings, no file") << none << "s3cret" << none << "s3cret"
+                                           << "s3cret";
+        QTest::newRow("environment first") << QByteArray("env") << "s3cret" << QByteArray("f1le\n") << "env"
+                                           << "env";
+        QTest::newRow("separator in settings") << none << "ab;cd" << none << "ab;cd"
+                                               << "ab;cd";
         QTest::newRow("quotes and thai in file")
-            << none << QString() << QString("a;b'c\"ด้วย\n").toUtf8() << "a;b'c\"ด้วย" << "a;b'c\"ด้วย";
-        QTest::newRow("quotes in environment") << QByteArray("\"'x;") << QString() << none << "\"'x;" << "\"'x;";
+            << none << QString() << QString("a;b'c\"ด้วย\n").toUtf8() << "a;b'c\"ด้วย"
+            << "a;b'c\"ด้วย";
+        QTest::newRow("quotes in environment") << QByteArray("\"'x;") << QString() << none << "\"'x;"
+                                               << "\"'x;";
     }
     void databasePasswordPrecedence()
     {
@@ -409,7 +418,8 @@ private slots:
         QVERIFY(theApp.RemoteSupportAddress().startsWith("https://"));
         QCOMPARE(theApp.DefaultAccessConnection(),
                  "Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;User ID=admin;Password=;"
-                 "Data Source=" + theApp.m_strAppDir + "Korval.mdb");
+                 "Data Source="
+                     + theApp.m_strAppDir + "Korval.mdb");
 
         theApp.WriteIniString("database", "User", "owner");
         theApp.WriteIniString("database", "Password", "s3cret");

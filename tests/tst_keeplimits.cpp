@@ -71,7 +71,9 @@ private:
         std::fill(std::begin(none.pct), std::end(none.pct), 0.0);
         std::fill(std::begin(none.pay), std::end(none.pay), 0);
         Fixture f(*m_db);
-        f.Customer(1, QStringLiteral("ลูกค้า")).Supplier(1, QStringLiteral("เจ้ามือหนึ่ง")).Supplier(2, QStringLiteral("ไม่มีอัตรา"), none);
+        f.Customer(1, QStringLiteral("ลูกค้า"))
+            .Supplier(1, QStringLiteral("เจ้ามือหนึ่ง"))
+            .Supplier(2, QStringLiteral("ไม่มีอัตรา"), none);
         f.Bet(1, 1, "123", 150, 0, 0);
         return f;
     }
@@ -111,17 +113,15 @@ private slots:
             << row(3, 150, 140, 20000, 0) << int(KeepThu) << 100 << 0.25 << 500
             << QList<qint64>{140, 37, 140 - 37 + 5000, 140 - 37};
         QTest::newRow("no supplier rates: the excess is sent, the payout is the loss")
-            << row(3, 150, 140, 20000, 2) << int(KeepTht) << 100 << 0.0 << 0
-            << QList<qint64>{140, 50, 90, 90 - 20000};
+            << row(3, 150, 140, 20000, 2) << int(KeepTht) << 100 << 0.0 << 0 << QList<qint64>{140, 50, 90, 90 - 20000};
         QTest::newRow("running lower: profit equals loss")
             << row(1, 100, 90, 300, 1) << int(KeepRnl) << 50 << 0.0 << 4 << QList<qint64>{90, 50, 40, 40};
         QTest::newRow("15 percent of 100 is 85 exactly")
             << row(2, 200, 180, 0, 1) << int(KeepTwl) << 100 << 0.15 << 0 << QList<qint64>{180, 85, 95, 95};
         QTest::newRow("under the limit nothing is sent")
             << row(2, 40, 35, 2800, 0) << int(KeepTwu) << 50 << 0.2 << 70 << QList<qint64>{35, 0, 35, 35 - 2800};
-        QTest::newRow("large amounts do not wrap")
-            << row(3, 2000000000, 2000000000, 0, 0) << int(KeepThu) << 0 << 0.0 << 900
-            << QList<qint64>{2000000000, 2000000000, 1800000000000LL, 0};
+        QTest::newRow("large amounts do not wrap") << row(3, 2000000000, 2000000000, 0, 0) << int(KeepThu) << 0 << 0.0
+                                                   << 900 << QList<qint64>{2000000000, 2000000000, 1800000000000LL, 0};
     }
     void forecast()
     {
@@ -190,7 +190,8 @@ private slots:
         Retype(Edit(dialog, 1059), QStringLiteral("35"));
         PressButton(dialog, 1042);
         QCOMPARE(dialog.result(), 1);
-        QCOMPARE(m_db->Query(QStringLiteral("select thu,thl,tht,twu,twl,twt,rnu,rnl from limit where trandt=%1").arg(f.Date())),
+        QCOMPARE(m_db->Query(
+                     QStringLiteral("select thu,thl,tht,twu,twl,twt,rnu,rnl from limit where trandt=%1").arg(f.Date())),
                  (QList<QVariantList>{{120, 0, 0, 0, 0, 35, 0, 7}}));
         QCOMPARE(theApp.ReadIniInt(QStringLiteral("limit"), QStringLiteral("thu"), -1), 120);
         QCOMPARE(theApp.ReadIniInt(QStringLiteral("limit"), QStringLiteral("twt"), -1), 35);

@@ -34,8 +34,8 @@ QString Describe(const std::vector<ExcessRow>& rows)
 {
     QStringList parts;
     for (const ExcessRow& r : rows)
-        parts << QStringLiteral("%1:%2/%3/%4").arg(r.digit, Amount(r.amount[0]), Amount(r.amount[1]),
-                                                   Amount(r.amount[2]));
+        parts << QStringLiteral("%1:%2/%3/%4")
+                     .arg(r.digit, Amount(r.amount[0]), Amount(r.amount[1]), Amount(r.amount[2]));
     return parts.join(' ');
 }
 
@@ -97,8 +97,9 @@ const std::vector<ExcessCase>& ExcessCases()
          0, false, "57", "15:20/0/0 70:0/5/0"},
         {"restricted text with a quote is matched, not run",
          [](Fixture& f) { f.Bet(1, 1, "15", 20, 0, 0).Bet(1, 1, "23", 20, 0, 0); }, 0, false, "'5%_", "15:20/0/0"},
-        {"one length only", [](Fixture& f) { f.Bet(1, 1, "12", 60, 0, 0).Bet(1, 1, "123", 150, 0, 0).Bet(1, 1, "1", 20, 0, 0); },
-         2, false, "", "12:10/0/0"},
+        {"one length only",
+         [](Fixture& f) { f.Bet(1, 1, "12", 60, 0, 0).Bet(1, 1, "123", 150, 0, 0).Bet(1, 1, "1", 20, 0, 0); }, 2, false,
+         "", "12:10/0/0"},
         {"cents kept", [](Fixture& f) { f.Bet(1, 1, "123", 100.26, 0, 0); }, 0, false, "", "123:0.26/0/0"},
     };
     return cases;
@@ -135,8 +136,9 @@ QMap<QString, QVector<double>> Recount(TestDb& db, const QString& date)
 QMap<QString, QVector<double>> SumTran(TestDb& db, const QString& date)
 {
     QMap<QString, QVector<double>> totals;
-    for (const QVariantList& r : db.Query(
-             QStringLiteral("select digit,uamnt,lamnt,tamnt,cuamnt,clamnt,ctamnt from sumtran where trandt=%1").arg(date))) {
+    for (const QVariantList& r :
+         db.Query(QStringLiteral("select digit,uamnt,lamnt,tamnt,cuamnt,clamnt,ctamnt from sumtran where trandt=%1")
+                      .arg(date))) {
         QVector<double> row;
         for (int c = 1; c <= 6; ++c)
             row << r[c].toDouble();
@@ -172,7 +174,9 @@ private:
         m_db = TestDb::Create(TestDb::Engine(engine));
         m_db->UseAsAppDatabase();
         Fixture f(*m_db);
-        f.Customer(1, QStringLiteral("ลูกค้า")).Supplier(1, QStringLiteral("เจ้ามือหนึ่ง")).Supplier(2, QStringLiteral("เจ้ามือสอง"));
+        f.Customer(1, QStringLiteral("ลูกค้า"))
+            .Supplier(1, QStringLiteral("เจ้ามือหนึ่ง"))
+            .Supplier(2, QStringLiteral("เจ้ามือสอง"));
         return f;
     }
 
@@ -205,7 +209,8 @@ private slots:
         f.Cut(1, 1, "123", 40, 10, 0).Cut(2, 2, "123", 5, 0, 0).Cut(2, 2, "12", 0, 0, 3);
         // Totals out of step: an undone round still counted, a bet changed
         // behind the bookkeeping, a row of a number nobody bet on.
-        m_db->Exec(QStringLiteral("update sumtran set cuamnt=cuamnt+999, uamnt=7 where digit='5' and trandt=%1").arg(f.Date()));
+        m_db->Exec(QStringLiteral("update sumtran set cuamnt=cuamnt+999, uamnt=7 where digit='5' and trandt=%1")
+                       .arg(f.Date()));
         m_db->Exec(QStringLiteral("update trans set amnt1=60 where digit='12' and trandt=%1").arg(f.Date()));
         m_db->Exec(QStringLiteral("update sumtran set tamnt=3 where digit='999' and trandt=%1").arg(f.Date()));
         Connect();
@@ -216,7 +221,8 @@ private slots:
         QCOMPARE(expected.value("12"), (QVector<double>{60, 20, 17, 0, 0, 3}));
         QCOMPARE(expected.value("12345"), (QVector<double>{0, 0, 40, 0, 0, 0}));
         // The zero rows of the logon stay; five-digit numbers have rows of their own.
-        QCOMPARE(m_db->Scalar(QStringLiteral("select count(*) from sumtran where trandt=%1").arg(f.Date())).toInt(), 1110 + 2);
+        QCOMPARE(m_db->Scalar(QStringLiteral("select count(*) from sumtran where trandt=%1").arg(f.Date())).toInt(),
+                 1110 + 2);
     }
 
     // A rebuild that fails half-way is reported and leaves the totals as
@@ -249,9 +255,8 @@ private slots:
         QTest::addColumn<int>("index");
         for (int e : {int(TestDb::Sqlite), int(TestDb::Firebird)})
             for (int i = 0; i < int(ExcessCases().size()); ++i)
-                QTest::newRow(qPrintable(QStringLiteral("%1: %2")
-                                             .arg(e == TestDb::Sqlite ? "sqlite" : "firebird",
-                                                  QString::fromUtf8(ExcessCases()[i].name))))
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(e == TestDb::Sqlite ? "sqlite" : "firebird",
+                                                                      QString::fromUtf8(ExcessCases()[i].name))))
                     << e << i;
     }
     void excessList()
@@ -324,8 +329,8 @@ private slots:
         capRunning[KeepRnl] = " 3 baht";
         for (int e : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
             const char* engine = e == TestDb::Sqlite ? "sqlite" : "firebird";
-            QTest::addRow("%s: cap 500 for every slot", engine)
-                << e << "123:900/0/0" << cap500 << QList<int>{100, 100} << QStringList{"1:1:123:500/0/0", "2:2:123:500/0/0"};
+            QTest::addRow("%s: cap 500 for every slot", engine) << e << "123:900/0/0" << cap500 << QList<int>{100, 100}
+                                                                << QStringList{"1:1:123:500/0/0", "2:2:123:500/0/0"};
             QTest::addRow("%s: percent cap taken again from the capped amount", engine)
                 << e << "123:1100/0/0" << cap10pct << QList<int>{100, 100}
                 << QStringList{"1:1:123:100/0/0", "2:2:123:10/0/0"};
@@ -400,7 +405,8 @@ private slots:
         QCOMPARE(DeleteCutRound(*g_pConnection, theApp.m_strTrandt, 1), 2);
         QCOMPARE(HighestCutRound(*g_pConnection, theApp.m_strTrandt), 0);
         QVERIFY(theApp.RecalcSumTran());
-        QCOMPARE(Describe(BuildExcessList(*g_pConnection, theApp.m_strTrandt, options)), QStringLiteral("123:50/0/0 12:25/0/0"));
+        QCOMPARE(Describe(BuildExcessList(*g_pConnection, theApp.m_strTrandt, options)),
+                 QStringLiteral("123:50/0/0 12:25/0/0"));
     }
 
     // A round that fails half-way leaves neither rows nor laid-off totals.
@@ -428,7 +434,9 @@ private slots:
         QVERIFY(!g_pConnection->InTransaction());
         theApp.CloseConnection();
         QCOMPARE(CutRows(*m_db, f.Date()), QStringList());
-        QCOMPARE(m_db->Scalar(QStringLiteral("select sum(cuamnt) from sumtran where trandt=%1").arg(f.Date())).toDouble(), 0.0);
+        QCOMPARE(
+            m_db->Scalar(QStringLiteral("select sum(cuamnt) from sumtran where trandt=%1").arg(f.Date())).toDouble(),
+            0.0);
     }
 
     void leadingInt_data()

@@ -134,9 +134,10 @@ private:
     QStringList CutRows(const Fixture& f)
     {
         QStringList rows;
-        for (const QVariantList& r : m_db->Query(QStringLiteral("select sqorder,supno,digit,uamnt,lamnt,tamnt from cuttrans "
-                                                                "where trandt=%1 order by sqorder,digit")
-                                                     .arg(f.Date())))
+        for (const QVariantList& r :
+             m_db->Query(QStringLiteral("select sqorder,supno,digit,uamnt,lamnt,tamnt from cuttrans "
+                                        "where trandt=%1 order by sqorder,digit")
+                             .arg(f.Date())))
             rows << QStringLiteral("%1:%2:%3:%4/%5/%6")
                         .arg(r[0].toInt())
                         .arg(r[1].toInt())
@@ -195,9 +196,10 @@ private slots:
         QVERIFY(!connectionOpen);
         QVERIFY(!g_pConnection->IsOpen());
         QCOMPARE(CutRows(f), (QStringList{"1:1:123:120/0/0", "1:1:45:18/0/0", "2:2:123:80/0/0", "2:2:45:12/0/0"}));
-        QCOMPARE(m_db->Scalar(QStringLiteral("select cuamnt from sumtran where digit='123' and trandt=%1").arg(f.Date()))
-                     .toDouble(),
-                 200.0);
+        QCOMPARE(
+            m_db->Scalar(QStringLiteral("select cuamnt from sumtran where digit='123' and trandt=%1").arg(f.Date()))
+                .toDouble(),
+            200.0);
     }
 
     // The bet entry's lay-off button runs the same chain above the entry,
@@ -213,7 +215,8 @@ private slots:
         QTest::addColumn<int>("cuts");
         const QStringList report{"รายงานการออกตัว", "2"};
         QTest::newRow("sqlite round") << int(TestDb::Sqlite) << "F2" << QStringList{"1", "1"} << report << 2;
-        QTest::newRow("sqlite nothing above") << int(TestDb::Sqlite) << "high limits" << QStringList{} << QStringList{} << 0;
+        QTest::newRow("sqlite nothing above")
+            << int(TestDb::Sqlite) << "high limits" << QStringList{} << QStringList{} << 0;
         QTest::newRow("sqlite closed") << int(TestDb::Sqlite) << "Escape" << QStringList{"", "1"} << QStringList{} << 0;
         QTest::newRow("firebird round") << int(TestDb::Firebird) << "F2" << QStringList{"1", "1"} << report << 2;
     }
@@ -283,9 +286,10 @@ private slots:
         QCOMPARE(messages.Count(), 1);
         QVERIFY2(messages.Saw(QStringLiteral("refused")), qPrintable(messages.Texts()));
         QCOMPARE(CutRows(f), (QStringList{"1:1:123:100/0/0", "1:1:45:15/0/0"}));
-        QCOMPARE(m_db->Scalar(QStringLiteral("select cuamnt from sumtran where digit='123' and trandt=%1").arg(f.Date()))
-                     .toDouble(),
-                 100.0);
+        QCOMPARE(
+            m_db->Scalar(QStringLiteral("select cuamnt from sumtran where digit='123' and trandt=%1").arg(f.Date()))
+                .toDouble(),
+            100.0);
     }
 
     // The dialog's result: 1 after rounds, 0 when nothing exceeds (with the
@@ -450,7 +454,8 @@ private slots:
         dialog.exec();
         QVERIFY(stayedOpen);
         QCOMPARE(messages.Count(), 1);
-        QVERIFY2(messages.Texts().contains(QStringLiteral("numlimit"), Qt::CaseInsensitive), qPrintable(messages.Texts()));
+        QVERIFY2(messages.Texts().contains(QStringLiteral("numlimit"), Qt::CaseInsensitive),
+                 qPrintable(messages.Texts()));
         QCOMPARE(CutRows(f), QStringList());
         QVERIFY(!g_pConnection->IsOpen());
     }
@@ -513,9 +518,10 @@ private slots:
         QCOMPARE(messages.Shown().at(3).Icon(), unsigned(MB_ICONINFORMATION));
         QVERIFY(!g_pConnection->IsOpen());
         // The laid-off totals count the rounds until the next rebuild.
-        QCOMPARE(m_db->Scalar(QStringLiteral("select cuamnt from sumtran where digit='123' and trandt=%1").arg(f.Date()))
-                     .toDouble(),
-                 200.0);
+        QCOMPARE(
+            m_db->Scalar(QStringLiteral("select cuamnt from sumtran where digit='123' and trandt=%1").arg(f.Date()))
+                .toDouble(),
+            200.0);
     }
 
     void keyingCheckWindows()
@@ -595,7 +601,9 @@ private slots:
 private:
     int HighestRound(const Fixture& f)
     {
-        return m_db->Scalar(QStringLiteral("select count(distinct sqorder) from cuttrans where trandt=%1").arg(f.Date())).toInt();
+        return m_db
+            ->Scalar(QStringLiteral("select count(distinct sqorder) from cuttrans where trandt=%1").arg(f.Date()))
+            .toInt();
     }
 };
 

@@ -81,8 +81,7 @@ T* Control(QWidget* dialog, int id)
 // The logon dialog over a fresh database (SQLite unless told), with its
 // controls at hand.
 struct LogonScreen {
-    explicit LogonScreen(const QString& arrange = {}, int engine = TestDb::Sqlite)
-        : db(MakeDb(engine))
+    explicit LogonScreen(const QString& arrange = {}, int engine = TestDb::Sqlite) : db(MakeDb(engine))
     {
         if (db && !arrange.isEmpty())
             db->Exec(arrange);
@@ -123,8 +122,7 @@ QString WeakArgon2Row(const QString& plain)
     const QByteArray utf8 = plain.toUtf8();
     char out[crypto_pwhash_STRBYTES];
     if (sodium_init() < 0
-        || crypto_pwhash_str(out, utf8.constData(), utf8.size(), crypto_pwhash_OPSLIMIT_MIN,
-                             crypto_pwhash_MEMLIMIT_MIN)
+        || crypto_pwhash_str(out, utf8.constData(), utf8.size(), crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN)
                != 0)
         qFatal("argon2id hash failed");
     return QString::fromLatin1(out);
@@ -137,11 +135,11 @@ bool IsTodaysHash(const QString& stored)
 }  // namespace
 
 // A fresh database of the row's engine, made the program's database.
-#define ENGINE_DB(db)                  \
-    QFETCH(int, engine);               \
-    auto db = MakeDb(engine);          \
-    if (!db)                           \
-        QFAIL("test database could not be made")
+#define ENGINE_DB(db)         \
+    QFETCH(int, engine);      \
+    auto db = MakeDb(engine); \
+    if (!db)                  \
+    QFAIL("test database could not be made")
 
 class TestLogon : public QObject {
     Q_OBJECT
@@ -274,7 +272,7 @@ void TestLogon::oldRowsLogOnOnceAndAreRehashed()
         const char* user;
         QString stored;
     } rows[] = {
-        {"ploy", QStringLiteral("lamduan")},          // clear text
+        {"ploy", QStringLiteral("lamduan")},            // clear text
         {"pim", Pbkdf2Row(QStringLiteral("lamduan"))},  // the earlier hash
         {"pat", WeakArgon2Row(QStringLiteral("lamduan"))},
     };
@@ -383,14 +381,11 @@ void TestLogon::firstOperator()
     } refusals[] = {
         {"no name", "", "pw", "pw", QStringLiteral("กรุณาใส่ชื่อผู้ใช้"), LogonOutcome::Field::User},
         {"blank name", "   ", "pw", "pw", QStringLiteral("กรุณาใส่ชื่อผู้ใช้"), LogonOutcome::Field::User},
-        {"passwords differ", "noi", "pw1", "pw2",
-         QStringLiteral("รหัสผ่านที่พิมพ์ทั้งสองครั้งไม่ตรงกัน\nกรุณาพิมพ์รหัสผ่านใหม่ทั้งสองช่อง"),
+        {"passwords differ", "noi", "pw1", "pw2", QStringLiteral("รหัสผ่านที่พิมพ์ทั้งสองครั้งไม่ตรงกัน\nกรุณาพิมพ์รหัสผ่านใหม่ทั้งสองช่อง"),
          LogonOutcome::Field::Password},
-        {"differ in case", "noi", "Pw", "pw",
-         QStringLiteral("รหัสผ่านที่พิมพ์ทั้งสองครั้งไม่ตรงกัน\nกรุณาพิมพ์รหัสผ่านใหม่ทั้งสองช่อง"),
+        {"differ in case", "noi", "Pw", "pw", QStringLiteral("รหัสผ่านที่พิมพ์ทั้งสองครั้งไม่ตรงกัน\nกรุณาพิมพ์รหัสผ่านใหม่ทั้งสองช่อง"),
          LogonOutcome::Field::Password},
-        {"second typing empty", "noi", "pw", "",
-         QStringLiteral("รหัสผ่านที่พิมพ์ทั้งสองครั้งไม่ตรงกัน\nกรุณาพิมพ์รหัสผ่านใหม่ทั้งสองช่อง"),
+        {"second typing empty", "noi", "pw", "", QStringLiteral("รหัสผ่านที่พิมพ์ทั้งสองครั้งไม่ตรงกัน\nกรุณาพิมพ์รหัสผ่านใหม่ทั้งสองช่อง"),
          LogonOutcome::Field::Password},
     };
     for (const auto& r : refusals) {

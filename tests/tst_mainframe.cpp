@@ -48,11 +48,58 @@ const QDate kDrawDate(2005, 1, 16);
 const QString kCloseText = QStringLiteral("ปิดรับข้อมูล");
 const QString kOpenText = QStringLiteral("เปิดรับข้อมูล");
 
-const QList<int> kAllCommands = {
-    ID_TRANS, ID_LAYOFF, ID_IMPORT_EXCEL, ID_RESPROF, ID_CALC, ID_REVIEW, ID_REVIEW2, ID_EDIT_CUT, ID_CUST_PAY, ID_APP_EXIT, ID_LAYOFF_REPORT, ID_CUT_SUMMARY_REPORT, ID_SALES_SUMMARY_REPORT,
-    ID_SALES_NET_OF_CUT_REPORT, ID_CUSTOMER_PURCHASE_REPORT, ID_CUSTOMER_COMMISSION_REPORT, ID_SUPPLIER_COMMISSION_REPORT, ID_WINNER_REPORT, ID_WINNER_BY_DIGIT_REPORT, ID_CUT_WINNER_REPORT, ID_CUSTOMER_PROFIT_REPORT, ID_PROFIT_SUMMARY_REPORT, ID_CUSTOMER_PROFIT_DETAIL_REPORT, ID_SALES_TOTALS_REPORT, ID_SALES_BY_SLIP_EXPORT, ID_CUSTOMER_PURCHASE_SUMMARY_REPORT,
-    ID_PURCHASE_BY_SLIP_REPORT, ID_NET_PURCHASE_REPORT, ID_PURCHASE_SUMMARY_BY_SLIP_REPORT, ID_WINNER_BY_SLIP_REPORT, ID_SUPPLIER_TOTALS_REPORT, ID_LIMIT, ID_LIMIT_2DIGIT, ID_NUM_LIMIT, ID_CUST, ID_SUPPLIER, ID_OPR, ID_DELDAT, ID_DB_CONNECTION,
-    ID_CONFIG, ID_UNDO_LAST_CUT, ID_HELP_FINDER, ID_REMOTE_SUPPORT, ID_RESWIN, ID_GRAPH, ID_PURCHASE_TOTALS_REPORT, ID_PURCHASE_TOTALS_BY_SLIP_REPORT, ID_REBUILD_SUMTRAN, ID_SUPPLIER_PAY, ID_FRONT_THREE_REPORT, ID_SEND_TO_MASTER, ID_EDIT_TRANS};
+const QList<int> kAllCommands = {ID_TRANS,
+                                 ID_LAYOFF,
+                                 ID_IMPORT_EXCEL,
+                                 ID_RESPROF,
+                                 ID_CALC,
+                                 ID_REVIEW,
+                                 ID_REVIEW2,
+                                 ID_EDIT_CUT,
+                                 ID_CUST_PAY,
+                                 ID_APP_EXIT,
+                                 ID_LAYOFF_REPORT,
+                                 ID_CUT_SUMMARY_REPORT,
+                                 ID_SALES_SUMMARY_REPORT,
+                                 ID_SALES_NET_OF_CUT_REPORT,
+                                 ID_CUSTOMER_PURCHASE_REPORT,
+                                 ID_CUSTOMER_COMMISSION_REPORT,
+                                 ID_SUPPLIER_COMMISSION_REPORT,
+                                 ID_WINNER_REPORT,
+                                 ID_WINNER_BY_DIGIT_REPORT,
+                                 ID_CUT_WINNER_REPORT,
+                                 ID_CUSTOMER_PROFIT_REPORT,
+                                 ID_PROFIT_SUMMARY_REPORT,
+                                 ID_CUSTOMER_PROFIT_DETAIL_REPORT,
+                                 ID_SALES_TOTALS_REPORT,
+                                 ID_SALES_BY_SLIP_EXPORT,
+                                 ID_CUSTOMER_PURCHASE_SUMMARY_REPORT,
+                                 ID_PURCHASE_BY_SLIP_REPORT,
+                                 ID_NET_PURCHASE_REPORT,
+                                 ID_PURCHASE_SUMMARY_BY_SLIP_REPORT,
+                                 ID_WINNER_BY_SLIP_REPORT,
+                                 ID_SUPPLIER_TOTALS_REPORT,
+                                 ID_LIMIT,
+                                 ID_LIMIT_2DIGIT,
+                                 ID_NUM_LIMIT,
+                                 ID_CUST,
+                                 ID_SUPPLIER,
+                                 ID_OPR,
+                                 ID_DELDAT,
+                                 ID_DB_CONNECTION,
+                                 ID_CONFIG,
+                                 ID_UNDO_LAST_CUT,
+                                 ID_HELP_FINDER,
+                                 ID_REMOTE_SUPPORT,
+                                 ID_RESWIN,
+                                 ID_GRAPH,
+                                 ID_PURCHASE_TOTALS_REPORT,
+                                 ID_PURCHASE_TOTALS_BY_SLIP_REPORT,
+                                 ID_REBUILD_SUMTRAN,
+                                 ID_SUPPLIER_PAY,
+                                 ID_FRONT_THREE_REPORT,
+                                 ID_SEND_TO_MASTER,
+                                 ID_EDIT_TRANS};
 
 // "id text" per item, "-" per separator.
 QStringList Items(QMenu* menu)
@@ -80,7 +127,10 @@ QString ClosedStatus(TestDb& db)
 // A report window stand-in: handles the page and print buttons.
 class FakeReportView : public QWidget, public ChildCommandTarget {
 public:
-    bool HandlesCommand(int id) const override { return id == ID_PREV_PAGE || id == ID_NEXT_PAGE || id == ID_FILE_PRINT; }
+    bool HandlesCommand(int id) const override
+    {
+        return id == ID_PREV_PAGE || id == ID_NEXT_PAGE || id == ID_FILE_PRINT;
+    }
     void OnChildCommand(int id) override { received << id; }
     QList<int> received;
 };
@@ -108,7 +158,10 @@ private:
     // Keeps the desktop's address opener while a test looks at the addresses.
     void InterceptUrls(QList<QUrl>* opened)
     {
-        UrlOpener previous = SetUrlOpener([opened](const QUrl& url) { *opened << url; return true; });
+        UrlOpener previous = SetUrlOpener([opened](const QUrl& url) {
+            *opened << url;
+            return true;
+        });
         if (!m_desktopOpener)
             m_desktopOpener = std::move(previous);
     }
@@ -157,26 +210,44 @@ private slots:
         QCOMPARE(popups, QStringList({"&รายการประจำงวด", "รายงาน", "ข้อมูลเริ่มต้น", "&ทั่วไป"}));
 
         const QList<QStringList> expected = {
-            {"32771 บันทึกรายการ&ซื้อ\tF1", "32772 &ตัดออกตัว\tF2", "32832 ดึงข้อมูลจาก Excel...", "-",
-             "32776 กำหนดผลส&ลาก\tF3", "32774 ประมวลผลการถูกรางวัล\tF4", "-", "32775 ข้อมูลตารางรวม",
-             "32812 ข้อมูลสรุป สองตัว,สามตัว", "-", "32836 แก้ไขการคัดออก", "32820 บันทึกการรับเงิน", "32821 บันทึกการจ่ายเงิน", "-",
-             "57665 &ออกจากระบบ"},
-            {"32777 รายงานการออกตัว\tF6", "32778 รายงานสรุปการออกตัว", "-", "32779 รายงานสรุปการซื้อขาย\tF7",
-             "32824 รายงานสรุปยอดซื้อ (หักยอดส่งแล้ว)", "32780 รายงานการซื้อของยี่ปั้วแต่ละราย\tF8", "-",
-             "32798 รายงานการจ่ายเปอร์เซ็นต์ให้ยี่ปั๊ว\tF9", "32781 รายงานเปอร์เซ็นต์ที่ได้จากการออกตัว", "-",
-             "32782 รายงานการถูกรางวัล\tF10", "32814 รายงานการถูกรางวัลแยกตามหลักตัวเลข",
-             "32783 รายงานการออกตัวที่ถูกรางวัล", "-", "32784 รายงานกำไร/ขาดทุน ของยี่ปั๊วแต่ละราย\tF11",
-             "32785 รายงานสรุปกำไร/ขาดทุน\tF12", "32822 รายงานกำไร/ขาดทุนของยี่ปั๊วแต่ละรายแบบละเอียด",
-             "32833 รายงานสรุปยอดขาย", "32834 สรุปยอดขายแยกตามใบโพย (Excel)", "-",
-             "32786 รายงานสรุปการซื้อของยี่ปั๊ว", "32808 รายงานการซื้อแยกตามโพย",
-             "32823 รายงานการซื้อแบบหักเปอร์เซ็นต์แล้ว", "32809 รายงานสรุปการซื้อแยกตามโพย", "-",
-             "32811 รายงานการถูกรางวัลแยกตามใบโพย", "-", "32835 รายงานสรุปยอดเจ้ามือ", "-",
-             "32802 กราฟแสดงความเคลื่อนไหวของตัวเลข", "32826 คัดออกเฉพาะสามตัวหน้า"},
+            {"32771 บันทึกรายการ&ซื้อ\tF1", "32772 &ตัดออกตัว\tF2", "32832 ดึงข้อมูลจาก Excel...", "-", "32776 กำหนดผลส&ลาก\tF3",
+             "32774 ประมวลผลการถูกรางวัล\tF4", "-", "32775 ข้อมูลตารางรวม", "32812 ข้อมูลสรุป สองตัว,สามตัว", "-",
+             "32836 แก้ไขการคัดออก", "32820 บันทึกการรับเงิน", "32821 บันทึกการจ่ายเงิน", "-", "57665 &ออกจากระบบ"},
+            {"32777 รายงานการออกตัว\tF6",
+             "32778 รายงานสรุปการออกตัว",
+             "-",
+             "32779 รายงานสรุปการซื้อขาย\tF7",
+             "32824 รายงานสรุปยอดซื้อ (หักยอดส่งแล้ว)",
+             "32780 รายงานการซื้อของยี่ปั้วแต่ละราย\tF8",
+             "-",
+             "32798 รายงานการจ่ายเปอร์เซ็นต์ให้ยี่ปั๊ว\tF9",
+             "32781 รายงานเปอร์เซ็นต์ที่ได้จากการออกตัว",
+             "-",
+             "32782 รายงานการถูกรางวัล\tF10",
+             "32814 รายงานการถูกรางวัลแยกตามหลักตัวเลข",
+             "32783 รายงานการออกตัวที่ถูกรางวัล",
+             "-",
+             "32784 รายงานกำไร/ขาดทุน ของยี่ปั๊วแต่ละราย\tF11",
+             "32785 รายงานสรุปกำไร/ขาดทุน\tF12",
+             "32822 รายงานกำไร/ขาดทุนของยี่ปั๊วแต่ละรายแบบละเอียด",
+             "32833 รายงานสรุปยอดขาย",
+             "32834 สรุปยอดขายแยกตามใบโพย (Excel)",
+             "-",
+             "32786 รายงานสรุปการซื้อของยี่ปั๊ว",
+             "32808 รายงานการซื้อแยกตามโพย",
+             "32823 รายงานการซื้อแบบหักเปอร์เซ็นต์แล้ว",
+             "32809 รายงานสรุปการซื้อแยกตามโพย",
+             "-",
+             "32811 รายงานการถูกรางวัลแยกตามใบโพย",
+             "-",
+             "32835 รายงานสรุปยอดเจ้ามือ",
+             "-",
+             "32802 กราฟแสดงความเคลื่อนไหวของตัวเลข",
+             "32826 คัดออกเฉพาะสามตัวหน้า"},
             {"32791 กำหนดรายการอั้น\tF5", "32813 กำหนดรายการอั้นเฉพาะตัวเลข", "32815 จำกัดวงเงินเฉพาะตัวเลข", "-",
              "32788 กำหนดข้อมูลยี่ปั๊ว", "32790 กำหนดข้อมูลเจ้ามือออกตัว"},
-            {"32799 กำหนดรหัสผู้ใช้", "32803 ลบข้อมูลการซื้อออกจากระบบ", "32800 การติดต่อฐานข้อมูล",
-             "32789 กำหนดรูปแบบการป้อนข้อมูล", "-", "32801 ยกเลิกการออกตัวครั้งล่าสุด", "-", "57670 คู่มือการใช้",
-             "32827 ดูแลลูกค้า(TeamViewer)"},
+            {"32799 กำหนดรหัสผู้ใช้", "32803 ลบข้อมูลการซื้อออกจากระบบ", "32800 การติดต่อฐานข้อมูล", "32789 กำหนดรูปแบบการป้อนข้อมูล",
+             "-", "32801 ยกเลิกการออกตัวครั้งล่าสุด", "-", "57670 คู่มือการใช้", "32827 ดูแลลูกค้า(TeamViewer)"},
         };
         const QList<QAction*> menus = frame.menuBar()->actions();
         for (int i = 0; i < expected.size(); ++i)
@@ -257,9 +328,8 @@ private slots:
     void toolBarInOrder()
     {
         CMainFrame frame;
-        QCOMPARE(ToolBarIds(frame.ToolBar()),
-                 QStringList({"32775", "|", "32771", "|", "32772", "32791", "32776", "32774", "|", "102", "103",
-                              "57607", "32829", "32830"}));
+        QCOMPARE(ToolBarIds(frame.ToolBar()), QStringList({"32775", "|", "32771", "|", "32772", "32791", "32776",
+                                                           "32774", "|", "102", "103", "57607", "32829", "32830"}));
         for (QAction* a : frame.ToolBar()->actions())
             if (!a->isSeparator())
                 QVERIFY2(!a->icon().isNull(), qPrintable(a->objectName()));
@@ -290,10 +360,18 @@ private slots:
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("id");
-        const QList<QPair<int, int>> keys = {{Qt::Key_F1, ID_TRANS}, {Qt::Key_F2, ID_LAYOFF},  {Qt::Key_F3, ID_RESPROF},
-                                              {Qt::Key_F4, ID_CALC}, {Qt::Key_F5, ID_LIMIT},  {Qt::Key_F6, ID_LAYOFF_REPORT},
-                                              {Qt::Key_F7, ID_SALES_SUMMARY_REPORT}, {Qt::Key_F8, ID_CUSTOMER_PURCHASE_REPORT},  {Qt::Key_F9, ID_CUSTOMER_COMMISSION_REPORT},
-                                              {Qt::Key_F10, ID_WINNER_REPORT}, {Qt::Key_F11, ID_CUSTOMER_PROFIT_REPORT}, {Qt::Key_F12, ID_PROFIT_SUMMARY_REPORT}};
+        const QList<QPair<int, int>> keys = {{Qt::Key_F1, ID_TRANS},
+                                             {Qt::Key_F2, ID_LAYOFF},
+                                             {Qt::Key_F3, ID_RESPROF},
+                                             {Qt::Key_F4, ID_CALC},
+                                             {Qt::Key_F5, ID_LIMIT},
+                                             {Qt::Key_F6, ID_LAYOFF_REPORT},
+                                             {Qt::Key_F7, ID_SALES_SUMMARY_REPORT},
+                                             {Qt::Key_F8, ID_CUSTOMER_PURCHASE_REPORT},
+                                             {Qt::Key_F9, ID_CUSTOMER_COMMISSION_REPORT},
+                                             {Qt::Key_F10, ID_WINNER_REPORT},
+                                             {Qt::Key_F11, ID_CUSTOMER_PROFIT_REPORT},
+                                             {Qt::Key_F12, ID_PROFIT_SUMMARY_REPORT}};
         for (const auto& k : keys)
             QTest::newRow(qPrintable(QKeySequence(k.first).toString())) << k.first << k.second;
     }
@@ -314,7 +392,9 @@ private slots:
         QVERIFY(edit->hasFocus());
 
         QList<int> ran;
-        for (int other : {ID_TRANS, ID_LAYOFF, ID_RESPROF, ID_CALC, ID_LIMIT, ID_LAYOFF_REPORT, ID_SALES_SUMMARY_REPORT, ID_CUSTOMER_PURCHASE_REPORT, ID_CUSTOMER_COMMISSION_REPORT, ID_WINNER_REPORT, ID_CUSTOMER_PROFIT_REPORT, ID_PROFIT_SUMMARY_REPORT})
+        for (int other : {ID_TRANS, ID_LAYOFF, ID_RESPROF, ID_CALC, ID_LIMIT, ID_LAYOFF_REPORT, ID_SALES_SUMMARY_REPORT,
+                          ID_CUSTOMER_PURCHASE_REPORT, ID_CUSTOMER_COMMISSION_REPORT, ID_WINNER_REPORT,
+                          ID_CUSTOMER_PROFIT_REPORT, ID_PROFIT_SUMMARY_REPORT})
             frame->SetCommandHandler(other, [&ran, other] { ran << other; });
         QTest::keyClick(edit, Qt::Key(key));
         QCOMPARE(ran, QList<int>({id}));
@@ -604,7 +684,10 @@ private slots:
         // A desktop where nothing opens web pages.
         QList<QUrl> asked;
         InterceptUrls(&asked);
-        SetUrlOpener([&asked](const QUrl& url) { asked << url; return false; });
+        SetUrlOpener([&asked](const QUrl& url) {
+            asked << url;
+            return false;
+        });
         MessageScript messages;
         CMainFrame frame;
         QVERIFY(QDir().mkpath(theApp.m_strAppDir + "help"));
@@ -661,16 +744,15 @@ private slots:
         QTest::addColumn<int>("defaultButton");
         QTest::newRow("ok") << unsigned(MB_OK) << int(QMessageBox::Ok) << int(QMessageBox::NoIcon)
                             << int(QMessageBox::Ok);
-        QTest::newRow("ok cancel, error") << unsigned(MB_OKCANCEL | MB_ICONERROR)
-                                          << int(QMessageBox::Ok | QMessageBox::Cancel) << int(QMessageBox::Critical)
-                                          << int(QMessageBox::Ok);
-        QTest::newRow("yes no, question, second") << unsigned(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
-                                                  << int(QMessageBox::Yes | QMessageBox::No)
-                                                  << int(QMessageBox::Question) << int(QMessageBox::No);
-        QTest::newRow("yes no cancel, warning, third")
-            << unsigned(MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON3)
-            << int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) << int(QMessageBox::Warning)
-            << int(QMessageBox::Cancel);
+        QTest::newRow("ok cancel, error")
+            << unsigned(MB_OKCANCEL | MB_ICONERROR) << int(QMessageBox::Ok | QMessageBox::Cancel)
+            << int(QMessageBox::Critical) << int(QMessageBox::Ok);
+        QTest::newRow("yes no, question, second")
+            << unsigned(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) << int(QMessageBox::Yes | QMessageBox::No)
+            << int(QMessageBox::Question) << int(QMessageBox::No);
+        QTest::newRow("yes no cancel, warning, third") << unsigned(MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON3)
+                                                       << int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
+                                                       << int(QMessageBox::Warning) << int(QMessageBox::Cancel);
         QTest::newRow("information") << unsigned(MB_ICONINFORMATION) << int(QMessageBox::Ok)
                                      << int(QMessageBox::Information) << int(QMessageBox::Ok);
     }
@@ -698,12 +780,17 @@ private slots:
         // Debian ships no Thai translation of Qt today; should one come,
         // the dialogs take it.
         const bool thaiShipped = QFile::exists(qtFolder + QStringLiteral("/qt_th.qm"));
-        QTest::newRow("thai, Qt's folder") << "th_TH" << "qt" << thaiShipped
-                                           << (thaiShipped ? QString() : QStringLiteral("Look in:"));
-        QTest::newRow("thai, a Thai file") << "th_TH" << "thai copy" << true << "Suchen in:";
-        QTest::newRow("thai, no folder") << "th_TH" << "none" << false << "Look in:";
-        QTest::newRow("german, Qt's folder") << "de_DE" << "qt" << true << "Suchen in:";
-        QTest::newRow("no language") << "C" << "qt" << false << "Look in:";
+        QTest::newRow("thai, Qt's folder")
+            << "th_TH"
+            << "qt" << thaiShipped << (thaiShipped ? QString() : QStringLiteral("Look in:"));
+        QTest::newRow("thai, a Thai file") << "th_TH"
+                                           << "thai copy" << true << "Suchen in:";
+        QTest::newRow("thai, no folder") << "th_TH"
+                                         << "none" << false << "Look in:";
+        QTest::newRow("german, Qt's folder") << "de_DE"
+                                             << "qt" << true << "Suchen in:";
+        QTest::newRow("no language") << "C"
+                                     << "qt" << false << "Look in:";
     }
     // The file dialog's texts come from Qt's translation for the language
     // where there is one, and stay as they are where there is none.
@@ -751,8 +838,12 @@ private slots:
         const QString stacked = QStringLiteral("ยี่ปั๊วรายนี้ยังมีรายการซื้อที่ฟื้นคืนได้\nกรุณาตรวจสอบก่อนลบ\nเลขที่ญู่ ฐู้ ฎุ ฏุ");
         QTest::newRow("desktop font") << QString() << 0 << firstLogon;
         QTest::newRow("desktop font, stacked marks") << QString() << 0 << stacked;
-        for (const auto& [family, points] : {std::pair{"Laksaman", 12}, {"Laksaman", 9}, {"Norasi", 11},
-                                             {"Tlwg Typist", 9}, {"Kinnari", 11}, {"Garuda", 10}}) {
+        for (const auto& [family, points] : {std::pair{"Laksaman", 12},
+                                             {"Laksaman", 9},
+                                             {"Norasi", 11},
+                                             {"Tlwg Typist", 9},
+                                             {"Kinnari", 11},
+                                             {"Garuda", 10}}) {
             QTest::addRow("%s %d", family, points) << QString::fromLatin1(family) << points << firstLogon;
             QTest::addRow("%s %d, stacked marks", family, points) << QString::fromLatin1(family) << points << stacked;
         }
@@ -794,8 +885,8 @@ private slots:
         document.setDefaultFont(label->font());
         document.setPlainText(text);
         document.setTextWidth(label->contentsRect().width());
-        const QRect at = QStyle::alignedRect(Qt::LeftToRight, label->alignment(),
-                                             document.size().toSize(), label->contentsRect());
+        const QRect at =
+            QStyle::alignedRect(Qt::LeftToRight, label->alignment(), document.size().toSize(), label->contentsRect());
         const int around = 40;
         QImage image(label->size() + QSize(2 * around, 2 * around), QImage::Format_Grayscale8);
         image.fill(Qt::white);

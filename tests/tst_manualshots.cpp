@@ -127,8 +127,10 @@ private slots:
         m_f->Bet(2, 1, "123", 300, 0, 100).Bet(2, 1, "89", 100, 200, 0).Bet(2, 2, "5", 500, 300, 0);
         m_f->Bet(3, 1, "456", 80, 0, 40).Bet(3, 1, "45", 500, 0, 0).Bet(12, 1, "78", 40, 60, 0);
         m_f->Limits(100, 100, 50, 300, 300, 100, 1000, 1000);
-        m_db->Exec(QStringLiteral("Insert Into numlimit (trandt,digit,ltyp,amnt) values (%1,'99',0,0)").arg(m_f->Date()));
-        m_db->Exec(QStringLiteral("Insert Into numlimit (trandt,digit,ltyp,amnt) values (%1,'123',2,50)").arg(m_f->Date()));
+        m_db->Exec(
+            QStringLiteral("Insert Into numlimit (trandt,digit,ltyp,amnt) values (%1,'99',0,0)").arg(m_f->Date()));
+        m_db->Exec(
+            QStringLiteral("Insert Into numlimit (trandt,digit,ltyp,amnt) values (%1,'123',2,50)").arg(m_f->Date()));
         m_db->Exec(QStringLiteral("Insert Into Opr (oprno,passwd) values ('malee',NULL)"));
         theApp.WriteIniString(QStringLiteral("logon"), QStringLiteral("last"), QStringLiteral("malee"));
     }
@@ -236,7 +238,8 @@ private slots:
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dlg.get(), Qt::Key_Return);
         };
         dlg->m_editDigit->setFocus();
-        const QList<QStringList> lines = {{"321", "100", "20", "50"}, {"45", "200", "0", "100"}, {"69", "50", "0", "50"}};
+        const QList<QStringList> lines = {
+            {"321", "100", "20", "50"}, {"45", "200", "0", "100"}, {"69", "50", "0", "50"}};
         for (const QStringList& line : lines) {
             for (const QString& part : line) {
                 type(part);

@@ -151,9 +151,9 @@ void AddParty(Fixture& f, int dialog, int number, const char* name)
 
 QString NameColumn(Dialog d)
 {
-    return d == Operators ? QStringLiteral("oprno from opr")
-         : d == Customers ? QStringLiteral("cusname from customer")
-                          : QStringLiteral("supname from supplier");
+    return d == Operators   ? QStringLiteral("oprno from opr")
+           : d == Customers ? QStringLiteral("cusname from customer")
+                            : QStringLiteral("supname from supplier");
 }
 
 // Browsing: edits off, navigation on, save and cancel off, close on.
@@ -163,7 +163,7 @@ bool ButtonsBrowsing(const Screen& s)
         if (!s.Button(id)->isEnabled())
             return false;
     return !s.Button(1032)->isEnabled() && !s.Button(1033)->isEnabled() && s.Button(1034)->isEnabled()
-        && !s.Name()->isEnabled();
+           && !s.Name()->isEnabled();
 }
 
 bool ButtonsEditing(const Screen& s)
@@ -172,7 +172,7 @@ bool ButtonsEditing(const Screen& s)
         if (s.Button(id)->isEnabled())
             return false;
     return s.Button(1032)->isEnabled() && s.Button(1033)->isEnabled() && s.Button(1034)->isEnabled()
-        && s.Name()->isEnabled();
+           && s.Name()->isEnabled();
 }
 }  // namespace
 
@@ -276,14 +276,12 @@ void TestMasterData::emptyTableDefaultsAndFirstParty()
         const char* text;
         int limit;
         bool customerOnly;
-    } defaults[] = {{1018, "", 50, false},    {1019, "30", 6, false},   {1020, "15", 6, false},
-                    {1021, "15", 6, false},   {1022, "20", 6, false},   {1023, "15", 6, false},
-                    {1024, "15", 6, false},   {1025, "15", 6, false},   {1026, "15", 6, false},
-                    {1054, "500", 7, false},  {1055, "130", 7, false},  {1056, "100", 7, false},
-                    {1057, "70", 7, false},   {1058, "70", 7, false},   {1059, "100", 7, false},
-                    {1060, "3", 7, false},    {1061, "4", 7, false},    {1031, "", none, true},
-                    {1035, "", none, true},   {1036, "", none, true},   {1037, "", none, true},
-                    {1062, "", none, true},   {1063, "", none, true}};
+    } defaults[] = {{1018, "", 50, false},  {1019, "30", 6, false},  {1020, "15", 6, false},  {1021, "15", 6, false},
+                    {1022, "20", 6, false}, {1023, "15", 6, false},  {1024, "15", 6, false},  {1025, "15", 6, false},
+                    {1026, "15", 6, false}, {1054, "500", 7, false}, {1055, "130", 7, false}, {1056, "100", 7, false},
+                    {1057, "70", 7, false}, {1058, "70", 7, false},  {1059, "100", 7, false}, {1060, "3", 7, false},
+                    {1061, "4", 7, false},  {1031, "", none, true},  {1035, "", none, true},  {1036, "", none, true},
+                    {1037, "", none, true}, {1062, "", none, true},  {1063, "", none, true}};
     for (const auto& d : defaults) {
         if (d.customerOnly && !customer) {
             QVERIFY(!s.dlg->findChild<QLineEdit*>(QString::number(d.id)));
@@ -336,9 +334,12 @@ void TestMasterData::titlesLabelsAndTooltips_data()
     QTest::addColumn<int>("dialog");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("nameLabel");
-    QTest::newRow("operators") << int(Operators) << "กำหนดรหัสผู้ใช้" << "ชื่อผู้ใช้";
-    QTest::newRow("customers") << int(Customers) << "กำหนดข้อมูลยี่ปั๊ว" << "ชื่อยี่ปั๊ว";
-    QTest::newRow("suppliers") << int(Suppliers) << "กำหนดข้อมูลเจ้ามือออกตัว" << "ชื่อเจ้ามือ";
+    QTest::newRow("operators") << int(Operators) << "กำหนดรหัสผู้ใช้"
+                               << "ชื่อผู้ใช้";
+    QTest::newRow("customers") << int(Customers) << "กำหนดข้อมูลยี่ปั๊ว"
+                               << "ชื่อยี่ปั๊ว";
+    QTest::newRow("suppliers") << int(Suppliers) << "กำหนดข้อมูลเจ้ามือออกตัว"
+                               << "ชื่อเจ้ามือ";
 }
 
 void TestMasterData::titlesLabelsAndTooltips()
@@ -362,10 +363,14 @@ void TestMasterData::titlesLabelsAndTooltips()
     const struct {
         int id;
         const char* tooltip;
-    } buttons[] = {{1027, "(PageUp) เลื่อนข้อมูลเป็นตัวก่อนหน้า"}, {1028, "(PageDown) เลื่อนข้อมูลเป็นตัวถัดไป"},
-                   {1029, "(Ins) เพิ่มข้อมูลใหม่"},               {1007, "(Delete) ลบข้อมูล"},
-                   {1030, "(Enter) แก้ไขข้อมูล"},                 {1032, "(F2) บันทึกข้อมูล"},
-                   {1033, "(Esc) ยกเลิก"},                        {1034, "(Esc) ปิดหน้าจอ"}};
+    } buttons[] = {{1027, "(PageUp) เลื่อนข้อมูลเป็นตัวก่อนหน้า"},
+                   {1028, "(PageDown) เลื่อนข้อมูลเป็นตัวถัดไป"},
+                   {1029, "(Ins) เพิ่มข้อมูลใหม่"},
+                   {1007, "(Delete) ลบข้อมูล"},
+                   {1030, "(Enter) แก้ไขข้อมูล"},
+                   {1032, "(F2) บันทึกข้อมูล"},
+                   {1033, "(Esc) ยกเลิก"},
+                   {1034, "(Esc) ปิดหน้าจอ"}};
     for (const auto& b : buttons) {
         QAbstractButton* button = s.Button(b.id);
         QVERIFY(button);
@@ -727,37 +732,37 @@ void TestMasterData::malformedNumberRefusedByName_data()
     const QString negative = QStringLiteral(" ต้องไม่ติดลบ");
     const QString percentRange = QStringLiteral(" ต้องอยู่ระหว่าง 0 ถึง 100");
     for (const auto& [e, engine] : kEngines) {
-        QTest::addRow("%s/set price with two points and letters", e)
-            << engine << int(Customers) << 1062 << "1.5.5abc" << "สองตัวชุดละ/บาท บน" + decimal;
-        QTest::addRow("%s/set price with three decimals", e)
-            << engine << int(Customers) << 1063 << "1.555" << "สองตัวชุดละ/บาท ล่าง" + decimal;
-        QTest::addRow("%s/percent with three decimals", e)
-            << engine << int(Customers) << 1019 << "12.345" << "ค่านายหน้าสามตัว บน" + decimal;
-        QTest::addRow("%s/four-digit percent with a comma", e)
-            << engine << int(Customers) << 1031 << "1,5" << "ค่านายหน้าสี่ตัว" + decimal;
-        QTest::addRow("%s/customer payout with a point", e)
-            << engine << int(Customers) << 1054 << "1.5" << "เงินรางวัลสามตัว บน" + whole;
-        QTest::addRow("%s/four-digit payout with a letter", e)
-            << engine << int(Customers) << 1035 << "40o0" << "เงินรางวัลสี่ตัว" + whole;
-        QTest::addRow("%s/supplier payout with a letter", e)
-            << engine << int(Suppliers) << 1061 << "4x" << "เงินรางวัลเลขวิ่ง ล่าง" + whole;
-        QTest::addRow("%s/supplier percent with two points", e)
-            << engine << int(Suppliers) << 1022 << "2.0.5" << "ค่านายหน้าสองตัว บน" + decimal;
+        QTest::addRow("%s/set price with two points and letters", e) << engine << int(Customers) << 1062 << "1.5.5abc"
+                                                                     << "สองตัวชุดละ/บาท บน" + decimal;
+        QTest::addRow("%s/set price with three decimals", e) << engine << int(Customers) << 1063 << "1.555"
+                                                             << "สองตัวชุดละ/บาท ล่าง" + decimal;
+        QTest::addRow("%s/percent with three decimals", e) << engine << int(Customers) << 1019 << "12.345"
+                                                           << "ค่านายหน้าสามตัว บน" + decimal;
+        QTest::addRow("%s/four-digit percent with a comma", e) << engine << int(Customers) << 1031 << "1,5"
+                                                               << "ค่านายหน้าสี่ตัว" + decimal;
+        QTest::addRow("%s/customer payout with a point", e) << engine << int(Customers) << 1054 << "1.5"
+                                                            << "เงินรางวัลสามตัว บน" + whole;
+        QTest::addRow("%s/four-digit payout with a letter", e) << engine << int(Customers) << 1035 << "40o0"
+                                                               << "เงินรางวัลสี่ตัว" + whole;
+        QTest::addRow("%s/supplier payout with a letter", e) << engine << int(Suppliers) << 1061 << "4x"
+                                                             << "เงินรางวัลเลขวิ่ง ล่าง" + whole;
+        QTest::addRow("%s/supplier percent with two points", e) << engine << int(Suppliers) << 1022 << "2.0.5"
+                                                                << "ค่านายหน้าสองตัว บน" + decimal;
         // Negative rates would be stored and read back as 4294967291.
-        QTest::addRow("%s/negative customer payout", e)
-            << engine << int(Customers) << 1054 << "-5" << "เงินรางวัลสามตัว บน" + negative;
-        QTest::addRow("%s/negative five-digit payout", e)
-            << engine << int(Customers) << 1037 << "-20000" << "เงินรางวัลห้าตัว" + negative;
-        QTest::addRow("%s/negative set price", e)
-            << engine << int(Customers) << 1063 << "-1.5" << "สองตัวชุดละ/บาท ล่าง" + negative;
-        QTest::addRow("%s/negative customer percent", e)
-            << engine << int(Customers) << 1025 << "-5" << "ค่านายหน้าเลขวิ่ง บน" + percentRange;
-        QTest::addRow("%s/negative four-digit percent", e)
-            << engine << int(Customers) << 1031 << "-0.5" << "ค่านายหน้าสี่ตัว" + percentRange;
-        QTest::addRow("%s/negative supplier payout", e)
-            << engine << int(Suppliers) << 1060 << "-5" << "เงินรางวัลเลขวิ่ง บน" + negative;
-        QTest::addRow("%s/negative supplier percent", e)
-            << engine << int(Suppliers) << 1021 << "-5" << "ค่านายหน้าสามตัว โต๊ด" + percentRange;
+        QTest::addRow("%s/negative customer payout", e) << engine << int(Customers) << 1054 << "-5"
+                                                        << "เงินรางวัลสามตัว บน" + negative;
+        QTest::addRow("%s/negative five-digit payout", e) << engine << int(Customers) << 1037 << "-20000"
+                                                          << "เงินรางวัลห้าตัว" + negative;
+        QTest::addRow("%s/negative set price", e) << engine << int(Customers) << 1063 << "-1.5"
+                                                  << "สองตัวชุดละ/บาท ล่าง" + negative;
+        QTest::addRow("%s/negative customer percent", e) << engine << int(Customers) << 1025 << "-5"
+                                                         << "ค่านายหน้าเลขวิ่ง บน" + percentRange;
+        QTest::addRow("%s/negative four-digit percent", e) << engine << int(Customers) << 1031 << "-0.5"
+                                                           << "ค่านายหน้าสี่ตัว" + percentRange;
+        QTest::addRow("%s/negative supplier payout", e) << engine << int(Suppliers) << 1060 << "-5"
+                                                        << "เงินรางวัลเลขวิ่ง บน" + negative;
+        QTest::addRow("%s/negative supplier percent", e) << engine << int(Suppliers) << 1021 << "-5"
+                                                         << "ค่านายหน้าสามตัว โต๊ด" + percentRange;
     }
 }
 
@@ -821,8 +826,7 @@ void TestMasterData::blankNameRefused()
     QFETCH(int, engine);
     QFETCH(int, dialog);
     QFETCH(QString, typed);
-    const QString message =
-        dialog == Customers ? QStringLiteral("กรุณาป้อนชื่อยี่ปั๊ว") : QStringLiteral("กรุณาป้อนชื่อเจ้ามือ");
+    const QString message = dialog == Customers ? QStringLiteral("กรุณาป้อนชื่อยี่ปั๊ว") : QStringLiteral("กรุณาป้อนชื่อเจ้ามือ");
     Screen s(engine, Dialog(dialog));
     QVERIFY(s.db);
     Fixture f(*s.db);
@@ -1234,9 +1238,9 @@ void TestMasterData::deleteWeighsOnlyThePartysOwnPayments()
     Fixture f(*s.db);
     const bool customer = dialog == Customers;
     f.Customer(1, "free").Customer(2, "customer").Supplier(1, "free").Supplier(2, "supplier");
-    s.db->Exec(QStringLiteral("insert into custpay (cusno,transdt,payamnt,paydt,amnt,rcvperson) values (%1,")
-                   .arg(paidUnder)
-               + f.Date() + ",100," + f.Date() + ",100,'x')");
+    s.db->Exec(
+        QStringLiteral("insert into custpay (cusno,transdt,payamnt,paydt,amnt,rcvperson) values (%1,").arg(paidUnder)
+        + f.Date() + ",100," + f.Date() + ",100,'x')");
     const QString table = customer ? "customer" : "supplier";
     MessageScript messages;
     s.Open();
@@ -1302,12 +1306,14 @@ void TestMasterData::operatorNameTaken()
     // Another machine adds "race" between the check and the insert: a row
     // inserted without a password brings its rival in just before it.
     if (engine == TestDb::Sqlite)
-        s.db->Exec("create trigger rival before insert on opr when new.passwd is null and new.oprno = 'race' "
-                   "begin insert into opr (oprno,passwd) values ('RACE','x'); end");
+        s.db->Exec(
+            "create trigger rival before insert on opr when new.passwd is null and new.oprno = 'race' "
+            "begin insert into opr (oprno,passwd) values ('RACE','x'); end");
     else
-        s.db->Exec("create trigger rival for opr before insert as begin "
-                   "if (new.passwd is null and new.oprno = 'race') then "
-                   "insert into opr (oprno,passwd) values ('RACE','x'); end");
+        s.db->Exec(
+            "create trigger rival for opr before insert as begin "
+            "if (new.passwd is null and new.oprno = 'race') then "
+            "insert into opr (oprno,passwd) values ('RACE','x'); end");
     MessageScript messages;
     s.Open();
 

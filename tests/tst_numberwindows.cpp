@@ -133,7 +133,10 @@ void TestNumberWindows::summary()
     Fixture f(*db);
     f.Customer(1, QStringLiteral("สมชาย")).Supplier(1, QStringLiteral("เจ้ามือ"));
     f.Limits(100, 100, 50, 1000, 500, 100, 300, 200);
-    f.Bet(1, 1, "12", 1500, 500, 0).Bet(1, 1, "7", 100, 250, 0).Bet(1, 1, "123", 150, 0, 60).Bet(1, 1, "1234", 10, 0, 0);
+    f.Bet(1, 1, "12", 1500, 500, 0)
+        .Bet(1, 1, "7", 100, 250, 0)
+        .Bet(1, 1, "123", 150, 0, 60)
+        .Bet(1, 1, "1234", 10, 0, 0);
     f.Bet(1, 1, "45", 0, 0, 0);
     f.Cut(1, 1, "12", 40, 0, 0);
     // Totals that went wrong outside the bookkeeping: every fetch rebuilds
@@ -151,8 +154,10 @@ void TestNumberWindows::summary()
     QCOMPARE(RowTexts(list, 0),
              QStringList({"12", "1,500", "500", "0", "1,000", "500", "100", "500", "-", "-", "40", "0", "0"}));
     // Running numbers have no tod limit.
-    QCOMPARE(RowTexts(list, 1), QStringList({"7", "100", "250", "0", "300", "200", "-", "-", "50", "-", "0", "0", "0"}));
-    QCOMPARE(RowTexts(list, 2), QStringList({"123", "150", "0", "60", "100", "100", "50", "50", "-", "10", "0", "0", "0"}));
+    QCOMPARE(RowTexts(list, 1),
+             QStringList({"7", "100", "250", "0", "300", "200", "-", "-", "50", "-", "0", "0", "0"}));
+    QCOMPARE(RowTexts(list, 2),
+             QStringList({"123", "150", "0", "60", "100", "100", "50", "50", "-", "10", "0", "0", "0"}));
     // Four digits: totals and sent amounts, no limits.
     QCOMPARE(RowTexts(list, 3), QStringList({"1234", "10", "0", "0", "", "", "", "", "", "", "0", "0", "0"}));
 
@@ -270,8 +275,9 @@ void TestNumberWindows::chart()
         int length, kind, number;
         double value;
     };
-    const QList<Point> points = {{1, 0, 5, 100}, {1, 1, 5, 20}, {1, 0, 4, 0}, {2, 0, 12, 5000}, {2, 1, 12, 300},
-                                 {2, 0, 98, 4000}, {2, 0, 99, 0}, {2, 0, 45, 3001}, {3, 0, 999, 7000}, {3, 2, 123, 40}, {3, 0, 123, 10}};
+    const QList<Point> points = {{1, 0, 5, 100},    {1, 1, 5, 20},    {1, 0, 4, 0},   {2, 0, 12, 5000},
+                                 {2, 1, 12, 300},   {2, 0, 98, 4000}, {2, 0, 99, 0},  {2, 0, 45, 3001},
+                                 {3, 0, 999, 7000}, {3, 2, 123, 40},  {3, 0, 123, 10}};
     for (const Point& p : points) {
         const QPointF at = w->Series(p.length, p.kind)->at(p.number);
         QCOMPARE(at.x(), double(p.number));

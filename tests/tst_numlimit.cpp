@@ -61,8 +61,8 @@ struct Screen {
     QString Stored() const
     {
         QStringList out;
-        for (const QVariantList& r :
-             db->Query(QStringLiteral("select digit,ltyp,amnt from numlimit where trandt=%1 order by digit").arg(f->Date())))
+        for (const QVariantList& r : db->Query(
+                 QStringLiteral("select digit,ltyp,amnt from numlimit where trandt=%1 order by digit").arg(f->Date())))
             out << QStringLiteral("%1:%2:%3").arg(r[0].toString().trimmed()).arg(r[1].toInt()).arg(r[2].toDouble());
         return out.join(',');
     }

@@ -29,7 +29,6 @@
 
 namespace {
 
-
 // The draw every test here reads:
 //   สมชาย   slip 1: 12 (1000/500/200), 7 (100/60/0); slip 2: 1234 (50/20/10)
 //   สมหญิง  slip 1: 123 (100/100/100), 12345 (10/0/0)
@@ -150,7 +149,8 @@ void TestReportDefinitions::everyDefinitionRuns()
         MessageScript script;
         frame.RunCommand(c.command);
         SetReportCustomerChooser(nullptr);
-        const QString label = QStringLiteral("command %1 chosen %2: %3").arg(c.command).arg(c.chosen).arg(script.Texts());
+        const QString label =
+            QStringLiteral("command %1 chosen %2: %3").arg(c.command).arg(c.chosen).arg(script.Texts());
         QVERIFY2(script.Count() == 0, qPrintable(label));
         QVERIFY2(!g_pConnection->IsOpen(), qPrintable(label));
         CFrmchld* report = ActiveReport(frame);
@@ -182,8 +182,9 @@ void TestReportDefinitions::statementsAreExact()
              QStringLiteral("select poyno,digit,bon,lang,tod,poyno from buydata('2005-01-16',7) "));
     QCOMPARE(DefinitionStatement(*r12, 7, date, 1, DbAccess),
              QStringLiteral("select poyno,digit,bon,lang,tod,poyno from buydata('2005-01-16',7) "));
-    QCOMPARE(DefinitionStatement(*r12, 7, date, 1, DbSqlServer),
-             QStringLiteral("select poyno,digit,bon,lang,tod,poyno from buydata where trandt='2005-01-16' and cusno=7 "));
+    QCOMPARE(
+        DefinitionStatement(*r12, 7, date, 1, DbSqlServer),
+        QStringLiteral("select poyno,digit,bon,lang,tod,poyno from buydata where trandt='2005-01-16' and cusno=7 "));
     QCOMPARE(DefinitionStatement(*r12, 7, date, 1, DbOracle),
              QStringLiteral("select poyno,digit,bon,lang,tod,poyno from table(buydata('2005-01-16',7)) "));
     const QString x9 = DefinitionStatement(*FindReportDefinition(ID_PURCHASE_TOTALS_REPORT), 0, date, 1, DbFirebird);
@@ -191,11 +192,14 @@ void TestReportDefinitions::statementsAreExact()
     QVERIFY(x9.contains(QStringLiteral("CUSTOMER.GTWU1 GTWU,CUSTOMER.GTWL1 GTWL")));
     QVERIFY(x9.contains(QStringLiteral("AND\tTRANS.TRANDT = '2005-01-16' GROUP BY")));
     QVERIFY(x9.endsWith(QStringLiteral("CUSTOMER.GTWU1,CUSTOMER.GTWL1")));
-    QVERIFY(DefinitionStatement(*FindReportDefinition(ID_WINNER_BY_SLIP_REPORT), 0, date, 1, DbFirebird).endsWith(QStringLiteral("winner.poyno ")));
-    QVERIFY(DefinitionStatement(*FindReportDefinition(ID_SUPPLIER_TOTALS_REPORT), 0, date, 1, DbFirebird).endsWith(QStringLiteral("a.sqorder ")));
+    QVERIFY(DefinitionStatement(*FindReportDefinition(ID_WINNER_BY_SLIP_REPORT), 0, date, 1, DbFirebird)
+                .endsWith(QStringLiteral("winner.poyno ")));
+    QVERIFY(DefinitionStatement(*FindReportDefinition(ID_SUPPLIER_TOTALS_REPORT), 0, date, 1, DbFirebird)
+                .endsWith(QStringLiteral("a.sqorder ")));
     QVERIFY(DefinitionStatement(*FindReportDefinition(ID_CUSTOMER_PURCHASE_REPORT), 3, date, 1, DbFirebird)
                 .endsWith(QStringLiteral("and trans.cusno=3 order by trans.poyno")));
-    QVERIFY(!DefinitionStatement(*FindReportDefinition(ID_CUSTOMER_PURCHASE_REPORT), 0, date, 1, DbFirebird).contains(QStringLiteral("cusno=0")));
+    QVERIFY(!DefinitionStatement(*FindReportDefinition(ID_CUSTOMER_PURCHASE_REPORT), 0, date, 1, DbFirebird)
+                 .contains(QStringLiteral("cusno=0")));
     QCOMPARE(FindReportDefinition(ID_SALES_TOTALS_REPORT)->titleId, IDS_SALES_TOTALS);
     QVERIFY(!FindReportDefinition(ID_PURCHASE_TOTALS_REPORT)->opensConnection);
     QVERIFY(!FindReportDefinition(ID_PURCHASE_TOTALS_BY_SLIP_REPORT)->opensConnection);
@@ -264,8 +268,8 @@ void TestReportDefinitions::dataWindows()
     const QString trandt = theApp.m_strTrandt;
     const auto restore = qScopeGuard([&] { theApp.m_strTrandt = trandt; });
     theApp.m_strTrandt = QStringLiteral("no_such_column");
-    const QList<QPair<int, QString>> windows = {{5, "rep5.wrp"}, {6, "rep6.wrp"}, {9, "rep9.wrp"}, {10, "rep10.wrp"},
-                                                {11, "rep11.wrp"}};
+    const QList<QPair<int, QString>> windows = {
+        {5, "rep5.wrp"}, {6, "rep6.wrp"}, {9, "rep9.wrp"}, {10, "rep10.wrp"}, {11, "rep11.wrp"}};
     for (const auto& [which, tpl] : windows) {
         MessageScript script;
         rows = RowsOf(MakeDataWindow(which), tpl);
@@ -298,8 +302,10 @@ void TestReportDefinitions::xmlReports()
     QVERIFY(db);
     CMainFrame frame;
     const QString d = theApp.m_strTrandt;
-    const QString main = QStringLiteral("SELECT SUM(AMNT1) SUMUAMNT,SUM(AMNT3) SUMTAMNT FROM TRANS WHERE TRANDT=%1").arg(d);
-    const QString detail = QStringLiteral("SELECT DIGIT,AMNT1 UAMNT,AMNT3 TAMNT FROM TRANS WHERE TRANDT=%1 ORDER BY DIGIT").arg(d);
+    const QString main =
+        QStringLiteral("SELECT SUM(AMNT1) SUMUAMNT,SUM(AMNT3) SUMTAMNT FROM TRANS WHERE TRANDT=%1").arg(d);
+    const QString detail =
+        QStringLiteral("SELECT DIGIT,AMNT1 UAMNT,AMNT3 TAMNT FROM TRANS WHERE TRANDT=%1 ORDER BY DIGIT").arg(d);
     {
         // With a sub-report: its rows follow the report's own, over the
         // connection string of the open connection.
@@ -375,9 +381,10 @@ void TestReportDefinitions::xmlReportShowsBeforeItsLastRow()
             bet.Execute({1 + i % 2, i, QString::number(i % 1000).rightJustified(3, u'0'), double(i), 100 + i});
         tx.Commit();
     }
-    const QString sql = QStringLiteral("select customer.cusname,trans.digit,trans.poyno,trans.amnt1,trans.amnt2,"
-                                       "trans.amnt3 from trans,customer where trans.trandt=%1 and "
-                                       "customer.cusno=trans.cusno order by trans.poyno")
+    const QString sql = QStringLiteral(
+                            "select customer.cusname,trans.digit,trans.poyno,trans.amnt1,trans.amnt2,"
+                            "trans.amnt3 from trans,customer where trans.trandt=%1 and "
+                            "customer.cusno=trans.cusno order by trans.poyno")
                             .arg(d);
     CMainFrame frame;
     MessageScript script;
@@ -407,7 +414,8 @@ void TestReportDefinitions::cancelledChooserOpensNothing()
     InstallReportFiles(theApp.m_strAppDir);
     CMainFrame frame;
     SetReportCustomerChooser([](QWidget*, bool) { return -1; });
-    for (int command : {ID_SALES_SUMMARY_REPORT, ID_CUSTOMER_PURCHASE_REPORT, ID_PURCHASE_BY_SLIP_REPORT, ID_PURCHASE_SUMMARY_BY_SLIP_REPORT, ID_NET_PURCHASE_REPORT}) {
+    for (int command : {ID_SALES_SUMMARY_REPORT, ID_CUSTOMER_PURCHASE_REPORT, ID_PURCHASE_BY_SLIP_REPORT,
+                        ID_PURCHASE_SUMMARY_BY_SLIP_REPORT, ID_NET_PURCHASE_REPORT}) {
         frame.RunCommand(command);
         QVERIFY(frame.MdiArea()->subWindowList().isEmpty());
         QVERIFY(!g_pConnection->IsOpen());

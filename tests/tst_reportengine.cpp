@@ -35,14 +35,15 @@ namespace {
 // so a detail height of 225 gives 10 rows a page. Body width 1770.
 QString Template(int detailHeight = 225, const QString& extra = QString())
 {
-    return QStringLiteral("[general]\ncolheader=Loma,30,1,0\n[margine]\nleft=100\nright=100\ntop=100\nbottom=100\n"
-                          "[header]\nheight=300\ntext=บัญชี <udv>,0,110,0,180,1,Garuda,50,1,0\n"
-                          "text=หน้า <curpage>/<pagecount> <CURPAGE>,0,190,0,240,2,Loma,30,0,0\n"
-                          "[detail]\nheight=%1\n"
-                          "column=0,ชื่อ,30,0,Loma,30,0,0\ncolumn=1,เลข,20,1,Loma,30,0,0\ncolumn=2,ยอด,50,2,Loma,30,0,0\n"
-                          "[footer]\nheight=100\ntext=<udv> <curpage>,0,20,0,80,0,Loma,30,0,0\n")
-               .arg(detailHeight) +
-           extra;
+    return QStringLiteral(
+               "[general]\ncolheader=Loma,30,1,0\n[margine]\nleft=100\nright=100\ntop=100\nbottom=100\n"
+               "[header]\nheight=300\ntext=บัญชี <udv>,0,110,0,180,1,Garuda,50,1,0\n"
+               "text=หน้า <curpage>/<pagecount> <CURPAGE>,0,190,0,240,2,Loma,30,0,0\n"
+               "[detail]\nheight=%1\n"
+               "column=0,ชื่อ,30,0,Loma,30,0,0\ncolumn=1,เลข,20,1,Loma,30,0,0\ncolumn=2,ยอด,50,2,Loma,30,0,0\n"
+               "[footer]\nheight=100\ntext=<udv> <curpage>,0,20,0,80,0,Loma,30,0,0\n")
+               .arg(detailHeight)
+           + extra;
 }
 
 // Rows handed over as a data window does.
@@ -80,7 +81,8 @@ QList<QVariantList> Numbered(int n)
 {
     QList<QVariantList> rows;
     for (int i = 1; i <= n; ++i)
-        rows.append({QStringLiteral("ลูกค้า %1").arg(i), QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')), i * 100.0});
+        rows.append(
+            {QStringLiteral("ลูกค้า %1").arg(i), QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')), i * 100.0});
     return rows;
 }
 
@@ -102,8 +104,8 @@ QList<QStringList> DetailRows(const ReportDocument& doc, int page)
     const int top = t.top + t.headerHeight;
     QMap<double, QStringList> rows;
     for (const ReportPageItem& item : doc.LayoutPage(page))
-        if (item.kind == ReportPageItem::Text && item.rect.top() >= top &&
-            item.rect.top() < doc.PageHeight() - t.bottom - t.footerHeight)
+        if (item.kind == ReportPageItem::Text && item.rect.top() >= top
+            && item.rect.top() < doc.PageHeight() - t.bottom - t.footerHeight)
             rows[item.rect.top()].append(item.text);
     return rows.values();
 }
@@ -123,9 +125,8 @@ QString WithMarks(QString text)
             v.insert(char16_t(0xF713 + i), marks[i]);  // moved left
         }
         const std::pair<char16_t, char16_t> others[] = {
-            {0xF700, 0x0E10}, {0xF701, 0x0E34}, {0xF702, 0x0E35}, {0xF703, 0x0E36}, {0xF704, 0x0E37},
-            {0xF70F, 0x0E0D}, {0xF710, 0x0E31}, {0xF711, 0x0E4D}, {0xF712, 0x0E47}, {0xF718, 0x0E38},
-            {0xF719, 0x0E39}, {0xF71A, 0x0E3A}};
+            {0xF700, 0x0E10}, {0xF701, 0x0E34}, {0xF702, 0x0E35}, {0xF703, 0x0E36}, {0xF704, 0x0E37}, {0xF70F, 0x0E0D},
+            {0xF710, 0x0E31}, {0xF711, 0x0E4D}, {0xF712, 0x0E47}, {0xF718, 0x0E38}, {0xF719, 0x0E39}, {0xF71A, 0x0E3A}};
         for (const auto& [from, to] : others)
             v.insert(from, to);
         return v;
@@ -378,7 +379,8 @@ void TestReportEngine::titlesShowTheirWholeGlyphs_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("report");  // a report of the XML file; empty for a template
-    for (const char* name : {"rep2", "rep5", "rep6", "rep7", "rep8", "rep9", "rep10", "rep11", "rep12", "rep14", "rep15"})
+    for (const char* name :
+         {"rep2", "rep5", "rep6", "rep7", "rep8", "rep9", "rep10", "rep11", "rep12", "rep14", "rep15"})
         QTest::newRow(name) << QStringLiteral("Report/%1.wrp").arg(QLatin1String(name)) << QString();
     for (const char* name : {"REPS01", "REP4", "REP12", "REP9S"})
         QTest::newRow(name) << QStringLiteral("report/korv37.xml") << QString::fromLatin1(name);
@@ -439,7 +441,8 @@ void TestReportEngine::titlesShowTheirWholeGlyphs()
             }
         }
         QVERIFY2(ink > 0, qPrintable(item.text));
-        QVERIFY2(lost <= ink / 200, qPrintable(QStringLiteral("%1: %2 of %3 dots cut").arg(item.text).arg(lost).arg(ink)));
+        QVERIFY2(lost <= ink / 200,
+                 qPrintable(QStringLiteral("%1: %2 of %3 dots cut").arg(item.text).arg(lost).arg(ink)));
         ++texts;
     }
     QVERIFY(texts >= 3);
@@ -464,7 +467,8 @@ void TestReportEngine::pdfKeepsThaiMarks()
 
 void TestReportEngine::repeatedFirstColumnShowsOnce()
 {
-    const QList<QVariantList> rows = {{"ก", "1", 1.0}, {"ก", "2", 2.0}, {"ก", "3", 3.0}, {"ข", "4", 4.0}, {"ก", "5", 5.0}};
+    const QList<QVariantList> rows = {
+        {"ก", "1", 1.0}, {"ก", "2", 2.0}, {"ก", "3", 3.0}, {"ข", "4", 4.0}, {"ก", "5", 5.0}};
     auto doc = Document(rows);
     QStringList first;
     for (int i = 0; i < doc->RowCount(); ++i)
@@ -562,8 +566,9 @@ void TestReportEngine::groupsAndSubtotals()
         // A slip number the database gives as NULL is refused, not slip 0.
         ReportDocument doc;
         doc.SetGroupColumn(5);
-        doc.SetSQL(QStringLiteral("select poyno,digit,amnt1,amnt2,amnt3,cast(null as integer) from trans where trandt=%1")
-                       .arg(theApp.m_strTrandt));
+        doc.SetSQL(
+            QStringLiteral("select poyno,digit,amnt1,amnt2,amnt3,cast(null as integer) from trans where trandt=%1")
+                .arg(theApp.m_strTrandt));
         QString error;
         QVERIFY(!doc.UseTemplate(ParseReportTemplate(tpl), &error));
         QVERIFY2(error.contains(QStringLiteral("(ว่าง)")), qPrintable(error));
@@ -605,8 +610,9 @@ void TestReportEngine::groupOnTextThatIsNoNumberRefusesReport()
         ReportDocument doc;
         doc.SetGroupColumn(0);
         QString error;
-        QVERIFY2(doc.UseTemplate(tpl, QList<QVariantList>{{"3", "01", 1.0}, {"3", "02", 2.0}, {" 4", "03", 4.0}}, &error),
-                 qPrintable(error));
+        QVERIFY2(
+            doc.UseTemplate(tpl, QList<QVariantList>{{"3", "01", 1.0}, {"3", "02", 2.0}, {" 4", "03", 4.0}}, &error),
+            qPrintable(error));
         QCOMPARE(doc.RowCount(), 5);
         QCOMPARE(doc.Row(2), QStringList({"รวม", "", "3.00"}));
         QCOMPARE(doc.Row(3).value(0), QStringLiteral("4"));
@@ -615,7 +621,8 @@ void TestReportEngine::groupOnTextThatIsNoNumberRefusesReport()
         ReportDocument doc;
         doc.SetGroupColumn(0);
         QString error;
-        QVERIFY(!doc.UseTemplate(tpl, QList<QVariantList>{{"3", "01", 1.0}, {QStringLiteral("สมชาย"), "02", 2.0}}, &error));
+        QVERIFY(
+            !doc.UseTemplate(tpl, QList<QVariantList>{{"3", "01", 1.0}, {QStringLiteral("สมชาย"), "02", 2.0}}, &error));
         QVERIFY2(error.contains(QStringLiteral("สมชาย")), qPrintable(error));
         QCOMPARE(doc.RowCount(), 0);
     }
@@ -879,7 +886,8 @@ void TestReportEngine::windowsKeepTheirOwnRows()
     theApp.m_strAppDir = dir.path() + u'/';
     const QString rel = WriteTemplateFile(theApp.m_strAppDir, QStringLiteral("same.wrp"), Template());
     CMainFrame frame;
-    CFrmchld* a = OpenReport(&frame, QStringLiteral("ก"), rel, QString(), std::make_unique<ListSource>(Numbered(25)), {});
+    CFrmchld* a =
+        OpenReport(&frame, QStringLiteral("ก"), rel, QString(), std::make_unique<ListSource>(Numbered(25)), {});
     CFrmchld* b = OpenReport(&frame, QStringLiteral("ข"), rel, QString(),
                              std::make_unique<ListSource>(QList<QVariantList>{{"อื่น", "99", 1.0}}), {});
     QVERIFY(a && b);

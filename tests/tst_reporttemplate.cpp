@@ -82,44 +82,76 @@ void TestReportTemplate::reads_data()
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("section and key in capitals, statement keeps its case")
-        << "[General]\nSQL=Select Digit From Trans" << "statement" << "Select Digit From Trans";
-    QTest::newRow("form=Yes switches form mode on") << "[general]\nform=Yes" << "form" << "form";
-    QTest::newRow("blank after the equals sign leaves table mode") << "[general]\nform= yes" << "form" << "table";
-    QTest::newRow("blank after the word leaves table mode") << "[general]\nform=yes " << "form" << "table";
-    QTest::newRow("form=no after yes keeps form mode") << "[general]\nform=yes\nform=no" << "form" << "form";
+    QTest::newRow("section and key in capitals, statement keeps its case") << "[General]\nSQL=Select Digit From Trans"
+                                                                           << "statement"
+                                                                           << "Select Digit From Trans";
+    QTest::newRow("form=Yes switches form mode on") << "[general]\nform=Yes"
+                                                    << "form"
+                                                    << "form";
+    QTest::newRow("blank after the equals sign leaves table mode") << "[general]\nform= yes"
+                                                                   << "form"
+                                                                   << "table";
+    QTest::newRow("blank after the word leaves table mode") << "[general]\nform=yes "
+                                                            << "form"
+                                                            << "table";
+    QTest::newRow("form=no after yes keeps form mode") << "[general]\nform=yes\nform=no"
+                                                       << "form"
+                                                       << "form";
     QTest::newRow("column before form= is a table column, after it a form field")
         << "[detail]\ncolumn=0,ชื่อ,30,2,Loma,32,1,0\n[general]\nform=yes\n[detail]\n"
            "column=1,10,20,300,60,1,Garuda,40,0,1"
         << "columns"
         << "0|ชื่อ|30|2|0,0,0,0|Loma/32/700/0;1||0|1|10,20,300,60|Garuda/40/400/1";
-    QTest::newRow("seven fields: not italic; bold 2 reads as normal weight")
-        << "[detail]\ncolumn=3,ยอด,20,2,Loma,30,2" << "columns" << "3|ยอด|20|2|0,0,0,0|Loma/30/400/0";
+    QTest::newRow("seven fields: not italic; bold 2 reads as normal weight") << "[detail]\ncolumn=3,ยอด,20,2,Loma,30,2"
+                                                                             << "columns"
+                                                                             << "3|ยอด|20|2|0,0,0,0|Loma/30/400/0";
     QTest::newRow("text with an empty first field keeps the other fields in place")
-        << "[header]\ntext=,10,20,30,40,1,Loma,30,1,0" << "header" << ",10,20,30,40,1,Loma,30,1,0|Loma/30/700/0";
+        << "[header]\ntext=,10,20,30,40,1,Loma,30,1,0"
+        << "header"
+        << ",10,20,30,40,1,Loma,30,1,0|Loma/30/700/0";
     QTest::newRow("record text lines only in form mode")
         << "[detail]\ntext=ยอด,1,2,3,4,0,Loma,30,0,0\n[general]\nform=yes\n[detail]\ntext=รวม,1,2,3,4,0,Loma,30,0,0"
-        << "record" << "รวม,1,2,3,4,0,Loma,30,0,0|Loma/30/400/0";
+        << "record"
+        << "รวม,1,2,3,4,0,Loma,30,0,0|Loma/30/400/0";
     QTest::newRow("footer text keeps placeholders and case")
-        << "[footer]\nTEXT=หน้า <curpage>/<PageCount>,0,10,0,60,2,Loma,30,0,0" << "footer"
+        << "[footer]\nTEXT=หน้า <curpage>/<PageCount>,0,10,0,60,2,Loma,30,0,0"
+        << "footer"
         << "หน้า <curpage>/<PageCount>,0,10,0,60,2,Loma,30,0,0|Loma/30/400/0";
     QTest::newRow("blank before [ is no section line: stays in the previous section")
-        << "[margine]\nleft=10\n [header]\ntop=20" << "margins" << "10 0 20 0";
-    QTest::newRow("blank after ] is no section line")
-        << "[margine]\n[footer] \nbottom=7\nheight=9" << "margins" << "0 0 0 7";
+        << "[margine]\nleft=10\n [header]\ntop=20"
+        << "margins"
+        << "10 0 20 0";
+    QTest::newRow("blank after ] is no section line") << "[margine]\n[footer] \nbottom=7\nheight=9"
+                                                      << "margins"
+                                                      << "0 0 0 7";
     QTest::newRow("unknown section and lines before the first section are ignored")
-        << "left=5\n[page]\nleft=6\n[margine]\nright=3" << "margins" << "0 3 0 0";
-    QTest::newRow("a key line with leading blanks matches nothing") << "[margine]\n left=5" << "margins" << "0 0 0 0";
-    QTest::newRow("a later margin replaces an earlier one") << "[margine]\nleft=5\nleft=8" << "margins" << "8 0 0 0";
+        << "left=5\n[page]\nleft=6\n[margine]\nright=3"
+        << "margins"
+        << "0 3 0 0";
+    QTest::newRow("a key line with leading blanks matches nothing") << "[margine]\n left=5"
+                                                                    << "margins"
+                                                                    << "0 0 0 0";
+    QTest::newRow("a later margin replaces an earlier one") << "[margine]\nleft=5\nleft=8"
+                                                            << "margins"
+                                                            << "8 0 0 0";
     QTest::newRow("band heights, CR LF line ends")
-        << "[header]\r\nheight=300\r\n[detail]\r\nheight=50\r\n[footer]\r\nheight=100\r\n" << "heights" << "300 50 100";
-    QTest::newRow("missing heights read as 0") << "[margine]\nleft=1" << "heights" << "0 0 0";
+        << "[header]\r\nheight=300\r\n[detail]\r\nheight=50\r\n[footer]\r\nheight=100\r\n"
+        << "heights"
+        << "300 50 100";
+    QTest::newRow("missing heights read as 0") << "[margine]\nleft=1"
+                                               << "heights"
+                                               << "0 0 0";
     QTest::newRow("the last colheader= line gives the title font")
-        << "[general]\ncolheader=Loma,30,0,0\ncolheader=Garuda,45,1,1" << "titlefont" << "Garuda/45/700/1";
-    QTest::newRow("no colheader= line, no title font") << "[general]\n" << "titlefont" << "none";
-    QTest::newRow("at most 20 columns")
-        << "[detail]\n" + QString("column=0,a,5,0,Loma,30,0,0\n").repeated(21) + "column=9,b,5,0,Loma,30,0,0"
-        << "columns" << QString("0|a|5|0|0,0,0,0|Loma/30/400/0;").repeated(20).chopped(1);
+        << "[general]\ncolheader=Loma,30,0,0\ncolheader=Garuda,45,1,1"
+        << "titlefont"
+        << "Garuda/45/700/1";
+    QTest::newRow("no colheader= line, no title font") << "[general]\n"
+                                                       << "titlefont"
+                                                       << "none";
+    QTest::newRow("at most 20 columns") << "[detail]\n" + QString("column=0,a,5,0,Loma,30,0,0\n").repeated(21)
+                                               + "column=9,b,5,0,Loma,30,0,0"
+                                        << "columns"
+                                        << QString("0|a|5|0|0,0,0,0|Loma/30/400/0;").repeated(20).chopped(1);
 }
 
 void TestReportTemplate::reads()

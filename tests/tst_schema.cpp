@@ -28,9 +28,9 @@ std::unique_ptr<TestDb> MakeDb(int engine)
     }
 }
 
-#define MAKE_DB(var)                                  \
-    QFETCH(int, engine);                              \
-    auto var = MakeDb(engine);                        \
+#define MAKE_DB(var)           \
+    QFETCH(int, engine);       \
+    auto var = MakeDb(engine); \
     QVERIFY2(var, "the test database was not made")
 
 QString Dump(const Rows& rows)
@@ -70,10 +70,10 @@ bool SameRows(const Rows& actual, const Rows& expected)
     return true;
 }
 
-#define COMPARE_ROWS(actual, expected)                                                                     \
-    do {                                                                                                   \
-        const Rows a_ = (actual);                                                                          \
-        const Rows e_ = (expected);                                                                        \
+#define COMPARE_ROWS(actual, expected)                                                                          \
+    do {                                                                                                        \
+        const Rows a_ = (actual);                                                                               \
+        const Rows e_ = (expected);                                                                             \
         QVERIFY2(SameRows(a_, e_), qPrintable(QStringLiteral("\n got: %1\nwant: %2").arg(Dump(a_), Dump(e_)))); \
     } while (0)
 
@@ -192,8 +192,9 @@ void TestSchema::tablesHaveTheirColumnsInOrder()
     for (const auto& [table, columns] : tables) {
         const QString sql = db->engine() == TestDb::Sqlite
                                 ? QStringLiteral("select name from pragma_table_info('%1') order by cid").arg(table)
-                                : QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields "
-                                                 "where rdb$relation_name = '%1' order by rdb$field_position")
+                                : QStringLiteral(
+                                      "select trim(rdb$field_name) from rdb$relation_fields "
+                                      "where rdb$relation_name = '%1' order by rdb$field_position")
                                       .arg(table.toUpper());
         QStringList actual;
         for (const QVariantList& row : db->Query(sql))
@@ -226,16 +227,16 @@ void TestSchema::secondLimitInsertFailsAndUpdateSets()
     Fixture f(*db);
     const QString insert = QStringLiteral("insert into limit(trandt) values(%1)").arg(f.Date());
     db->Exec(insert);
-    COMPARE_ROWS(db->Query(QStringLiteral("Select thu,thl,tht,twu,twl,twt,rnu,rnl from limit where trandt=%1")
-                               .arg(f.Date())),
-                 (Rows{{0, 0, 0, 0, 0, 0, 0, 0}}));
+    COMPARE_ROWS(
+        db->Query(QStringLiteral("Select thu,thl,tht,twu,twl,twt,rnu,rnl from limit where trandt=%1").arg(f.Date())),
+        (Rows{{0, 0, 0, 0, 0, 0, 0, 0}}));
     QVERIFY(Fails(*db, insert));
     db->Exec(QStringLiteral("Update limit Set thu=100, thl=200, tht=300, twu=400, twl=500, twt=600, rnu=700, "
                             "rnl=800 where trandt=%1")
                  .arg(f.Date()));
-    COMPARE_ROWS(db->Query(QStringLiteral("Select thu,thl,tht,twu,twl,twt,rnu,rnl from limit where trandt=%1")
-                               .arg(f.Date())),
-                 (Rows{{100, 200, 300, 400, 500, 600, 700, 800}}));
+    COMPARE_ROWS(
+        db->Query(QStringLiteral("Select thu,thl,tht,twu,twl,twt,rnu,rnl from limit where trandt=%1").arg(f.Date())),
+        (Rows{{100, 200, 300, 400, 500, 600, 700, 800}}));
 }
 
 void TestSchema::closedFlagReadsOpenUnlessY()
@@ -286,11 +287,11 @@ void TestSchema::presumHoldsAllShortNumbers()
     f.ZeroTotals();
     QCOMPARE(db->Scalar(QStringLiteral("Select Count(*) From sumtran Where trandt = %1").arg(f.Date())).toInt(), 1110);
     // The lay-off's selection by number length.
-    QCOMPARE(db->Scalar(QStringLiteral("Select count(*) From sumtran Where trandt=%1 and len(digit)=%2")
-                            .arg(f.Date())
-                            .arg(3))
-                 .toInt(),
-             1000);
+    QCOMPARE(
+        db->Scalar(
+              QStringLiteral("Select count(*) From sumtran Where trandt=%1 and len(digit)=%2").arg(f.Date()).arg(3))
+            .toInt(),
+        1000);
 }
 
 void TestSchema::dateLiteralFormsCompareAlike()
@@ -340,7 +341,9 @@ void TestSchema::functionsOfTheStatements()
 
     Fixture f(*db);
     SmallDraw(f);
-    f.Supplier(1, QStringLiteral("S1")).Cut(1, 1, QStringLiteral("123"), 40, 12, 0).Cut(1, 1, QStringLiteral("5"), 3, 0, 0);
+    f.Supplier(1, QStringLiteral("S1"))
+        .Cut(1, 1, QStringLiteral("123"), 40, 12, 0)
+        .Cut(1, 1, QStringLiteral("5"), 3, 0, 0);
     f.Bet(1, 3, QStringLiteral("12345"), 0, 0, 10);
     // The supplier totals report: iif, cast and coalesce inside sums.
     const QString x8 = QStringLiteral(
@@ -373,11 +376,10 @@ void TestSchema::functionsOfTheStatements()
         "trans t inner join customer c on t.cusno=c.cusno where t.trandt=%1 group by t.cusno,c.cusname,case "
         "char_length(t.digit) when 1 then c.pct17 when 2 then c.pct14 when 3 then c.pct11 else c.pct19 end "
         ",char_length(t.digit),t.trandt order by t.cusno,char_length(t.digit) desc");
-    COMPARE_ROWS(db->Query(x6.arg(f.Date())),
-                 (Rows{{1, QStringLiteral("สมชาย"), 5, 10, 0.3},
-                       {1, QStringLiteral("สมชาย"), 3, 192, 0.25},
-                       {1, QStringLiteral("สมชาย"), 2, 20, 0.2},
-                       {1, QStringLiteral("สมชาย"), 1, 30, 0.1}}));
+    COMPARE_ROWS(db->Query(x6.arg(f.Date())), (Rows{{1, QStringLiteral("สมชาย"), 5, 10, 0.3},
+                                                    {1, QStringLiteral("สมชาย"), 3, 192, 0.25},
+                                                    {1, QStringLiteral("สมชาย"), 2, 20, 0.2},
+                                                    {1, QStringLiteral("สมชาย"), 1, 30, 0.1}}));
 
     // The bet-entry totals refresh: Len in GROUP BY and ORDER BY.
     COMPARE_ROWS(db->Query(QStringLiteral("SELECT SUM(trans.amnt1),SUM(trans.amnt2),SUM(trans.amnt3),Len(digit) FROM "
@@ -411,8 +413,9 @@ void TestSchema::netTotalsPerNumber()
     Fixture f(*db);
     SmallDraw(f);
     f.Bet(1, 2, QStringLiteral("1234"), 10, 0, 0);
-    const QString sql = QStringLiteral("SELECT DGLEN,U,L,T,NU,NL,NT,WU,WL,WT FROM V_NETTRANS WHERE TRANDT = %1 AND "
-                                       "DGLEN<4 ");
+    const QString sql = QStringLiteral(
+        "SELECT DGLEN,U,L,T,NU,NL,NT,WU,WL,WT FROM V_NETTRANS WHERE TRANDT = %1 AND "
+        "DGLEN<4 ");
     // Rates: commission 0.25/0.15/0.25 three digits, 0.2/0.1/0.15 two,
     // 0.1/0.05 running; payouts 500/100/90, 70/70/12, 3/4.
     Rows rows = db->Query(sql.arg(f.Date()) + QStringLiteral("order by DGLEN desc, U desc, T desc"));
@@ -449,12 +452,11 @@ void TestSchema::layOffViews()
                                .arg(2)),
                  (Rows{{2, 1, QStringLiteral("12"), 0, 5}, {3, 1, QStringLiteral("123"), 7, 2}}));
 
-    COMPARE_ROWS(db->Query(QStringLiteral("select digit,uamnt,lamnt,tamnt from cuts where trandt=%1 order by "
-                                          "dglen,digit")
-                               .arg(f.Date())),
-                 (Rows{{QStringLiteral("5"), 3, 0, 0},
-                       {QStringLiteral("12"), 0, 0, 5},
-                       {QStringLiteral("123"), 47, 10, 2}}));
+    COMPARE_ROWS(
+        db->Query(QStringLiteral("select digit,uamnt,lamnt,tamnt from cuts where trandt=%1 order by "
+                                 "dglen,digit")
+                      .arg(f.Date())),
+        (Rows{{QStringLiteral("5"), 3, 0, 0}, {QStringLiteral("12"), 0, 0, 5}, {QStringLiteral("123"), 47, 10, 2}}));
 }
 
 void TestSchema::customerSums()
@@ -474,10 +476,10 @@ void TestSchema::customerSums()
         "SUMCUST.TRANDT=%1");
     // Customer 1: 212 on two and three digits, 30 running; commission
     // 36 + 8 + 3 + 2. Customer 2: four digits, (50+20+10) x 0.3.
-    COMPARE_ROWS(db->Query(x5.arg(f.Date()) + QStringLiteral(" ORDER BY SUMCUST.CUSNO")),
-                 (Rows{{1, QStringLiteral("สมชาย"), 212, 242, 30, 49, 1, QStringLiteral("123"), 50000, 0, 0},
-                       {2, QStringLiteral("B"), 80, 80, 0, 24, QVariant(), QVariant(), QVariant(), QVariant(),
-                        QVariant()}}));
+    COMPARE_ROWS(
+        db->Query(x5.arg(f.Date()) + QStringLiteral(" ORDER BY SUMCUST.CUSNO")),
+        (Rows{{1, QStringLiteral("สมชาย"), 212, 242, 30, 49, 1, QStringLiteral("123"), 50000, 0, 0},
+              {2, QStringLiteral("B"), 80, 80, 0, 24, QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}}));
 }
 
 void TestSchema::purchasesNetOfCommission()
@@ -506,8 +508,8 @@ void TestSchema::frontThreeExcess()
     f.Customer(1, QStringLiteral("A"));
     f.Bet(1, 1, QStringLiteral("123"), 60, 0, 10, 1).Bet(1, 2, QStringLiteral("123"), 40, 0, 20, 1);
     f.Bet(1, 1, QStringLiteral("456"), 20, 0, 5, 1);
-    f.Bet(1, 1, QStringLiteral("789"), 50, 0, 0, 0);   // not at the head
-    f.Bet(1, 1, QStringLiteral("12"), 100, 0, 0, 1);   // not three digits
+    f.Bet(1, 1, QStringLiteral("789"), 50, 0, 0, 0);  // not at the head
+    f.Bet(1, 1, QStringLiteral("12"), 100, 0, 0, 1);  // not three digits
     const QString detail = QStringLiteral("SELECT DIGIT,UAMNT,TAMNT FROM PLCUT(%1,%2,%3) ORDER BY DIGIT");
     const QString summary = QStringLiteral("SELECT SUM(UAMNT) SUMUAMNT,SUM(TAMNT) SUMTAMNT FROM PLCUT(%1,%2,%3)");
     COMPARE_ROWS(db->Query(detail.arg(f.Date()).arg(50).arg(10)),
@@ -529,11 +531,13 @@ void TestSchema::calcSumRebuildsTheBookkeeping()
     f.Cut(1, 1, QStringLiteral("123"), 40, 10, 0).Cut(2, 1, QStringLiteral("123"), 10, 0, 5);
     f.Cut(2, 1, QStringLiteral("321"), 5, 0, 0);
 
-    const QString read = QStringLiteral("select digit,uamnt,lamnt,tamnt,cuamnt,clamnt,ctamnt from sumtran where "
-                                        "trandt=%1 and (uamnt+lamnt+tamnt+cuamnt+clamnt+ctamnt) <> 0 order by digit")
+    const QString read = QStringLiteral(
+                             "select digit,uamnt,lamnt,tamnt,cuamnt,clamnt,ctamnt from sumtran where "
+                             "trandt=%1 and (uamnt+lamnt+tamnt+cuamnt+clamnt+ctamnt) <> 0 order by digit")
                              .arg(f.Date());
-    const QString all = QStringLiteral("select digit,uamnt,lamnt,tamnt,cuamnt,clamnt,ctamnt from sumtran where "
-                                       "trandt=%1 order by digit")
+    const QString all = QStringLiteral(
+                            "select digit,uamnt,lamnt,tamnt,cuamnt,clamnt,ctamnt from sumtran where "
+                            "trandt=%1 order by digit")
                             .arg(f.Date());
     const Rows incremental = db->Query(all);
     COMPARE_ROWS(db->Query(read), (Rows{{QStringLiteral("12"), 0, 0, 20, 0, 0, 0},

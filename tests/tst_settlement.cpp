@@ -80,8 +80,8 @@ Rows CutWinnerRows(TestDb& db, const QString& literal)
 
 Rows SummaryRows(TestDb& db, const QString& literal)
 {
-    return db.Query(QStringLiteral("select allamnt,allpct,cutamnt,cutpct,allwin,cutwin from summary where trandt=%1")
-                        .arg(literal));
+    return db.Query(
+        QStringLiteral("select allamnt,allpct,cutamnt,cutpct,allwin,cutwin from summary where trandt=%1").arg(literal));
 }
 
 }  // namespace
@@ -105,14 +105,13 @@ private:
     }
 
     // The first prize 123456, two-digit prize 45, lower prizes 111 to 444.
-    static void AddBetCase(const char* name, const QString& digit, int flag, double a1, double a2, double a3,
-                           int rate, const QString& reduced, double reducedAmount, const QVariantList& expected)
+    static void AddBetCase(const char* name, const QString& digit, int flag, double a1, double a2, double a3, int rate,
+                           const QString& reduced, double reducedAmount, const QVariantList& expected)
     {
         static int index = 0;
         for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
             QTest::addRow("%s/%s", engine == TestDb::Sqlite ? "sqlite" : "firebird", name)
-                << engine << index << digit << flag << a1 << a2 << a3 << rate << reduced << reducedAmount
-                << expected;
+                << engine << index << digit << flag << a1 << a2 << a3 << rate << reduced << reducedAmount << expected;
         }
         ++index;
     }
@@ -175,12 +174,9 @@ private slots:
         AddBetCase("reduced fraction", "56", 0, 10, 0, 0, 70, "56", 0.5, Expect({10, 0, 0, 350, 0, 0}));
         AddBetCase("reduced rate below normal", "56", 0, 10, 0, 0, 70, "56", 40, Expect({10, 0, 0, 400, 0, 0}));
         AddBetCase("reduced rate above normal", "56", 0, 10, 0, 0, 70, "56", 90, Expect({10, 0, 0, 900, 0, 0}));
-        AddBetCase("reduced sorted applies to tod", "321", 1, 0, 0, 10, 100, "123", 0.5,
-                   Expect({0, 0, 10, 0, 0, 500}));
-        AddBetCase("reduced sorted not to upper", "456", 0, 10, 0, 0, 100, "654", 0.5,
-                   Expect({10, 0, 0, 1000, 0, 0}));
-        AddBetCase("reduced 0.7 in single precision", "56", 0, 10, 0, 0, 100, "56", 0.7,
-                   Expect({10, 0, 0, 699, 0, 0}));
+        AddBetCase("reduced sorted applies to tod", "321", 1, 0, 0, 10, 100, "123", 0.5, Expect({0, 0, 10, 0, 0, 500}));
+        AddBetCase("reduced sorted not to upper", "456", 0, 10, 0, 0, 100, "654", 0.5, Expect({10, 0, 0, 1000, 0, 0}));
+        AddBetCase("reduced 0.7 in single precision", "56", 0, 10, 0, 0, 100, "56", 0.7, Expect({10, 0, 0, 699, 0, 0}));
         // whole baht
         AddBetCase("truncated to whole baht", "5", 0, 3.3, 0, 0, 3, {}, 0, Expect({3.3, 0, 0, 9, 0, 0}));
         AddBetCase("payout past 32 bits", "56", 0, 100000, 0, 0, 100000, {}, 0,
@@ -321,21 +317,21 @@ private slots:
             // upper 08 700, lower 98 700, tod 20 02 28 82 08 80 6 x 120 =
             // 720; running upper 2 0 8 3 x 300, lower 9 8 2 x 400 = 1700.
             // Lay-off: 08 350 + 98 350 + six tod x 60 = 1060.
-            QTest::addRow("%s/2024-01-16", e) << engine << QDate(2024, 1, 16)
-                                              << QStringList{"183208", "98", "167", "221", "129", "858"} << 5260.0
-                                              << 1060.0 << 10 + 7 + 4 << 1 + 1 + 5;
+            QTest::addRow("%s/2024-01-16", e)
+                << engine << QDate(2024, 1, 16) << QStringList{"183208", "98", "167", "221", "129", "858"} << 5260.0
+                << 1060.0 << 10 + 7 + 4 << 1 + 1 + 5;
             // 607063: the same shape; two-digit prize 35 shares a 3 with
             // the running upper digits (0 6 3 and 3 5: four winning lines).
-            QTest::addRow("%s/2024-02-01", e) << engine << QDate(2024, 2, 1)
-                                              << QStringList{"607063", "35", "353", "861", "069", "818"} << 5260.0
-                                              << 1060.0 << 10 + 7 + 4 << 1 + 1 + 5;
+            QTest::addRow("%s/2024-02-01", e)
+                << engine << QDate(2024, 2, 1) << QStringList{"607063", "35", "353", "861", "069", "818"} << 5260.0
+                << 1060.0 << 10 + 7 + 4 << 1 + 1 + 5;
             // 997626: last three 626 has a doubled digit: tod 626 662 266
             // 3 x 90 = 270; two tod 62 26 66 3 x 120 = 360; running upper
             // 6 2 2 x 300 = 600; so 500 + 400 + 270 + 700 + 700 + 360 + 600
             // + 800 = 4330. Lay-off: 350 + 350 + 3 x 60 = 880.
-            QTest::addRow("%s/2024-03-01", e) << engine << QDate(2024, 3, 1)
-                                              << QStringList{"997626", "91", "560", "996", "143", "786"} << 4330.0
-                                              << 880.0 << 7 + 4 + 4 << 1 + 1 + 2;
+            QTest::addRow("%s/2024-03-01", e)
+                << engine << QDate(2024, 3, 1) << QStringList{"997626", "91", "560", "996", "143", "786"} << 4330.0
+                << 880.0 << 7 + 4 + 4 << 1 + 1 + 2;
         }
     }
     void sampleDraws()
@@ -353,8 +349,9 @@ private slots:
         const int party = date.month() + 500;
         f.Customer(party, QStringLiteral("ยี่ปั๊ว")).Supplier(party, QStringLiteral("เจ้ามือ"));
         f.Result(result[0], result[1], result[2], result[3], result[4], result[5]);
-        f.BetEveryNumber(party, 1, 3, 1, 1, 1).BetEveryNumber(party, 1, 2, 10, 10, 10).BetEveryNumber(party, 1, 1, 100,
-                                                                                                        100, 0);
+        f.BetEveryNumber(party, 1, 3, 1, 1, 1)
+            .BetEveryNumber(party, 1, 2, 10, 10, 10)
+            .BetEveryNumber(party, 1, 1, 100, 100, 0);
         f.CutEveryNumber(1, party, 2, 5, 5, 5);
 
         WinnerTotals totals;
@@ -388,8 +385,8 @@ private slots:
 
         // The three-digit upper line of the draw: its stake and payout.
         const QString last3 = result[0].right(3);
-        const Rows upper = db.Query(QStringLiteral("select uamnt,amnt1 from winner where trandt=%1 and digit='%2'")
-                                        .arg(f.Date(), last3));
+        const Rows upper = db.Query(
+            QStringLiteral("select uamnt,amnt1 from winner where trandt=%1 and digit='%2'").arg(f.Date(), last3));
         QCOMPARE(upper.size(), 1);
         QCOMPARE(Numbers(upper[0]), (QVariantList{1.0, 500.0}));
     }
@@ -460,8 +457,9 @@ private slots:
         // A new winning line, and the lay-off winners refused by the database.
         f.Bet(1, 2, "456", 10, 0, 0);
         if (engine == TestDb::Sqlite)
-            db->Exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON cutwinner "
-                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+            db->Exec(
+                QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON cutwinner "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         else
             db->Exec(QStringLiteral("ALTER TABLE cutwinner ADD CONSTRAINT refuse CHECK (sqorder < 0)"));
         MessageScript messages;
@@ -521,7 +519,7 @@ private slots:
         QTest::addColumn<bool>("layOff");
         QTest::addColumn<QString>("digit");
         QTest::addColumn<QVariantList>("amounts");  // upper, lower, tod, bound as written
-        QTest::addColumn<double>("reduced");         // on the digit, 0 for none
+        QTest::addColumn<double>("reduced");        // on the digit, 0 for none
         QTest::addColumn<QString>("line");
         const double inf = std::numeric_limits<double>::infinity();
         const QString bet = QStringLiteral("รายการซื้อของยี่ปั๊ว 1 ใบที่ 7 เลข ");
@@ -568,10 +566,10 @@ private slots:
         db->UseAsAppDatabase();
         theApp.OpenConnection();
         g_pConnection->Execute(
-            layOff ? QStringLiteral("update cuttrans set uamnt=?,lamnt=?,tamnt=? where trandt=%1 and digit=?")
-                         .arg(f.Date())
-                   : QStringLiteral("update trans set amnt1=?,amnt2=?,amnt3=? where trandt=%1 and poyno=7")
-                         .arg(f.Date()),
+            layOff
+                ? QStringLiteral("update cuttrans set uamnt=?,lamnt=?,tamnt=? where trandt=%1 and digit=?")
+                      .arg(f.Date())
+                : QStringLiteral("update trans set amnt1=?,amnt2=?,amnt3=? where trandt=%1 and poyno=7").arg(f.Date()),
             layOff ? amounts + QVariantList{digit} : amounts);
         theApp.CloseConnection();
         if (reduced != 0)

@@ -161,8 +161,9 @@ private slots:
         Fixture f = MakeDatabase();
         f.EmptyResult();
         if (m_db->engine() == TestDb::Sqlite)
-            m_db->Exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON rewprof "
-                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+            m_db->Exec(
+                QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON rewprof "
+                               "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
         else
             m_db->Exec(QStringLiteral("ALTER TABLE rewprof ADD CONSTRAINT refuse CHECK (one IS NULL)"));
         MessageScript messages;
@@ -233,10 +234,14 @@ private slots:
         QTest::addColumn<QString>("title");
         for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
             const char* e = engine == TestDb::Sqlite ? "sqlite" : "firebird";
-            QTest::addRow("%s/F4", e) << engine << ID_CALC << "CCalc" << "ประมวลผลการถูกรางวัล";
-            QTest::addRow("%s/rates", e) << engine << ID_RESWIN << "CReswin" << "กำหนดเงินรางวัล";
-            QTest::addRow("%s/receipts", e) << engine << ID_CUST_PAY << "CCustpay" << "บันทึกการรับเงิน";
-            QTest::addRow("%s/payments", e) << engine << ID_SUPPLIER_PAY << "CCustpay" << "บันทึกการจ่ายเงินให้เจ้ามือ";
+            QTest::addRow("%s/F4", e) << engine << ID_CALC << "CCalc"
+                                      << "ประมวลผลการถูกรางวัล";
+            QTest::addRow("%s/rates", e) << engine << ID_RESWIN << "CReswin"
+                                         << "กำหนดเงินรางวัล";
+            QTest::addRow("%s/receipts", e) << engine << ID_CUST_PAY << "CCustpay"
+                                            << "บันทึกการรับเงิน";
+            QTest::addRow("%s/payments", e) << engine << ID_SUPPLIER_PAY << "CCustpay"
+                                            << "บันทึกการจ่ายเงินให้เจ้ามือ";
         }
     }
     void commandsOpenTheirDialogs()
@@ -303,9 +308,9 @@ private slots:
         QCOMPARE(messages.Count(), 0);
         QVERIFY(dlg.isVisible());
         QVERIFY(!Item<QProgressBar>(&dlg, 1077)->isVisible());
-        const QStringList expected = {FormatMoney(110), FormatMoney(4), FormatMoney(dlg.m_totals.allpct),
-                                      FormatMoney(dlg.m_totals.cutpct), FormatMoney(700), FormatMoney(280),
-                                      FormatMoney(dlg.m_totals.Profit())};
+        const QStringList expected = {
+            FormatMoney(110), FormatMoney(4),   FormatMoney(dlg.m_totals.allpct),  FormatMoney(dlg.m_totals.cutpct),
+            FormatMoney(700), FormatMoney(280), FormatMoney(dlg.m_totals.Profit())};
         for (int row = 0; row < 7; ++row)
             QCOMPARE(dlg.m_list->item(row, 1)->text(), expected[row]);
         QCOMPARE(qRound64(dlg.m_totals.allpct * 100), 1200LL);  // 10 x 0.2 + 100 x 0.1

@@ -22,7 +22,11 @@ class TestSheetCommands : public QObject {
 private slots:
     void init();
     void cleanup();
-    void importCommand_data() { QTest::addColumn<int>("engine"); AddEngineRows(); }
+    void importCommand_data()
+    {
+        QTest::addColumn<int>("engine");
+        AddEngineRows();
+    }
     void importCommand();
     void importRefusedWhileClosed_data();
     void importRefusedWhileClosed();
@@ -143,8 +147,10 @@ void TestSheetCommands::importRefusedWhileClosed_data()
     QTest::addColumn<int>("engine");
     QTest::addColumn<bool>("whileChoosing");
     for (const bool whileChoosing : {false, true}) {
-        QTest::addRow("sqlite%s", whileChoosing ? ", closed while choosing" : "") << int(TestDb::Sqlite) << whileChoosing;
-        QTest::addRow("firebird%s", whileChoosing ? ", closed while choosing" : "") << int(TestDb::Firebird) << whileChoosing;
+        QTest::addRow("sqlite%s", whileChoosing ? ", closed while choosing" : "")
+            << int(TestDb::Sqlite) << whileChoosing;
+        QTest::addRow("firebird%s", whileChoosing ? ", closed while choosing" : "")
+            << int(TestDb::Firebird) << whileChoosing;
     }
 }
 
@@ -201,8 +207,9 @@ void TestSheetCommands::importMessageCountsLines()
         SpreadsheetSheet* s = book.AddSheet(kBetImportSheet);
         s->WriteStr(0, 0, QStringLiteral("เลข"));
         const QList<QVariantList> rows = {
-            {QStringLiteral("12"), 100}, {0, 0, 0}, {QVariant(), 5}, {QStringLiteral("34"), 10},
-            {0, 0, 0, 7}, {QStringLiteral(" "), 3}, {QStringLiteral("56"), 1},
+            {QStringLiteral("12"), 100}, {0, 0, 0},    {QVariant(), 5},
+            {QStringLiteral("34"), 10},  {0, 0, 0, 7}, {QStringLiteral(" "), 3},
+            {QStringLiteral("56"), 1},
         };
         for (int r = 0; r < rows.size(); ++r)
             for (int c = 0; c < rows[r].size(); ++c)

@@ -92,12 +92,13 @@ void TestSpreadsheet::writtenBookIsValidAndReadsBack()
     QCOMPARE(probe.Cell(QStringLiteral("E7")).numFormat, QStringLiteral("#%;-#%;\"\""));
 
     // Each formula with the value worked out here.
-    const struct { const char* ref; const char* formula; double value; } formulas[] = {
-        {"F7", "D7 * E7", 190 * 0.25},
-        {"G7", "D7 * (1 - E7)", 190 * 0.75},
-        {"F8", "D8 * E8", 0},
-        {"G8", "D8 * (1 - E8)", -40},
-        {"G9", "SUM(G7:G8)", 190 * 0.75 - 40},
+    const struct {
+        const char* ref;
+        const char* formula;
+        double value;
+    } formulas[] = {
+        {"F7", "D7 * E7", 190 * 0.25}, {"G7", "D7 * (1 - E7)", 190 * 0.75},   {"F8", "D8 * E8", 0},
+        {"G8", "D8 * (1 - E8)", -40},  {"G9", "SUM(G7:G8)", 190 * 0.75 - 40},
     };
     for (const auto& f : formulas) {
         const XlsxCell c = probe.Cell(QLatin1String(f.ref));
@@ -199,26 +200,32 @@ void TestSpreadsheet::readsXlsxSharedAndInlineStrings()
     const QString path = dir.filePath(QStringLiteral("in.xlsx"));
     const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
     const QByteArray rns = "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
-    QVERIFY(WriteZip(path, {
-        {QStringLiteral("[Content_Types].xml"), "<?xml version=\"1.0\"?><Types/>"},
-        {QStringLiteral("xl/workbook.xml"),
-         "<?xml version=\"1.0\"?><workbook " + ns + " " + rns + "><sheets>"
-         "<sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"\xe0\xb9\x82\xe0\xb8\x9e\xe0\xb8\xa2\" sheetId=\"2\" r:id=\"rId2\"/>"
-         "</sheets></workbook>"},
-        {QStringLiteral("xl/_rels/workbook.xml.rels"),
-         "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-         "<Relationship Id=\"rId1\" Target=\"worksheets/a.xml\"/><Relationship Id=\"rId2\" Target=\"/xl/worksheets/b.xml\"/>"
-         "</Relationships>"},
-        {QStringLiteral("xl/sharedStrings.xml"),
-         "<?xml version=\"1.0\"?><sst " + ns + "><si><t>012</t></si>"
-         "<si><r><t>ab</t></r><r><t>c</t></r><rPh><t>x</t></rPh></si></sst>"},
-        {QStringLiteral("xl/worksheets/a.xml"), "<?xml version=\"1.0\"?><worksheet " + ns + "><sheetData/></worksheet>"},
-        {QStringLiteral("xl/worksheets/b.xml"),
-         "<?xml version=\"1.0\"?><worksheet " + ns + "><sheetData>"
-         "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\"><v>100.25</v></c><c r=\"D2\" t=\"inlineStr\"><is><t>in line</t></is></c></row>"
-         "<row r=\"5\"><c r=\"A5\" t=\"s\"><v>1</v></c><c r=\"C5\"><f>B2*2</f><v>200.5</v></c><c r=\"AA5\" t=\"str\"><f>\"q\"</f><v>q</v></c></row>"
-         "</sheetData></worksheet>"},
-    }));
+    QVERIFY(WriteZip(
+        path,
+        {
+            {QStringLiteral("[Content_Types].xml"), "<?xml version=\"1.0\"?><Types/>"},
+            {QStringLiteral("xl/workbook.xml"),
+             "<?xml version=\"1.0\"?><workbook " + ns + " " + rns
+                 + "><sheets>"
+                   "<sheet name=\"Sheet1\" sheetId=\"1\" r:id=\"rId1\"/><sheet name=\"\xe0\xb9\x82\xe0\xb8\x9e\xe0\xb8\xa2\" sheetId=\"2\" r:id=\"rId2\"/>"
+                   "</sheets></workbook>"},
+            {QStringLiteral("xl/_rels/workbook.xml.rels"),
+             "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+             "<Relationship Id=\"rId1\" Target=\"worksheets/a.xml\"/><Relationship Id=\"rId2\" Target=\"/xl/worksheets/b.xml\"/>"
+             "</Relationships>"},
+            {QStringLiteral("xl/sharedStrings.xml"),
+             "<?xml version=\"1.0\"?><sst " + ns
+                 + "><si><t>012</t></si>"
+                   "<si><r><t>ab</t></r><r><t>c</t></r><rPh><t>x</t></rPh></si></sst>"},
+            {QStringLiteral("xl/worksheets/a.xml"),
+             "<?xml version=\"1.0\"?><worksheet " + ns + "><sheetData/></worksheet>"},
+            {QStringLiteral("xl/worksheets/b.xml"),
+             "<?xml version=\"1.0\"?><worksheet " + ns
+                 + "><sheetData>"
+                   "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>0</v></c><c r=\"B2\"><v>100.25</v></c><c r=\"D2\" t=\"inlineStr\"><is><t>in line</t></is></c></row>"
+                   "<row r=\"5\"><c r=\"A5\" t=\"s\"><v>1</v></c><c r=\"C5\"><f>B2*2</f><v>200.5</v></c><c r=\"AA5\" t=\"str\"><f>\"q\"</f><v>q</v></c></row>"
+                   "</sheetData></worksheet>"},
+        }));
     SpreadsheetBook book;
     QVERIFY(book.Load(path));
     QCOMPARE(book.SheetCount(), 2);

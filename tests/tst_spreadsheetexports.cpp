@@ -17,9 +17,17 @@ private slots:
     void layOffStatements_data();
     void layOffStatements();
     void layOffSheetFileName();
-    void layOffSheet_data() { QTest::addColumn<int>("engine"); AddEngineRows(); }
+    void layOffSheet_data()
+    {
+        QTest::addColumn<int>("engine");
+        AddEngineRows();
+    }
     void layOffSheet();
-    void salesBySlip_data() { QTest::addColumn<int>("engine"); AddEngineRows(); }
+    void salesBySlip_data()
+    {
+        QTest::addColumn<int>("engine");
+        AddEngineRows();
+    }
     void salesBySlip();
 };
 
@@ -30,13 +38,21 @@ void TestSpreadsheetExports::layOffStatements_data()
     QTest::addColumn<QString>("report");
     QTest::addColumn<QString>("mainStart");
     QTest::addColumn<bool>("hasDetail");
-    QTest::newRow("0 access") << 0 << int(DbAccess) << "REP03" << "SELECT CUTTRANS.SQORDER AS SQORDER" << true;
-    QTest::newRow("1 access") << 1 << int(DbAccess) << "REP02" << "SELECT CUTTRANS.SQORDER AS SQORDER" << true;
-    QTest::newRow("0 oracle") << 0 << int(DbOracle) << "REP03" << "SELECT C.SQORDER SQORDER" << true;
-    QTest::newRow("2 access") << 2 << int(DbAccess) << "REP01" << "SELECT CUTTRANS.SQORDER AS SQORDER,LEN" << true;
-    QTest::newRow("2 firebird") << 2 << int(DbFirebird) << "REP01" << "SELECT CUTTRANS.SQORDER SQORDER,LEN" << true;
-    QTest::newRow("3") << 3 << int(DbFirebird) << "V_CUTTRANS" << "select TRANDT,SQORDER,DIGIT,TYP,SUPNO,AMNT * 1.50" << false;
-    QTest::newRow("4") << 4 << int(DbFirebird) << "REP09" << "SELECT LENDG,TYP,DIGIT,AMNT1,AMNT2 FROM VCUTS WHERE TRANDT='2005-01-16' AND SQORDER=2" << false;
+    QTest::newRow("0 access") << 0 << int(DbAccess) << "REP03"
+                              << "SELECT CUTTRANS.SQORDER AS SQORDER" << true;
+    QTest::newRow("1 access") << 1 << int(DbAccess) << "REP02"
+                              << "SELECT CUTTRANS.SQORDER AS SQORDER" << true;
+    QTest::newRow("0 oracle") << 0 << int(DbOracle) << "REP03"
+                              << "SELECT C.SQORDER SQORDER" << true;
+    QTest::newRow("2 access") << 2 << int(DbAccess) << "REP01"
+                              << "SELECT CUTTRANS.SQORDER AS SQORDER,LEN" << true;
+    QTest::newRow("2 firebird") << 2 << int(DbFirebird) << "REP01"
+                                << "SELECT CUTTRANS.SQORDER SQORDER,LEN" << true;
+    QTest::newRow("3") << 3 << int(DbFirebird) << "V_CUTTRANS"
+                       << "select TRANDT,SQORDER,DIGIT,TYP,SUPNO,AMNT * 1.50" << false;
+    QTest::newRow("4") << 4 << int(DbFirebird) << "REP09"
+                       << "SELECT LENDG,TYP,DIGIT,AMNT1,AMNT2 FROM VCUTS WHERE TRANDT='2005-01-16' AND SQORDER=2"
+                       << false;
 }
 
 void TestSpreadsheetExports::layOffStatements()
@@ -98,8 +114,10 @@ void TestSpreadsheetExports::layOffSheet()
         QCOMPARE(p.Cell(heads[i]).alignH, QStringLiteral("right"));
     }
     // By length, then as text.
-    const struct { const char* digit; double u, l, t; } rows[] = {
-        {"5", 12, 0, 0}, {"07", 0, -25, 0}, {"012", 7, 8, 9}, {"123", 100, 0, 40}};
+    const struct {
+        const char* digit;
+        double u, l, t;
+    } rows[] = {{"5", 12, 0, 0}, {"07", 0, -25, 0}, {"012", 7, 8, 9}, {"123", 100, 0, 40}};
     for (int i = 0; i < 4; ++i) {
         const QString n = QString::number(6 + i);
         const XlsxCell b = p.Cell(QStringLiteral("B") + n);
@@ -150,23 +168,53 @@ void TestSpreadsheetExports::salesBySlip()
 
     // Row by row: cell -> value (formula cells: their stored value).
     const QList<QPair<QString, QVariant>> expected = {
-        {"B7", QStringLiteral("สมชาย")}, {"C7", 1.0},
-        {"D7", 30.0}, {"E7", 0.1}, {"F7", 3.0}, {"G7", 27.0},
-        {"H7", 190.0}, {"I7", 0.2}, {"J7", 38.0}, {"K7", 152.0},
-        {"L7", 50.0}, {"M7", 0.25}, {"N7", 12.5}, {"O7", 37.5},
-        {"P7", 30.0}, {"Q7", 0.3}, {"R7", 9.0}, {"S7", 21.0},
-        {"T7", 300.0}, {"U7", 62.5}, {"V7", 7570.0}, {"W7", 300 - 62.5 - 7570},
-        {"C8", 2.0}, {"H8", 60.0}, {"K8", 48.0}, {"V8", 0.0}, {"W8", 48.0},
-        {"D9", 30.0}, {"H9", 250.0}, {"K9", 200.0}, {"T9", 360.0}, {"U9", 74.5}, {"V9", 7570.0},
-        {"B10", QStringLiteral("สมหญิง")}, {"D10", 40.0}, {"G10", 36.0}, {"W10", 36.0},
-        {"D11", 40.0}, {"T11", 40.0},
+        {"B7", QStringLiteral("สมชาย")},
+        {"C7", 1.0},
+        {"D7", 30.0},
+        {"E7", 0.1},
+        {"F7", 3.0},
+        {"G7", 27.0},
+        {"H7", 190.0},
+        {"I7", 0.2},
+        {"J7", 38.0},
+        {"K7", 152.0},
+        {"L7", 50.0},
+        {"M7", 0.25},
+        {"N7", 12.5},
+        {"O7", 37.5},
+        {"P7", 30.0},
+        {"Q7", 0.3},
+        {"R7", 9.0},
+        {"S7", 21.0},
+        {"T7", 300.0},
+        {"U7", 62.5},
+        {"V7", 7570.0},
+        {"W7", 300 - 62.5 - 7570},
+        {"C8", 2.0},
+        {"H8", 60.0},
+        {"K8", 48.0},
+        {"V8", 0.0},
+        {"W8", 48.0},
+        {"D9", 30.0},
+        {"H9", 250.0},
+        {"K9", 200.0},
+        {"T9", 360.0},
+        {"U9", 74.5},
+        {"V9", 7570.0},
+        {"B10", QStringLiteral("สมหญิง")},
+        {"D10", 40.0},
+        {"G10", 36.0},
+        {"W10", 36.0},
+        {"D11", 40.0},
+        {"T11", 40.0},
     };
     for (const auto& [ref, value] : expected) {
         const XlsxCell c = p.Cell(ref);
         if (value.typeId() == QMetaType::QString)
             QCOMPARE(c.text, value.toString());
         else
-            QVERIFY2(qAbs(c.value - value.toDouble()) < 1e-4, qPrintable(ref + QStringLiteral(" = ") + QString::number(c.value)));
+            QVERIFY2(qAbs(c.value - value.toDouble()) < 1e-4,
+                     qPrintable(ref + QStringLiteral(" = ") + QString::number(c.value)));
     }
     QCOMPARE(p.Cell("F7").formula, QStringLiteral("D7 * E7"));
     QCOMPARE(p.Cell("G7").formula, QStringLiteral("D7 * (1 - E7)"));

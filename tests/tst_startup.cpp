@@ -64,9 +64,8 @@ QString FirebirdPath(const TestDb& db)
 
 QString FirebirdString(const QString& dataSource)
 {
-    return "Provider=SIBPROvider.2;Password=" + ConnectionValue(TestDb::FirebirdPassword()) +
-           ";User ID=korval;Data Source=" + dataSource +
-           ";Persist Security Info=True";
+    return "Provider=SIBPROvider.2;Password=" + ConnectionValue(TestDb::FirebirdPassword())
+           + ";User ID=korval;Data Source=" + dataSource + ";Persist Security Info=True";
 }
 
 int CountSumTran()
@@ -113,7 +112,8 @@ private slots:
         QCOMPARE(theApp.m_strAppDir, appDir);
         QCOMPARE(theApp.m_strConnection,
                  "Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;User ID=admin;Password=;"
-                 "Data Source=" + appDir + "Korval.mdb");
+                 "Data Source="
+                     + appDir + "Korval.mdb");
         QCOMPARE(theApp.m_nDbKind, int(DbAccess));
         QVERIFY(!g_pConnection->IsOpen());
         QVERIFY(g_masterTests.isEmpty());
@@ -135,8 +135,9 @@ private slots:
             const char* name = engine == TestDb::Sqlite ? "sqlite" : "firebird";
             QTest::addRow("%s: SQL Server in capitals", name)
                 << engine
-                << QString("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=korval;"
-                           "Initial Catalog=korval;Data Source=NOSERVER")
+                << QString(
+                       "Provider=SQLOLEDB.1;Persist Security Info=False;User ID=korval;"
+                       "Initial Catalog=korval;Data Source=NOSERVER")
                 << int(DbSqlServer);
             QTest::addRow("%s: Oracle", name)
                 << engine << QString("Provider=MSDAORA.1;User ID=korval;Data Source=NOSERVER") << int(DbOracle);
@@ -242,7 +243,7 @@ private slots:
 
         MessageScript messages;
         QVERIFY2(theApp.StartupDatabase(appDir), qPrintable(messages.Texts()));
-        QCOMPARE(g_masterTests, (QList<QPair<QString, int>> {{"127.0.0.2", 3050}}));
+        QCOMPARE(g_masterTests, (QList<QPair<QString, int>>{{"127.0.0.2", 3050}}));
         QCOMPARE(messages.Count(), 1);
         QCOMPARE(messages.Shown()[0].text, kFallbackWarning);
         QCOMPARE(messages.Shown()[0].Icon(), unsigned(MB_ICONEXCLAMATION));
@@ -253,8 +254,7 @@ private slots:
         // Firebird the close-betting item is offered.
         theApp.AfterLogon(kDrawDate, "PC1");
         QVERIFY(CountSumTran() > 0);
-        QCOMPARE(theApp.CloseBettingItemText(),
-                 engine == TestDb::Firebird ? QString("ปิดรับข้อมูล") : QString());
+        QCOMPARE(theApp.CloseBettingItemText(), engine == TestDb::Firebird ? QString("ปิดรับข้อมูล") : QString());
         QCOMPARE(messages.Count(), 1);
     }
 
@@ -268,7 +268,7 @@ private slots:
 
         MessageScript messages;
         QVERIFY2(theApp.StartupDatabase(appDir), qPrintable(messages.Texts()));
-        QCOMPARE(g_masterTests, (QList<QPair<QString, int>> {{"localhost", 3050}}));
+        QCOMPARE(g_masterTests, (QList<QPair<QString, int>>{{"localhost", 3050}}));
         QCOMPARE(messages.Count(), 0);
         QCOMPARE(theApp.m_strConnection, configured);
         QCOMPARE(theApp.m_nDbKind, int(DbFirebird));
@@ -305,8 +305,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString appDir = dir.path() + '/';
-        WriteSettings(appDir,
-                      "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + appDir + "no/such/folder/local.mdb",
+        WriteSettings(appDir, "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + appDir + "no/such/folder/local.mdb",
                       "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + appDir + "no/such/folder/Korval.mdb");
 
         MessageScript messages;
@@ -344,9 +343,8 @@ private slots:
 
         theApp.OpenConnection();
         const int numbers = theApp.QueryScalarLong("Select Count(*) From presum");
-        const int nonZero = theApp.QueryScalarLong(
-            "Select Count(*) From sumtran Where trandt = " + theApp.m_strTrandt +
-            " And (uamnt <> 0 Or lamnt <> 0 Or tamnt <> 0)");
+        const int nonZero = theApp.QueryScalarLong("Select Count(*) From sumtran Where trandt = " + theApp.m_strTrandt
+                                                   + " And (uamnt <> 0 Or lamnt <> 0 Or tamnt <> 0)");
         theApp.CloseConnection();
         QVERIFY(numbers > 0);
         QCOMPARE(CountSumTran(), numbers);

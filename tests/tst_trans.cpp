@@ -42,7 +42,9 @@ struct Entry {
         PartyRates rates;
         rates.pay[0] = 500;  // thu
         rates.pay[2] = 100;  // tht: tod ratio 0.2
-        f->Customer(1, QStringLiteral("สมชาย"), rates).Customer(2, QStringLiteral("สมหญิง")).Customer(12, QStringLiteral("ลุงดำ"));
+        f->Customer(1, QStringLiteral("สมชาย"), rates)
+            .Customer(2, QStringLiteral("สมหญิง"))
+            .Customer(12, QStringLiteral("ลุงดำ"));
     }
     ~Entry() { dlg.reset(); }
 
@@ -234,7 +236,11 @@ void TestTrans::formatsByKeys_data()
         {"0", 0, "123", {"100", "20", "50"}, "123:100/50/20@0", "123|100|50|20|1"},
         {"2 two-digit tod", 2, "21", {"100", "30"}, "21:100/0/30@0", "21|100|-|30|1"},
         {"6 tod", 6, "21", {"30"}, "21:0/0/30@0", "21|-|-|30|1"},
-        {"11 wire", 11, "123", {"100"}, "123:20/20/0@0;123:20/0/0@1;23:20/20/0@0",
+        {"11 wire",
+         11,
+         "123",
+         {"100"},
+         "123:20/20/0@0;123:20/0/0@1;23:20/20/0@0",
          "23|20.00|20.00|-|1;123|20.00|-|-|1;123|20.00|20.00|-|1"},
         {"14", 14, "45", {"40", "10"}, "45:0/40/10@0", "45|-|40|10|1"},
         {"four digits sorted", 4, "4321", {"10"}, "1234:10/0/0@0", "1234|10|-|-|1"},
@@ -290,32 +296,58 @@ void TestTrans::reversals_data()
         const char* rows;
         const char* message;
     } cases[] = {
-        {"star on one digit", 4, "5", {"10"}, star,
+        {"star on one digit",
+         4,
+         "5",
+         {"10"},
+         star,
          "50:10/0/0@0;05:10/0/0@0;51:10/0/0@0;15:10/0/0@0;52:10/0/0@0;25:10/0/0@0;53:10/0/0@0;35:10/0/0@0;"
          "54:10/0/0@0;45:10/0/0@0;55:10/0/0@0;56:10/0/0@0;65:10/0/0@0;57:10/0/0@0;75:10/0/0@0;58:10/0/0@0;"
          "85:10/0/0@0;59:10/0/0@0;95:10/0/0@0",
          ""},
         {"star on two digits with tod", 2, "12", {"100", "50"}, star, "12:100/0/0@0;21:50/0/0@0", ""},
         {"star on a pair", 4, "11", {"10"}, star, "", ""},
-        {"star on three digits", 2, "123", {"100", "50"}, star,
-         "123:100/0/0@0;132:50/0/0@0;213:50/0/0@0;231:50/0/0@0;312:50/0/0@0;321:50/0/0@0", ""},
+        {"star on three digits",
+         2,
+         "123",
+         {"100", "50"},
+         star,
+         "123:100/0/0@0;132:50/0/0@0;213:50/0/0@0;231:50/0/0@0;312:50/0/0@0;321:50/0/0@0",
+         ""},
         {"star on a doubled digit", 4, "112", {"100"}, star, "112:100/0/0@0;121:100/0/0@0;211:100/0/0@0", ""},
         {"star on four digits repeated", 4, "1123", {"10"}, star, "", "คุณไม่สามารถทำ 24 กลับได้"},
-        {"F10 on one digit", 4, "7", {"10"}, Qt::Key_F10,
+        {"F10 on one digit",
+         4,
+         "7",
+         {"10"},
+         Qt::Key_F10,
          "07:10/0/0@0;17:10/0/0@0;27:10/0/0@0;37:10/0/0@0;47:10/0/0@0;57:10/0/0@0;67:10/0/0@0;77:10/0/0@0;"
          "87:10/0/0@0;97:10/0/0@0",
          ""},
-        {"F9 on two digits", 0, "12", {"0", "0", "30"}, Qt::Key_F9,
+        {"F9 on two digits",
+         0,
+         "12",
+         {"0", "0", "30"},
+         Qt::Key_F9,
          "120:0/0/30@0;121:0/0/30@0;122:0/0/30@0;123:0/0/30@0;124:0/0/30@0;125:0/0/30@0;126:0/0/30@0;"
          "127:0/0/30@0;128:0/0/30@0;129:0/0/30@0",
          ""},
         {"F9 on three digits", 4, "123", {"10"}, Qt::Key_F9, "", "คุณไม่สามารถทำ 19 กลับได้"},
-        {"F11 on two digits", 0, "12", {"100", "0", "0"}, Qt::Key_F11,
+        {"F11 on two digits",
+         0,
+         "12",
+         {"100", "0", "0"},
+         Qt::Key_F11,
          "012:14/0/0@0;112:14/0/0@0;212:14/0/0@0;312:14/0/0@0;412:14/0/0@0;512:14/0/0@0;612:14/0/0@0;"
          "712:14/0/0@0;812:14/0/0@0;912:14/0/0@0",
          ""},
-        {"F11 on three digits", 2, "123", {"50", "100"}, Qt::Key_F11,
-         "123:50/0/0@0;123:20/0/0@0;132:20/0/0@0;213:20/0/0@0;231:20/0/0@0;312:20/0/0@0;321:20/0/0@0", ""},
+        {"F11 on three digits",
+         2,
+         "123",
+         {"50", "100"},
+         Qt::Key_F11,
+         "123:50/0/0@0;123:20/0/0@0;132:20/0/0@0;213:20/0/0@0;231:20/0/0@0;312:20/0/0@0;321:20/0/0@0",
+         ""},
         {"print key", 3, "12", {"100", "20"}, Qt::Key_Print, "12:100/20/0@0;21:100/20/0@0", ""},
     };
     for (const char* engine : {"sqlite", "firebird"})
@@ -642,7 +674,8 @@ void TestTrans::todExpansionAndOwnRestrictions()
     // The tod of 50 at a ratio of 0.2 becomes 10 on every permutation.
     e.Press(Qt::Key_F1);
     e.Line("123", {"100", "50", "0"});
-    QCOMPARE(e.Rows(), QStringLiteral("123:110/0/0@0;132:10/0/0@0;213:10/0/0@0;231:10/0/0@0;312:10/0/0@0;321:10/0/0@0"));
+    QCOMPARE(e.Rows(),
+             QStringLiteral("123:110/0/0@0;132:10/0/0@0;213:10/0/0@0;231:10/0/0@0;312:10/0/0@0;321:10/0/0@0"));
     QCOMPARE(e.Lines().first(), QStringLiteral("321|10|-|-|1"));
     QCOMPARE(e.f->TotalsMismatch(), QString());
     // A permutation restricted on its own is passed over by "*".
@@ -821,12 +854,12 @@ void TestTrans::todExpansionWithoutRates_data()
     QTest::addColumn<QString>("named");
     for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
         const char* e = engine == TestDb::Sqlite ? "sqlite" : "firebird";
-        QTest::addRow("%s/no rates, format 0", e) << engine << 0 << 0 << 0 << QStringList{"100", "50", "0"}
-                                                  << QStringLiteral("สามตัวบน และ สามตัวโต๊ด");
-        QTest::addRow("%s/no tod rate, format 0", e) << engine << 500 << 0 << 0 << QStringList{"100", "50", "0"}
-                                                     << QStringLiteral("สามตัวโต๊ด");
-        QTest::addRow("%s/no upper rate, format 6", e) << engine << 0 << 100 << 6 << QStringList{"50"}
-                                                       << QStringLiteral("สามตัวบน");
+        QTest::addRow("%s/no rates, format 0", e)
+            << engine << 0 << 0 << 0 << QStringList{"100", "50", "0"} << QStringLiteral("สามตัวบน และ สามตัวโต๊ด");
+        QTest::addRow("%s/no tod rate, format 0", e)
+            << engine << 500 << 0 << 0 << QStringList{"100", "50", "0"} << QStringLiteral("สามตัวโต๊ด");
+        QTest::addRow("%s/no upper rate, format 6", e)
+            << engine << 0 << 100 << 6 << QStringList{"50"} << QStringLiteral("สามตัวบน");
     }
 }
 
@@ -1015,19 +1048,17 @@ void TestTrans::hintsNameTheirKeys_data()
     for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
         const char* e = engine == TestDb::Sqlite ? "sqlite" : "firebird";
         QTest::addRow("%s/one digit", e) << engine << false << "5"
-                                         << QStringLiteral("กดปุ่ม F9 เพื่อกลับตัวเลขเป็นสองตัว จำนวน 19 ชุด")
-                                         << int(Qt::Key_F9) << 19;
-        QTest::addRow("%s/three different digits", e) << engine << false << "123"
-                                                      << QStringLiteral("กดปุ่ม * เพื่อกลับตัวเลขเป็น 6 ชุด")
-                                                      << int(Qt::Key_Asterisk) << 6;
-        QTest::addRow("%s/a doubled digit", e) << engine << false << "112"
-                                               << QStringLiteral("กดปุ่ม * เพื่อกลับตัวเลขเป็น 3 ชุด")
-                                               << int(Qt::Key_Asterisk) << 3;
+                                         << QStringLiteral("กดปุ่ม F9 เพื่อกลับตัวเลขเป็นสองตัว จำนวน 19 ชุด") << int(Qt::Key_F9)
+                                         << 19;
+        QTest::addRow("%s/three different digits", e)
+            << engine << false << "123" << QStringLiteral("กดปุ่ม * เพื่อกลับตัวเลขเป็น 6 ชุด") << int(Qt::Key_Asterisk) << 6;
+        QTest::addRow("%s/a doubled digit", e)
+            << engine << false << "112" << QStringLiteral("กดปุ่ม * เพื่อกลับตัวเลขเป็น 3 ชุด") << int(Qt::Key_Asterisk) << 3;
         QTest::addRow("%s/three equal digits", e) << engine << false << "111" << arrows << int(Qt::Key_Asterisk) << 0;
         QTest::addRow("%s/two digits", e) << engine << false << "12" << arrows << int(Qt::Key_Down) << 0;
-        QTest::addRow("%s/heng style", e) << engine << true << "12"
-                                          << QStringLiteral("ใช้ปุ่ม F1 ถึง F8 เพื่อเปลี่ยนรูปแบบการป้อนข้อมูล")
-                                          << int(Qt::Key_F2) << 0;
+        QTest::addRow("%s/heng style", e)
+            << engine << true << "12" << QStringLiteral("ใช้ปุ่ม F1 ถึง F8 เพื่อเปลี่ยนรูปแบบการป้อนข้อมูล") << int(Qt::Key_F2)
+            << 0;
     }
 }
 
@@ -1130,8 +1161,7 @@ void TestTrans::totalsShowWhole()
     const QString image = SaveWindowImage(e.dlg.get(), QStringLiteral("bet-entry-large-totals"));
     // Drawn whole, and not so small that it cannot be read.
     for (CColorStatic* total : e.dlg->m_stTotals)
-        QVERIFY2(total->FittedFont().pixelSize() * 2 >= total->font().pixelSize(),
-                 qPrintable(total->objectName()));
+        QVERIFY2(total->FittedFont().pixelSize() * 2 >= total->font().pixelSize(), qPrintable(total->objectName()));
     QVERIFY2(CutTexts(e.dlg.get()).isEmpty(), qPrintable(CutTexts(e.dlg.get()).join('\n') + "\n" + image));
     // The satang of 9,999,999.99 too, in every static and the slip total.
     for (int id : {1119, 1120, 1121, 1122, 1124, 1125, 1126, 1127, 1128, 1129, 1130, 1131})

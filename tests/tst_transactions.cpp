@@ -181,7 +181,8 @@ void TestTransactions::rowBatchWritesEveryRowOnce()
         QVERIFY2(Customers(*db) == c.rows, qPrintable(label));
         if (c.rows > 0) {
             const QVariantList sums = db->Query(QStringLiteral("select sum(cusno),sum(pct11),min(cusname),max(cusno) "
-                                                               "from customer")).value(0);
+                                                               "from customer"))
+                                          .value(0);
             QCOMPARE(sums.value(0).toLongLong(), qint64(c.rows) * (c.rows + 1) / 2);
             QCOMPARE(sums.value(1).toDouble(), c.rows * (c.rows + 1) / 8.0);
             QCOMPARE(sums.value(2).toString(), QStringLiteral("ลูกค้า 1"));
@@ -343,16 +344,18 @@ void TestTransactions::forwardOnlyStreamsInFlatMemory()
     constexpr int kCopies = 400;  // the scan reads kLines * kCopies rows
     {
         TransactionScope tx(c);
-        Statement insert(c, QStringLiteral("insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
-                                           "values(%1,?,1,?,?,?,0,0,0,1)")
-                                .arg(theApp.m_strTrandt));
+        Statement insert(
+            c, QStringLiteral("insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
+                              "values(%1,?,1,?,?,?,0,0,0,1)")
+                   .arg(theApp.m_strTrandt));
         for (int i = 1; i <= kLines; ++i)
             insert.Execute({QStringLiteral("operator name of some length %1").arg(i), i,
                             QString::asprintf("%03d", i % 1000), 10.25 * i});
         tx.Commit();
     }
-    const QString scan = QStringLiteral("select a.oprno, a.digit, a.amnt1, b.sqorder, a.trandt from trans a, trans b "
-                                        "where b.sqorder <= %1")
+    const QString scan = QStringLiteral(
+                             "select a.oprno, a.digit, a.amnt1, b.sqorder, a.trandt from trans a, trans b "
+                             "where b.sqorder <= %1")
                              .arg(kCopies);
     Recordset rs;
     const PeakMemory memory;
@@ -430,11 +433,14 @@ void TestTransactions::streamingSelectLeavesNoTransactionBehind()
         QCOMPARE(GetFieldLong(reading, 0), 2);
     }
     // a later read sees every write: no old snapshot is left behind
-    QCOMPARE(theApp.QueryScalarString(QStringLiteral("select cusname from customer where cusno=2")), QStringLiteral("theirs"));
+    QCOMPARE(theApp.QueryScalarString(QStringLiteral("select cusname from customer where cusno=2")),
+             QStringLiteral("theirs"));
     QCOMPARE(other.Execute(QStringLiteral("update customer set cusname='again' where cusno=1")), 1);
-    QCOMPARE(theApp.QueryScalarString(QStringLiteral("select cusname from customer where cusno=1")), QStringLiteral("again"));
+    QCOMPARE(theApp.QueryScalarString(QStringLiteral("select cusname from customer where cusno=1")),
+             QStringLiteral("again"));
     if (engine == TestDb::Firebird) {
-        const QString open = QStringLiteral("select count(*) from mon$transactions where mon$attachment_id = current_connection");
+        const QString open =
+            QStringLiteral("select count(*) from mon$transactions where mon$attachment_id = current_connection");
         // the query's own transaction only
         QCOMPARE(theApp.QueryScalarLong(open), 1);
         Recordset reading;
@@ -487,7 +493,8 @@ void TestTransactions::textIsDateOnlyInDateColumn()
         rs.Open(sql, g_pConnection);
         const FieldValue f = rs.Field(0);
         QVERIFY2(f.type == (sqlite ? c.onSqlite : c.onFirebird), c.sql);
-        QCOMPARE(GetFieldString(rs, 0), f.type == FieldType::Date ? QStringLiteral("16/01/2548") : QStringLiteral("2005-01-16"));
+        QCOMPARE(GetFieldString(rs, 0),
+                 f.type == FieldType::Date ? QStringLiteral("16/01/2548") : QStringLiteral("2005-01-16"));
         // the reader that wants a date gets one either way
         QCOMPARE(theApp.QueryScalarDate(sql), QDateTime(QDate(2005, 1, 16), QTime(0, 0)));
     }
@@ -518,12 +525,15 @@ void TestTransactions::boundValuesOfEveryKind()
         const QString what = column + QLatin1Char(' ') + c.bound.toString();
         // each case in its own row: sumtran keys on the draw and the number
         if (column == QLatin1String("trandt")) {
-            QCOMPARE(g_pConnection->Execute(QStringLiteral("insert into sumtran(trandt,digit) values(?,?)"), {c.bound, key}), 1);
+            QCOMPARE(
+                g_pConnection->Execute(QStringLiteral("insert into sumtran(trandt,digit) values(?,?)"), {c.bound, key}),
+                1);
         } else if (column == QLatin1String("digit")) {
-            QCOMPARE(g_pConnection->Execute(QStringLiteral("insert into sumtran(trandt,digit,uamnt) values(%1,?,?)")
-                                                .arg(theApp.m_strTrandt),
-                                            {c.bound, row}),
-                     1);
+            QCOMPARE(
+                g_pConnection->Execute(
+                    QStringLiteral("insert into sumtran(trandt,digit,uamnt) values(%1,?,?)").arg(theApp.m_strTrandt),
+                    {c.bound, row}),
+                1);
         } else {
             QCOMPARE(g_pConnection->Execute(QStringLiteral("insert into sumtran(trandt,digit,%1) values(%2,?,?)")
                                                 .arg(column, theApp.m_strTrandt),
@@ -539,10 +549,12 @@ void TestTransactions::boundValuesOfEveryKind()
         if (c.read.typeId() == QMetaType::Double)
             QVERIFY2(qFuzzyCompare(1 + GetFieldDouble(rs, 0), 1 + c.read.toDouble()), qPrintable(what));
         else
-            QVERIFY2(GetFieldString(rs, 0) == c.read.toString(), qPrintable(what + QLatin1String(": ") + GetFieldString(rs, 0)));
+            QVERIFY2(GetFieldString(rs, 0) == c.read.toString(),
+                     qPrintable(what + QLatin1String(": ") + GetFieldString(rs, 0)));
     }
     // a value short or a value too many is refused, not run with an old one
-    const QString insert = QStringLiteral("insert into sumtran(trandt,digit,uamnt) values(%1,?,?)").arg(theApp.m_strTrandt);
+    const QString insert =
+        QStringLiteral("insert into sumtran(trandt,digit,uamnt) values(%1,?,?)").arg(theApp.m_strTrandt);
     QVERIFY_THROWS_EXCEPTION(DbError, g_pConnection->Execute(insert, {QStringLiteral("x")}));
     QVERIFY_THROWS_EXCEPTION(DbError, g_pConnection->Execute(insert, {QStringLiteral("x"), 1, 2}));
     QCOMPARE(db->Scalar(QStringLiteral("select count(*) from sumtran where digit='x'")).toInt(), 0);

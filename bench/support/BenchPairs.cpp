@@ -79,8 +79,8 @@ bool Report(const QString& label, const Ratio& r, double goal)
 {
     const bool met = r.median <= goal;
     std::printf("%-40s program %8.3f s  floor %8.3f s  ratio %.2f/%.2f/%.2f (goal <= %.2f%s)  [load %s]\n",
-                qPrintable(label), r.programMedian, r.floorMedian, r.min, r.median, r.max, goal,
-                met ? "" : ", NOT MET", qPrintable(Load()));
+                qPrintable(label), r.programMedian, r.floorMedian, r.min, r.median, r.max, goal, met ? "" : ", NOT MET",
+                qPrintable(Load()));
     std::fflush(stdout);
     return met;
 }
@@ -183,17 +183,18 @@ void AddDrawLines(int from, int to)
         // The server makes the lines from the number list: a statement
         // prepared for each row would take most of an hour at 1M lines.
         TransactionScope tx(*g_pConnection);
-        g_pConnection->Execute(QStringLiteral(
-            "INSERT INTO trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
-            "SELECT %1, a.digit || '-' || b.digit, 1 + MOD(CAST(a.digit AS INTEGER) * 31 + CAST(b.digit AS INTEGER), 50), 1, "
-            "b.digit || CASE WHEN MOD(CAST(a.digit AS INTEGER), 10) = 0 THEN SUBSTRING(a.digit FROM 1 FOR 2) ELSE '' END, "
-            "MOD(CAST(b.digit AS INTEGER), 100), MOD(CAST(a.digit AS INTEGER), 50), MOD(CAST(b.digit AS INTEGER), 20), "
-            "MOD(CAST(a.digit AS INTEGER), 2), 1 + MOD(CAST(b.digit AS INTEGER), 40) "
-            "FROM presum a, presum b WHERE CHAR_LENGTH(a.digit) = 3 AND CAST(a.digit AS INTEGER) >= %2 "
-            "AND CAST(a.digit AS INTEGER) < %3")
-                                   .arg(theApp.m_strTrandt)
-                                   .arg(from / 1110)
-                                   .arg(to / 1110));
+        g_pConnection->Execute(
+            QStringLiteral(
+                "INSERT INTO trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
+                "SELECT %1, a.digit || '-' || b.digit, 1 + MOD(CAST(a.digit AS INTEGER) * 31 + CAST(b.digit AS INTEGER), 50), 1, "
+                "b.digit || CASE WHEN MOD(CAST(a.digit AS INTEGER), 10) = 0 THEN SUBSTRING(a.digit FROM 1 FOR 2) ELSE '' END, "
+                "MOD(CAST(b.digit AS INTEGER), 100), MOD(CAST(a.digit AS INTEGER), 50), MOD(CAST(b.digit AS INTEGER), 20), "
+                "MOD(CAST(a.digit AS INTEGER), 2), 1 + MOD(CAST(b.digit AS INTEGER), 40) "
+                "FROM presum a, presum b WHERE CHAR_LENGTH(a.digit) = 3 AND CAST(a.digit AS INTEGER) >= %2 "
+                "AND CAST(a.digit AS INTEGER) < %3")
+                .arg(theApp.m_strTrandt)
+                .arg(from / 1110)
+                .arg(to / 1110));
         tx.Commit();
         return;
     }
@@ -207,8 +208,8 @@ void AddDrawLines(int from, int to)
         const int length = 1 + int(random.bounded(5u));
         const int limit = length == 1 ? 10 : length == 2 ? 100 : length == 3 ? 1000 : length == 4 ? 10000 : 100000;
         const QString digit = QString::number(random.bounded(limit)).rightJustified(length, u'0');
-        st.Execute({1 + int(random.bounded(50u)), i, digit, double(random.bounded(100u)),
-                    double(random.bounded(50u)), double(random.bounded(20u)), int(random.bounded(2u)), 1 + i % 40});
+        st.Execute({1 + int(random.bounded(50u)), i, digit, double(random.bounded(100u)), double(random.bounded(50u)),
+                    double(random.bounded(20u)), int(random.bounded(2u)), 1 + i % 40});
     }
     tx.Commit();
 }
@@ -316,8 +317,9 @@ QByteArray SqliteDate()
 namespace {
 
 // The same grouping and writing as the file database's calc_sum.
-const char kZero[] = "UPDATE sumtran SET uamnt = 0, lamnt = 0, tamnt = 0, cuamnt = 0, clamnt = 0, ctamnt = 0"
-                     " WHERE trandt = ?1";
+const char kZero[] =
+    "UPDATE sumtran SET uamnt = 0, lamnt = 0, tamnt = 0, cuamnt = 0, clamnt = 0, ctamnt = 0"
+    " WHERE trandt = ?1";
 const char kBook[] =
     "INSERT INTO sumtran (trandt, digit, uamnt, lamnt, tamnt, cuamnt, clamnt, ctamnt)"
     " SELECT ?1, x.digit, COALESCE(SUM(x.u), 0), COALESCE(SUM(x.l), 0), COALESCE(SUM(x.t), 0),"
@@ -357,8 +359,8 @@ void Step(sqlite3* db, sqlite3_stmt* stmt, const QByteArray& date)
 
 SqliteRebuildFloor::SqliteRebuildFloor(SqliteFloor& floor) : m_floor(floor), m_date(SqliteDate())
 {
-    sqlite3_create_function(floor.Handle(), "FLOOR_TODKEY", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                            FloorTodKey, nullptr, nullptr);
+    sqlite3_create_function(floor.Handle(), "FLOOR_TODKEY", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, FloorTodKey,
+                            nullptr, nullptr);
     m_zero = floor.Prepare(QString::fromLatin1(kZero));
     m_book = floor.Prepare(QString::fromLatin1(kBook));
 }
@@ -591,8 +593,7 @@ qint64 FbFloor::RowsAffected()
         p += 2;
         const qint64 count = isc_vax_integer(p, length);
         p += length;
-        if (item == isc_info_req_insert_count || item == isc_info_req_update_count ||
-            item == isc_info_req_delete_count)
+        if (item == isc_info_req_insert_count || item == isc_info_req_update_count || item == isc_info_req_delete_count)
             rows += count;
     }
     return rows;

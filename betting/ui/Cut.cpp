@@ -26,8 +26,8 @@ namespace {
 
 // Cap edits by KeepKind.
 const int kCapIds[KeepKindCount] = {1054, 1055, 1056, 1057, 1058, 1059, 1060, 1061};
-const char* const kCapCaptions[KeepKindCount] = {"สามตัวบน", "สามตัวล่าง", "สามตัวโต๊ด", "สองตัวบน",
-                                                  "สองตัวล่าง", "สองตัวโต๊ด", "วิ่งบน", "วิ่งล่าง"};
+const char* const kCapCaptions[KeepKindCount] = {"สามตัวบน",  "สามตัวล่าง", "สามตัวโต๊ด", "สองตัวบน",
+                                                 "สองตัวล่าง", "สองตัวโต๊ด", "วิ่งบน",     "วิ่งล่าง"};
 
 }  // namespace
 
@@ -174,9 +174,10 @@ bool CCut::ReadSlots()
         total += share;
     }
     m_nPattern = m_pattern->currentIndex();
-    if (total > 100 &&
-        AppMessageBox(QStringLiteral("ส่วนแบ่งรวมกัน %1% เกิน 100%\nต้องการตัดออกตัวมากกว่ายอดเกินหรือไม่").arg(total),
-                      QStringLiteral("ยืนยัน"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+    if (total > 100
+        && AppMessageBox(QStringLiteral("ส่วนแบ่งรวมกัน %1% เกิน 100%\nต้องการตัดออกตัวมากกว่ายอดเกินหรือไม่").arg(total),
+                         QStringLiteral("ยืนยัน"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+               != IDYES)
         return false;
     return true;
 }
@@ -187,7 +188,8 @@ bool CCut::LoadKeepLimits()
         if (ReadKeepLimits(*g_pConnection, theApp.m_strTrandt, m_keepLimits))
             return true;
         if (AppMessageBox(QStringLiteral("คุณต้องการกำหนดรายการอั้นหรือไม่"), QStringLiteral("ยืนยัน"),
-                          MB_YESNO | MB_ICONQUESTION) != IDYES)
+                          MB_YESNO | MB_ICONQUESTION)
+            != IDYES)
             return false;
         CLimit dlg(this);
         dlg.exec();
@@ -310,9 +312,10 @@ void CMainFrame::OnUndoLastCut()
         return;
     try {
         const int round = HighestCutRound(*g_pConnection, theApp.m_strTrandt);
-        if (round > 0 &&
-            AppMessageBox(QStringLiteral("คุณต้องการยกเลิกการออกตัวครั้งที่ %1 ?").arg(round), QStringLiteral("ยืนยัน"),
-                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        if (round > 0
+            && AppMessageBox(QStringLiteral("คุณต้องการยกเลิกการออกตัวครั้งที่ %1 ?").arg(round), QStringLiteral("ยืนยัน"),
+                             MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+                   != IDYES)
             return;
         if (round != 0) {
             WaitCursor wait;

@@ -16,10 +16,10 @@ class CCut : public QDialog {
 public:
     explicit CCut(QWidget* parent = nullptr);
 
-    int m_nSupplier1 = 0;   // 1052
-    int m_nPattern = 0;     // 1047: number length, 0 for all
-    int m_nSupplier2 = -1;  // 1053
-    int m_nSupplier3 = -1;  // 1062
+    int m_nSupplier1 = 0;                               // 1052
+    int m_nPattern = 0;                                 // 1047: number length, 0 for all
+    int m_nSupplier2 = -1;                              // 1053
+    int m_nSupplier3 = -1;                              // 1062
     int m_nShare1 = 100, m_nShare2 = 0, m_nShare3 = 0;  // 1019, 1020, 1021
     std::vector<ExcessRow> m_excess;
     int m_nExcessCount = 0;

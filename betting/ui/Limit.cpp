@@ -28,14 +28,10 @@ struct ForecastRow {
     int ids[5];
 };
 const ForecastRow kRows[] = {
-    {"วิ่งบน", KeepRnu, {1060, 1008, 1017, 1031, 1033}},
-    {"วิ่งล่าง", KeepRnl, {1061, 1094, 1095, 1032, 1034}},
-    {"สองตัวบน", KeepTwu, {1057, 1005, 1014, 1025, 1028}},
-    {"สองตัวล่าง", KeepTwl, {1058, 1006, 1015, 1026, 1029}},
-    {"สองตัวโต๊ด", KeepTwt, {1059, 1007, 1016, 1027, 1030}},
-    {"สามตัวบน", KeepThu, {1054, 1153, 1011, 1019, 1022}},
-    {"สามตัวล่าง", KeepThl, {1055, 1154, 1012, 1020, 1023}},
-    {"สามตัวโต๊ด", KeepTht, {1056, 1155, 1013, 1021, 1024}},
+    {"วิ่งบน", KeepRnu, {1060, 1008, 1017, 1031, 1033}},     {"วิ่งล่าง", KeepRnl, {1061, 1094, 1095, 1032, 1034}},
+    {"สองตัวบน", KeepTwu, {1057, 1005, 1014, 1025, 1028}},  {"สองตัวล่าง", KeepTwl, {1058, 1006, 1015, 1026, 1029}},
+    {"สองตัวโต๊ด", KeepTwt, {1059, 1007, 1016, 1027, 1030}}, {"สามตัวบน", KeepThu, {1054, 1153, 1011, 1019, 1022}},
+    {"สามตัวล่าง", KeepThl, {1055, 1154, 1012, 1020, 1023}}, {"สามตัวโต๊ด", KeepTht, {1056, 1155, 1013, 1021, 1024}},
 };
 const int kAllIds[4] = {1096, 1097, 1035, 1036};
 
@@ -237,8 +233,7 @@ CLimit2Digit::CLimit2Digit(QWidget* parent) : QDialog(parent), m_strDigits(theAp
     QHBoxLayout* buttons = ButtonRow({ok, cancel});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
-    layout->addWidget(
-        new QLabel(QStringLiteral("หมายเหตุ : รายการจะตีออกตัวเลขที้งหมดที่ตรงกับตัวเลขที่กำหนด"), this));
+    layout->addWidget(new QLabel(QStringLiteral("หมายเหตุ : รายการจะตีออกตัวเลขที้งหมดที่ตรงกับตัวเลขที่กำหนด"), this));
     layout->addLayout(buttons);
 
     connect(ok, &QPushButton::clicked, this, &CLimit2Digit::OnOK);

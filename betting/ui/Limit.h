@@ -22,7 +22,7 @@ public:
     int m_nNetRowCount = 0;
     std::vector<NetTransRow> m_pNetRows;
 
-    void OnSetLimits();   // 1042
+    void OnSetLimits();  // 1042
     void Recalculate();
     void LoadNetTrans();
     void FillSupplierCombo();

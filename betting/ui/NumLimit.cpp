@@ -22,8 +22,7 @@
 QStringList NumLimitTypeTexts()
 {
     return {QStringLiteral("ไม่รับ และเตือนเมื่อป้อนข้อมูลเข้า"), QStringLiteral("ไม่รับ แต่ไม่เตือนเมื่อป้อนข้อมูลเข้า"),
-            QStringLiteral("รับ แต่คัดออกเมื่อเกิน"), QStringLiteral("รับ แต่จ่ายตามจำนวนเงิน"),
-            QStringLiteral("รับ แต่ตีออกหมด")};
+            QStringLiteral("รับ แต่คัดออกเมื่อเกิน"), QStringLiteral("รับ แต่จ่ายตามจำนวนเงิน"), QStringLiteral("รับ แต่ตีออกหมด")};
 }
 
 namespace {
@@ -209,9 +208,10 @@ void CNumLimit::OnSet()
                         .arg(theApp.m_strTrandt),
                     {m_strDigit, m_nType, amount, kept});
             else
-                changed = theApp.ExecuteSQL(
-                    QStringLiteral("INSERT INTO NUMLIMIT(TRANDT,DIGIT,LTYP,AMNT) VALUES(%1,?,?,?)").arg(theApp.m_strTrandt),
-                    {m_strDigit, m_nType, amount});
+                changed =
+                    theApp.ExecuteSQL(QStringLiteral("INSERT INTO NUMLIMIT(TRANDT,DIGIT,LTYP,AMNT) VALUES(%1,?,?,?)")
+                                          .arg(theApp.m_strTrandt),
+                                      {m_strDigit, m_nType, amount});
         } catch (const DbError& e) {
             ShowDatabaseError(e, MB_ICONINFORMATION);
         }
@@ -304,8 +304,9 @@ bool CNumLimit::HandleKey(QKeyEvent* event)
             return true;
         const int row = rows.first().row();
         try {
-            if (theApp.ExecuteSQL(QStringLiteral("DELETE FROM NUMLIMIT WHERE TRANDT=%1 AND DIGIT=?").arg(theApp.m_strTrandt),
-                                  {m_listLimits->item(row, 0)->text()})
+            if (theApp.ExecuteSQL(
+                    QStringLiteral("DELETE FROM NUMLIMIT WHERE TRANDT=%1 AND DIGIT=?").arg(theApp.m_strTrandt),
+                    {m_listLimits->item(row, 0)->text()})
                 > 0)
                 m_listLimits->removeRow(row);
         } catch (const DbError& e) {

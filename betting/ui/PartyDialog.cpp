@@ -17,10 +17,10 @@
 namespace {
 // The control of each field.
 constexpr int kControlIds[PfCount] = {
-    1018,                                                  // name
+    1018,                                                        // name
     1019, 1020, 1021, 1022, 1023, 1024, 1025, 1026, 1031, 1036,  // percents
-    1054, 1055, 1056, 1057, 1058, 1059, 1060, 1061,        // payouts
-    1035, 1037, 1062, 1063,                                // four, five, set prices
+    1054, 1055, 1056, 1057, 1058, 1059, 1060, 1061,              // payouts
+    1035, 1037, 1062, 1063,                                      // four, five, set prices
 };
 
 // The fields in the order the cursor walks them.
@@ -92,28 +92,25 @@ void PartyDialog::BuildLayout(const QString& nameLabel)
     nameRow->addWidget(e(PfName), 1);
 
     auto* left = new QVBoxLayout;
-    left->addWidget(MakeGroup(QStringLiteral("ค่านายหน้าสามตัว"), {{kUpper, e(PfPct + 0), kPercent},
-                                                                   {kLower, e(PfPct + 1), kPercent},
-                                                                   {kTod, e(PfPct + 2), kPercent}}));
-    left->addWidget(MakeGroup(QStringLiteral("ค่านายหน้าสองตัว"), {{kUpper, e(PfPct + 3), kPercent},
-                                                                  {kLower, e(PfPct + 4), kPercent},
-                                                                  {kTod, e(PfPct + 5), kPercent}}));
-    left->addWidget(MakeGroup(QStringLiteral("ค่านายหน้าเลขวิ่ง"), {{kUpper, e(PfPct + 6), kPercent},
-                                                                   {kLower, e(PfPct + 7), kPercent}}));
+    left->addWidget(MakeGroup(
+        QStringLiteral("ค่านายหน้าสามตัว"),
+        {{kUpper, e(PfPct + 0), kPercent}, {kLower, e(PfPct + 1), kPercent}, {kTod, e(PfPct + 2), kPercent}}));
+    left->addWidget(MakeGroup(
+        QStringLiteral("ค่านายหน้าสองตัว"),
+        {{kUpper, e(PfPct + 3), kPercent}, {kLower, e(PfPct + 4), kPercent}, {kTod, e(PfPct + 5), kPercent}}));
+    left->addWidget(MakeGroup(QStringLiteral("ค่านายหน้าเลขวิ่ง"),
+                              {{kUpper, e(PfPct + 6), kPercent}, {kLower, e(PfPct + 7), kPercent}}));
 
     auto* right = new QVBoxLayout;
-    right->addWidget(MakeGroup(QStringLiteral("เงินรางวัลสามตัว"), {{kUpper, e(PfPay + 0), {}},
-                                                                    {kLower, e(PfPay + 1), {}},
-                                                                    {kTod, e(PfPay + 2), {}}}));
-    right->addWidget(MakeGroup(QStringLiteral("เงินรางวัลสองตัว"), {{kUpper, e(PfPay + 3), {}},
-                                                                   {kLower, e(PfPay + 4), {}},
-                                                                   {kTod, e(PfPay + 5), {}}}));
-    right->addWidget(MakeGroup(QStringLiteral("เงินรางวัลเลขวิ่ง"), {{kUpper, e(PfPay + 6), {}},
-                                                                    {kLower, e(PfPay + 7), {}}}));
+    right->addWidget(MakeGroup(QStringLiteral("เงินรางวัลสามตัว"),
+                               {{kUpper, e(PfPay + 0), {}}, {kLower, e(PfPay + 1), {}}, {kTod, e(PfPay + 2), {}}}));
+    right->addWidget(MakeGroup(QStringLiteral("เงินรางวัลสองตัว"),
+                               {{kUpper, e(PfPay + 3), {}}, {kLower, e(PfPay + 4), {}}, {kTod, e(PfPay + 5), {}}}));
+    right->addWidget(
+        MakeGroup(QStringLiteral("เงินรางวัลเลขวิ่ง"), {{kUpper, e(PfPay + 6), {}}, {kLower, e(PfPay + 7), {}}}));
 
     if (m_kind == PartyKind::Customer) {
-        left->addWidget(MakeGroup(QStringLiteral("สองตัวชุดละ/บาท"), {{kUpper, e(PfGtwu), {}},
-                                                                       {kLower, e(PfGtwl), {}}}));
+        left->addWidget(MakeGroup(QStringLiteral("สองตัวชุดละ/บาท"), {{kUpper, e(PfGtwu), {}}, {kLower, e(PfGtwl), {}}}));
         auto* box = new QGroupBox(this);
         auto* grid = new QGridLayout(box);
         const auto addRow = [&](int row, const QString& pctLabel, int pct, const QString& payLabel, int pay) {

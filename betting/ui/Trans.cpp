@@ -35,10 +35,9 @@
 namespace {
 
 const char* const kCaptions[15][3] = {
-    {"บน", "โต๊ด", "ล่าง"}, {"บน", "ล่าง", "โต๊ด"}, {"บน", "โต๊ด", ""}, {"บน", "ล่าง", ""},
-    {"บน", "", ""},          {"ล่าง", "", ""},      {"โต๊ด", "", ""},    {"เต็งโต๊ด", "", ""},
-    {"บนล่าง", "", ""},      {"หารสอง", "", ""},    {"หัวท้าย", "", ""}, {"ลวด", "", ""},
-    {"สี่คู่", "", ""},        {"โต๊ดหัวท้าย", "", ""}, {"ล่าง", "โต๊ด", ""},
+    {"บน", "โต๊ด", "ล่าง"}, {"บน", "ล่าง", "โต๊ด"}, {"บน", "โต๊ด", ""},  {"บน", "ล่าง", ""},    {"บน", "", ""},
+    {"ล่าง", "", ""},      {"โต๊ด", "", ""},      {"เต็งโต๊ด", "", ""}, {"บนล่าง", "", ""},    {"หารสอง", "", ""},
+    {"หัวท้าย", "", ""},    {"ลวด", "", ""},      {"สี่คู่", "", ""},     {"โต๊ดหัวท้าย", "", ""}, {"ล่าง", "โต๊ด", ""},
 };
 
 const QString kWarning = QStringLiteral("คำเตือน");
@@ -54,7 +53,6 @@ QString WholeText(double v)
 {
     return QString::asprintf("%0.0f", v);
 }
-
 
 const int kTotalIds[11] = {1124, 1122, 1120, 1127, 1126, 1125, 1131, 1128, 1129, 1130, 1119};
 
@@ -317,8 +315,9 @@ bool CTrans::OnInitDialog()
 
     try {
         Recordset rs;
-        rs.Open(QStringLiteral("SELECT DIGIT,LTYP,AMNT FROM NUMLIMIT WHERE TRANDT=%1 AND LTYP<3").arg(theApp.m_strTrandt),
-                g_pConnection);
+        rs.Open(
+            QStringLiteral("SELECT DIGIT,LTYP,AMNT FROM NUMLIMIT WHERE TRANDT=%1 AND LTYP<3").arg(theApp.m_strTrandt),
+            g_pConnection);
         // The table holds as many restrictions as the entry keeps in memory.
         while (!rs.IsEOF() && int(m_numLimits.size()) < kNumLimitEntries) {
             m_numLimits.push_back({GetFieldString(rs, 0).trimmed(), GetFieldLong(rs, 1), double(GetFieldFloat(rs, 2))});
@@ -331,8 +330,9 @@ bool CTrans::OnInitDialog()
     }
     try {
         Recordset rs;
-        rs.Open(QStringLiteral("SELECT THU,THL,THT,TWU,TWL,TWT,RNU,RNL FROM RESWIN WHERE TYP=%1").arg(theApp.m_nRateSet),
-                g_pConnection);
+        rs.Open(
+            QStringLiteral("SELECT THU,THL,THT,TWU,TWL,TWT,RNU,RNL FROM RESWIN WHERE TYP=%1").arg(theApp.m_nRateSet),
+            g_pConnection);
         while (!rs.IsEOF()) {
             for (int i = 0; i < 6; ++i)
                 m_dRates[i] = GetFieldFloat(rs, i);
@@ -594,8 +594,8 @@ bool CTrans::PreTranslateKey(QKeyEvent* event)
             return true;
         }
         const int format = CurrentFormat();
-        QLineEdit* last = format <= 1                                          ? m_editField3
-                        : (format == 2 || format == 3 || format == 14) ? m_editField2
+        QLineEdit* last = format <= 1                                    ? m_editField3
+                          : (format == 2 || format == 3 || format == 14) ? m_editField2
                                                                          : m_editField1;
         if (focus == last) {
             Commit();
@@ -933,9 +933,8 @@ bool CTrans::CustomerChosen()
 {
     if (m_cboCustomer->itemData(m_nCustomer).isValid())
         return true;
-    AppMessageBox(m_cboCustomer->count() == 0
-                      ? QStringLiteral("ยังไม่มียี่ปั๊วในระบบ กรุณาเพิ่มยี่ปั๊วก่อนบันทึกรายการซื้อ")
-                      : QStringLiteral("กรุณาเลือกยี่ปั๊วก่อนบันทึกรายการซื้อ"),
+    AppMessageBox(m_cboCustomer->count() == 0 ? QStringLiteral("ยังไม่มียี่ปั๊วในระบบ กรุณาเพิ่มยี่ปั๊วก่อนบันทึกรายการซื้อ")
+                                              : QStringLiteral("กรุณาเลือกยี่ปั๊วก่อนบันทึกรายการซื้อ"),
                   kWarning, MB_ICONEXCLAMATION);
     return false;
 }
@@ -1015,7 +1014,7 @@ bool CTrans::CheckNumLimit(const QString& number, const QString& f1, const QStri
         return true;
     return AppMessageBox(QStringLiteral("ตัวเลขนี้ถูกจำกัดไว้ไม่ให้รับครับ\nคุณต้องการป้อนข้อมูลตัวเลขนี้หรือไม่?"), kWarning,
                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
-        != IDYES;
+           != IDYES;
 }
 
 void CTrans::AddSortedEntry()
@@ -1083,7 +1082,8 @@ bool CTrans::SaveEntry(int cusno, const QString& number, double upper, double lo
                 return false;
             }
         } else {
-            book->Add({{theApp.m_strOprno, cusno, SlipNumber(), m_nNextSqorder}, number, {upper, lower, tod}, m_nPosition});
+            book->Add(
+                {{theApp.m_strOprno, cusno, SlipNumber(), m_nNextSqorder}, number, {upper, lower, tod}, m_nPosition});
         }
     } catch (const DbError& e) {
         return ShowBookError(e);
@@ -1100,8 +1100,9 @@ bool CTrans::SaveEntryInt(int cusno, int poyno, const QString& number, int upper
     if (!book)
         return false;
     try {
-        book->Add({{theApp.m_strOprno, cusno, poyno, m_nNextSqorder}, number, {double(upper), double(lower), double(tod)}, 0},
-                 true);
+        book->Add(
+            {{theApp.m_strOprno, cusno, poyno, m_nNextSqorder}, number, {double(upper), double(lower), double(tod)}, 0},
+            true);
     } catch (const DbError& e) {
         return ShowBookError(e);
     }
@@ -1169,8 +1170,9 @@ int CTrans::RefreshTotals(CTrans* dialog)
 {
     double v[11] = {};  // the statics' order
     double grand = 0;
-    const QString sql = QStringLiteral("SELECT SUM(trans.amnt1),SUM(trans.amnt2),SUM(trans.amnt3),Len(digit) FROM trans "
-                                       "where trandt = %1 GROUP BY trandt,Len(digit) order by Len(digit) desc")
+    const QString sql = QStringLiteral(
+                            "SELECT SUM(trans.amnt1),SUM(trans.amnt2),SUM(trans.amnt3),Len(digit) FROM trans "
+                            "where trandt = %1 GROUP BY trandt,Len(digit) order by Len(digit) desc")
                             .arg(theApp.m_strTrandt);
     try {
         // A connection of its own: the global one may be in use by a dialog
@@ -1183,12 +1185,23 @@ int CTrans::RefreshTotals(CTrans* dialog)
             const int length = GetFieldLong(rs, 3);
             const double u = GetFieldFloat(rs, 0), l = GetFieldFloat(rs, 1), t = GetFieldFloat(rs, 2);
             switch (length) {
-            case 1: v[7] = u, v[6] = l, grand += u + l; break;
-            case 2: v[2] = u, v[1] = l, v[0] = t, grand += u + l + t; break;
-            case 3: v[5] = u, v[4] = l, v[3] = t, grand += u + l + t; break;
-            case 4: v[8] = u, grand += u; break;
-            case 5: v[9] = u, grand += u; break;
-            default: break;
+            case 1:
+                v[7] = u, v[6] = l, grand += u + l;
+                break;
+            case 2:
+                v[2] = u, v[1] = l, v[0] = t, grand += u + l + t;
+                break;
+            case 3:
+                v[5] = u, v[4] = l, v[3] = t, grand += u + l + t;
+                break;
+            case 4:
+                v[8] = u, grand += u;
+                break;
+            case 5:
+                v[9] = u, grand += u;
+                break;
+            default:
+                break;
             }
             rs.MoveNext();
         }

@@ -38,25 +38,25 @@ public:
     // comes from, to name the one missing when it is 0.
     double m_dCustomerThu = 0, m_dCustomerTht = 0;
     std::vector<NumLimitEntry> m_numLimits;
-    QCheckBox* m_chkRefresh = nullptr;       // 1148
-    CColorStatic* m_stTotals[11] = {};       // 1124 1122 1120 1127 1126 1125 1131 1128 1129 1130 1119
-    QCheckBox* m_chkRemember = nullptr;      // 1092
-    QLabel* m_stCaption3 = nullptr;          // 1008
-    QTableWidget* m_list = nullptr;          // 1013
-    QComboBox* m_cboCustomer = nullptr;      // 1012
-    QLabel* m_stCaption2 = nullptr;          // 1005
-    QLabel* m_stCaption1 = nullptr;          // 1004
+    QCheckBox* m_chkRefresh = nullptr;   // 1148
+    CColorStatic* m_stTotals[11] = {};   // 1124 1122 1120 1127 1126 1125 1131 1128 1129 1130 1119
+    QCheckBox* m_chkRemember = nullptr;  // 1092
+    QLabel* m_stCaption3 = nullptr;      // 1008
+    QTableWidget* m_list = nullptr;      // 1013
+    QComboBox* m_cboCustomer = nullptr;  // 1012
+    QLabel* m_stCaption2 = nullptr;      // 1005
+    QLabel* m_stCaption1 = nullptr;      // 1004
     QString m_strDigit;
     QString m_strField1 = QStringLiteral("0");
     QString m_strField2 = QStringLiteral("0");
     int m_nCustomer = 0;
     QString m_strField3 = QStringLiteral("0");
     int m_nPosition = 0;
-    QToolButton* m_btnLayOff = nullptr;      // 1006
-    QToolButton* m_btnDelete = nullptr;      // 1007
-    QToolButton* m_btnReload = nullptr;      // 1085
+    QToolButton* m_btnLayOff = nullptr;  // 1006
+    QToolButton* m_btnDelete = nullptr;  // 1007
+    QToolButton* m_btnReload = nullptr;  // 1085
     int m_bHengOff = 1;
-    double m_dRates[8] = {};                 // thu thl tht twu twl twt rnl rnu
+    double m_dRates[8] = {};  // thu thl tht twu twl twt rnl rnu
     bool m_bRatesRead = false;
     QFont m_fontBig;
     int m_nFormatIndex = 0;
@@ -72,15 +72,15 @@ public:
     int m_bFmt10 = 0;
     QString m_strTypeAhead;
 
-    CLotDigit* m_editDigit = nullptr;   // 1001
-    CLotDigit* m_editField1 = nullptr;  // 1002
-    CLotDigit* m_editField2 = nullptr;  // 1003
-    CLotDigit* m_editField3 = nullptr;  // 1009
-    QComboBox* m_cboPosition = nullptr; // 1014
-    QComboBox* m_cboSlip = nullptr;     // 1015
-    QLabel* m_stHint = nullptr;         // 1011
-    QLabel* m_stSlipTotal = nullptr;    // 1121
-    QCheckBox* m_chkHeng = nullptr;     // 1094
+    CLotDigit* m_editDigit = nullptr;    // 1001
+    CLotDigit* m_editField1 = nullptr;   // 1002
+    CLotDigit* m_editField2 = nullptr;   // 1003
+    CLotDigit* m_editField3 = nullptr;   // 1009
+    QComboBox* m_cboPosition = nullptr;  // 1014
+    QComboBox* m_cboSlip = nullptr;      // 1015
+    QLabel* m_stHint = nullptr;          // 1011
+    QLabel* m_stSlipTotal = nullptr;     // 1121
+    QCheckBox* m_chkHeng = nullptr;      // 1094
 
     // --- window (set-up, formats, keys) ------------------------------------
     bool OnInitDialog();

@@ -69,14 +69,30 @@ void CTrans::SetTypedAmounts(double upper, double lower, double tod)
     const auto text = [](double v) { return QString::asprintf("%0.0f", v); };
     const QString zero = QStringLiteral("0");
     switch (CurrentFormat()) {
-    case 0: m_strField1 = text(upper), m_strField2 = text(tod), m_strField3 = text(lower); break;
-    case 1: m_strField1 = text(upper), m_strField2 = text(lower), m_strField3 = text(tod); break;
-    case 2: m_strField1 = text(upper), m_strField2 = text(tod), m_strField3 = zero; break;
-    case 3: m_strField1 = text(upper), m_strField2 = text(lower), m_strField3 = zero; break;
-    case 5: m_strField1 = text(lower), m_strField2 = zero, m_strField3 = zero; break;
-    case 6: m_strField1 = text(tod), m_strField2 = zero, m_strField3 = zero; break;
-    case 14: m_strField1 = text(lower), m_strField2 = text(tod); break;
-    default: m_strField1 = text(upper), m_strField2 = zero, m_strField3 = zero; break;
+    case 0:
+        m_strField1 = text(upper), m_strField2 = text(tod), m_strField3 = text(lower);
+        break;
+    case 1:
+        m_strField1 = text(upper), m_strField2 = text(lower), m_strField3 = text(tod);
+        break;
+    case 2:
+        m_strField1 = text(upper), m_strField2 = text(tod), m_strField3 = zero;
+        break;
+    case 3:
+        m_strField1 = text(upper), m_strField2 = text(lower), m_strField3 = zero;
+        break;
+    case 5:
+        m_strField1 = text(lower), m_strField2 = zero, m_strField3 = zero;
+        break;
+    case 6:
+        m_strField1 = text(tod), m_strField2 = zero, m_strField3 = zero;
+        break;
+    case 14:
+        m_strField1 = text(lower), m_strField2 = text(tod);
+        break;
+    default:
+        m_strField1 = text(upper), m_strField2 = zero, m_strField3 = zero;
+        break;
     }
 }
 
@@ -203,8 +219,8 @@ void CTrans::ReverseTod10Scaled()
     const QString typed = m_strDigit;
     const double thu = m_dRates[0], tht = m_dRates[2], twu = m_dRates[3];
     if ((typed.size() == 2 || typed.size() == 3) && (!m_bRatesRead || thu == 0)) {
-        AppMessageBox(QStringLiteral("ยังไม่ได้กำหนดอัตราจ่ายสามตัวบน จึงคำนวณจำนวนเงินไม่ได้\nกรุณากำหนดอัตราจ่ายก่อน"),
-                      kWarning, MB_ICONINFORMATION);
+        AppMessageBox(QStringLiteral("ยังไม่ได้กำหนดอัตราจ่ายสามตัวบน จึงคำนวณจำนวนเงินไม่ได้\nกรุณากำหนดอัตราจ่ายก่อน"), kWarning,
+                      MB_ICONINFORMATION);
         return;
     }
     if (typed.size() == 1) {
@@ -317,8 +333,8 @@ void CTrans::SavePermutations()
             if (const NumLimitEntry* limit = DecidingLimit(m_numLimits, p, false)) {
                 if (limit->ltyp == 1)
                     continue;
-                if (AppMessageBox(QStringLiteral("ตัวเลขนี้ถูกจำกัดไว้ไม่ให้รับครับ\nคุณต้องการป้อนข้อมูลตัวเลขนี้หรือไม่?"),
-                                  kWarning, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+                if (AppMessageBox(QStringLiteral("ตัวเลขนี้ถูกจำกัดไว้ไม่ให้รับครับ\nคุณต้องการป้อนข้อมูลตัวเลขนี้หรือไม่?"), kWarning,
+                                  MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
                     != IDYES)
                     continue;
             }

@@ -91,13 +91,14 @@ void CTrans::LoadSlip()
     const int slip = SlipNumber();
     const int cusno = SelectedCusno();
     Recordset rs;
-    rs.Open(QStringLiteral("Select trans.sqorder,customer.cusno,customer.cusname,trans.digit,trans.amnt1,trans.amnt2,"
-                           "trans.amnt3,poyno,trans.oprno From trans,customer where trans.trandt = %1 and trans.cusno = "
-                           "customer.cusno and trans.cusno=%2 and trans.poyno=%3 order by trans.sqorder")
-                .arg(theApp.m_strTrandt)
-                .arg(cusno)
-                .arg(slip),
-            g_pConnection, CursorType::Dynamic);
+    rs.Open(
+        QStringLiteral("Select trans.sqorder,customer.cusno,customer.cusname,trans.digit,trans.amnt1,trans.amnt2,"
+                       "trans.amnt3,poyno,trans.oprno From trans,customer where trans.trandt = %1 and trans.cusno = "
+                       "customer.cusno and trans.cusno=%2 and trans.poyno=%3 order by trans.sqorder")
+            .arg(theApp.m_strTrandt)
+            .arg(cusno)
+            .arg(slip),
+        g_pConnection, CursorType::Dynamic);
     while (!rs.IsEOF()) {
         const int row = m_list->rowCount();
         m_list->insertRow(row);
@@ -165,9 +166,7 @@ void CTrans::OnSelChangeSlip(int item)
     SetSlipText(slipText);
     UpdateData(true);
     const int cusno = SelectedCusno();
-    auto post = [this](const QString& text) {
-        QTimer::singleShot(0, this, [this, text] { OnSetSlipNumber(text); });
-    };
+    auto post = [this](const QString& text) { QTimer::singleShot(0, this, [this, text] { OnSetSlipNumber(text); }); };
     if (item == 0) {  // Auto...
         int next = 1;
         {
@@ -175,10 +174,11 @@ void CTrans::OnSelChangeSlip(int item)
             if (!open.IsOpen())
                 return;
             try {
-                next = theApp.QueryScalarLong(QStringLiteral("SELECT MAX(POYNO) FROM TRANS WHERE CUSNO=%1 AND TRANDT=%2")
-                                                  .arg(cusno)
-                                                  .arg(theApp.m_strTrandt))
-                     + 1;
+                next =
+                    theApp.QueryScalarLong(QStringLiteral("SELECT MAX(POYNO) FROM TRANS WHERE CUSNO=%1 AND TRANDT=%2")
+                                               .arg(cusno)
+                                               .arg(theApp.m_strTrandt))
+                    + 1;
             } catch (const DbError& e) {
                 ShowDatabaseError(e, MB_OK);
                 return;

@@ -34,6 +34,5 @@ void SetIconAboveText(QToolButton* button, const QSize& iconSize)
 void SetHoverTextColor(QAbstractButton* button, const QColor& color)
 {
     button->setStyleSheet(QStringLiteral("%1:hover { color: %2; }")
-                              .arg(QString::fromLatin1(button->metaObject()->className()),
-                                   color.name()));
+                              .arg(QString::fromLatin1(button->metaObject()->className()), color.name()));
 }

@@ -3,10 +3,7 @@
 #include <QPainter>
 #include <algorithm>
 
-CColorStatic::CColorStatic(QWidget* parent)
-    : QLabel(parent)
-    , m_crText(0, 0, 0)
-    , m_crBack(255, 255, 255)
+CColorStatic::CColorStatic(QWidget* parent) : QLabel(parent), m_crText(0, 0, 0), m_crBack(255, 255, 255)
 {
     setAutoFillBackground(true);
     ApplyColors();

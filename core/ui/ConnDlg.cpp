@@ -21,8 +21,8 @@ CConnDlg::CConnDlg(QWidget* parent) : FormDialog(parent)
 
     m_kind = new QComboBox(this);
     m_kind->setObjectName(QString::number(IDC_KIND));
-    m_kind->addItems({QStringLiteral("Access Database File"), QStringLiteral("SQL Server"),
-                      QStringLiteral("Oracle"), QStringLiteral("Firebird Server")});
+    m_kind->addItems({QStringLiteral("Access Database File"), QStringLiteral("SQL Server"), QStringLiteral("Oracle"),
+                      QStringLiteral("Firebird Server")});
 
     m_computer = new QLabel(this);
     m_computer->setObjectName(QString::number(IDC_COMPUTER));
@@ -108,9 +108,9 @@ void CConnDlg::OnSetConnection()
     // there for the next start.
     if (!theApp.WriteIniString(QStringLiteral("database"), QStringLiteral("Connection"), connection)
         || theApp.ReadIniString(QStringLiteral("database"), QStringLiteral("Connection"), QString()) != connection) {
-        AppMessageBox(QStringLiteral("ไม่สามารถบันทึกการติดต่อฐานข้อมูลลงในไฟล์ได้\n")
-                          + QDir::toNativeSeparators(theApp.IniPath()),
-                      QStringLiteral("คำเตือน"), MB_OK | MB_ICONEXCLAMATION);
+        AppMessageBox(
+            QStringLiteral("ไม่สามารถบันทึกการติดต่อฐานข้อมูลลงในไฟล์ได้\n") + QDir::toNativeSeparators(theApp.IniPath()),
+            QStringLiteral("คำเตือน"), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     done(1);

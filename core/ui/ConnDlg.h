@@ -12,7 +12,13 @@ class CConnDlg : public FormDialog {
     Q_OBJECT
 public:
     // The controls' ids, which are their object names.
-    enum ControlId : int { IDC_SET = 1042, IDC_COMPUTER = 1044, IDC_KIND = 1088, IDC_SOURCE = 1089, IDC_SOURCE_LABEL = 1091 };
+    enum ControlId : int {
+        IDC_SET = 1042,
+        IDC_COMPUTER = 1044,
+        IDC_KIND = 1088,
+        IDC_SOURCE = 1089,
+        IDC_SOURCE_LABEL = 1091
+    };
 
     explicit CConnDlg(QWidget* parent = nullptr);
 

@@ -18,9 +18,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CLogon::CLogon(QWidget* parent)
-    : FormDialog(parent)
-    , m_dtDrawDate(QDateTime::currentDateTime())
+CLogon::CLogon(QWidget* parent) : FormDialog(parent), m_dtDrawDate(QDateTime::currentDateTime())
 {
     setObjectName(QStringLiteral("172"));
     setWindowTitle(QStringLiteral("เข้าสู่ระบบ"));

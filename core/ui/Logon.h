@@ -24,7 +24,7 @@ public:
 
     QString m_strUser;
     QString m_strPasswd;
-    QDateTime m_dtDrawDate;  // read by start-up after a successful logon
+    QDateTime m_dtDrawDate;         // read by start-up after a successful logon
     bool m_bFirstOperator = false;  // the operator table was empty at opening
 
 protected:

@@ -14,17 +14,15 @@ bool IsEditingShortcut(QKeyEvent* event)
 {
     // The clipboard and undo keys go through the typed-character filter in
     // this control, so they do nothing; the context menu still pastes.
-    for (auto key : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo,
-                     QKeySequence::Redo, QKeySequence::SelectAll})
+    for (auto key : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo,
+                     QKeySequence::SelectAll})
         if (event->matches(key))
             return true;
     return false;
 }
 }  // namespace
 
-CLotDigit::CLotDigit(QWidget* parent)
-    : QLineEdit(parent)
-    , m_crBack(255, 227, 255)
+CLotDigit::CLotDigit(QWidget* parent) : QLineEdit(parent), m_crBack(255, 227, 255)
 {
     QPalette pal = palette();
     pal.setColor(QPalette::Base, m_crBack);

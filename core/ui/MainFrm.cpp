@@ -43,8 +43,8 @@ struct CommandEntry {
 // item, key and toolbar button, disabled; wiring it is filling in its line.
 const CommandEntry kCommands[] = {
     // items of the draw
-    {ID_TRANS, &CMainFrame::OnTrans, Conn::None},  // opens and closes the connection itself
-    {ID_LAYOFF, &CMainFrame::OnLayOff, Conn::None},  // opens and closes the connection itself
+    {ID_TRANS, &CMainFrame::OnTrans, Conn::None},               // opens and closes the connection itself
+    {ID_LAYOFF, &CMainFrame::OnLayOff, Conn::None},             // opens and closes the connection itself
     {ID_IMPORT_EXCEL, &CMainFrame::OnImportExcel, Conn::None},  // opens and closes the connection itself
     {ID_RESPROF, &CMainFrame::OnResprof, Conn::OpenClose},
     {ID_CALC, &CMainFrame::OnCalc, Conn::OpenClose},
@@ -98,7 +98,7 @@ const CommandEntry kCommands[] = {
     {ID_PURCHASE_TOTALS_REPORT, &CMainFrame::OnPurchaseTotalsReport, Conn::None},
     {ID_PURCHASE_TOTALS_BY_SLIP_REPORT, &CMainFrame::OnPurchaseTotalsBySlipReport, Conn::None},
     {ID_REBUILD_SUMTRAN, &CMainFrame::OnRebuildSumTran, Conn::None},  // opens and closes the connection itself
-    {ID_SEND_TO_MASTER, &CMainFrame::OnSendToMaster, Conn::None},  // opens and closes the connection itself
+    {ID_SEND_TO_MASTER, &CMainFrame::OnSendToMaster, Conn::None},     // opens and closes the connection itself
     {ID_EDIT_TRANS, &CMainFrame::OnEditTrans, Conn::OpenClose},
 };
 
@@ -194,14 +194,24 @@ const struct {
     Qt::Key key;
     int id;
 } kAccelerators[] = {
-    {Qt::Key_F1, ID_TRANS}, {Qt::Key_F2, ID_LAYOFF},  {Qt::Key_F3, ID_RESPROF},  {Qt::Key_F4, ID_CALC},
-    {Qt::Key_F5, ID_LIMIT}, {Qt::Key_F6, ID_LAYOFF_REPORT},  {Qt::Key_F7, ID_SALES_SUMMARY_REPORT},  {Qt::Key_F8, ID_CUSTOMER_PURCHASE_REPORT},
-    {Qt::Key_F9, ID_CUSTOMER_COMMISSION_REPORT}, {Qt::Key_F10, ID_WINNER_REPORT}, {Qt::Key_F11, ID_CUSTOMER_PROFIT_REPORT}, {Qt::Key_F12, ID_PROFIT_SUMMARY_REPORT},
+    {Qt::Key_F1, ID_TRANS},
+    {Qt::Key_F2, ID_LAYOFF},
+    {Qt::Key_F3, ID_RESPROF},
+    {Qt::Key_F4, ID_CALC},
+    {Qt::Key_F5, ID_LIMIT},
+    {Qt::Key_F6, ID_LAYOFF_REPORT},
+    {Qt::Key_F7, ID_SALES_SUMMARY_REPORT},
+    {Qt::Key_F8, ID_CUSTOMER_PURCHASE_REPORT},
+    {Qt::Key_F9, ID_CUSTOMER_COMMISSION_REPORT},
+    {Qt::Key_F10, ID_WINNER_REPORT},
+    {Qt::Key_F11, ID_CUSTOMER_PROFIT_REPORT},
+    {Qt::Key_F12, ID_PROFIT_SUMMARY_REPORT},
 };
 
 // Toolbar buttons in order; 0 is a separator.
-const int kToolBar[] = {ID_REVIEW, 0, ID_TRANS, 0, ID_LAYOFF, ID_LIMIT, ID_RESPROF, ID_CALC, 0,
-                        ID_PREV_PAGE, ID_NEXT_PAGE, ID_FILE_PRINT, ID_ZOOM_IN, ID_ZOOM_OUT};
+const int kToolBar[] = {
+    ID_REVIEW,     0,          ID_TRANS,   0, ID_LAYOFF, ID_LIMIT, ID_RESPROF, ID_CALC, 0, ID_PREV_PAGE, ID_NEXT_PAGE,
+    ID_FILE_PRINT, ID_ZOOM_IN, ID_ZOOM_OUT};
 
 // Buttons that only an active report view or summary window handles.
 bool IsChildCommand(int id)
@@ -267,8 +277,7 @@ UrlOpener SetUrlOpener(UrlOpener opener)
     return previous;
 }
 
-CMainFrame::CMainFrame(QWidget* parent)
-    : QMainWindow(parent)
+CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("128"));
     setWindowTitle(LoadResString(IDS_MAINFRAME_TITLE));
@@ -597,8 +606,8 @@ void CMainFrame::OnHelpFinder()
     // No program on this desktop opens web pages: the operator can still
     // open the file by hand.
     if (!OpenExternalUrl(QUrl::fromLocalFile(manual)))
-        AppMessageBox(QStringLiteral("ไม่พบโปรแกรมสำหรับเปิดคู่มือการใช้\nกรุณาเปิดแฟ้มนี้ด้วยเว็บเบราว์เซอร์:\n") + where,
-                      QString(), MB_ICONINFORMATION);
+        AppMessageBox(QStringLiteral("ไม่พบโปรแกรมสำหรับเปิดคู่มือการใช้\nกรุณาเปิดแฟ้มนี้ด้วยเว็บเบราว์เซอร์:\n") + where, QString(),
+                      MB_ICONINFORMATION);
 }
 
 void CMainFrame::OnRemoteSupport()

@@ -186,8 +186,8 @@ bool MasterDataDialog::ShowLastRow(bool requery)
 
 void MasterDataDialog::ShowNoRowsLeft()
 {
-    AppMessageBox(QStringLiteral("ลบข้อมูลเรียบร้อยแล้ว ไม่มีข้อมูลเหลืออยู่\nกด Insert เพื่อเพิ่มข้อมูลใหม่"),
-                  AppName(), MB_OK | MB_ICONINFORMATION);
+    AppMessageBox(QStringLiteral("ลบข้อมูลเรียบร้อยแล้ว ไม่มีข้อมูลเหลืออยู่\nกด Insert เพื่อเพิ่มข้อมูลใหม่"), AppName(),
+                  MB_OK | MB_ICONINFORMATION);
 }
 
 void MasterDataDialog::ShowDbError(const DbError& error)
@@ -335,11 +335,21 @@ void MasterDataDialog::reject()
 bool MasterDataDialog::TakeKey(int key)
 {
     switch (key) {
-    case Qt::Key_PageUp: OnPrevious(); return true;
-    case Qt::Key_PageDown: OnNext(); return true;
-    case Qt::Key_Insert: OnNew(); return true;
-    case Qt::Key_Delete: OnDelete(); return true;
-    case Qt::Key_F2: OnSave(); return true;
+    case Qt::Key_PageUp:
+        OnPrevious();
+        return true;
+    case Qt::Key_PageDown:
+        OnNext();
+        return true;
+    case Qt::Key_Insert:
+        OnNew();
+        return true;
+    case Qt::Key_Delete:
+        OnDelete();
+        return true;
+    case Qt::Key_F2:
+        OnSave();
+        return true;
     }
     return false;
 }

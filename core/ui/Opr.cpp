@@ -84,7 +84,7 @@ bool COpr::SaveRecord()
             return false;
         }
         const OperatorStatement st = m_nMode == ModeAdd ? OperatorInsert(m_strUser, m_strPasswd)
-                                                         : OperatorUpdate(m_strUser, m_strPasswd, m_strOldUser);
+                                                        : OperatorUpdate(m_strUser, m_strPasswd, m_strOldUser);
         g_pConnection->Execute(st.sql, st.params);
     } catch (const DbError& e) {
         // Another machine took the name since the check.

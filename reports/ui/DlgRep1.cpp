@@ -30,8 +30,9 @@ CDlgRep1::CDlgRep1(QWidget* parent) : QDialog(parent)
     m_factor->setObjectName(QString::number(IDC_FACTOR));
     auto* group = new QGroupBox(QStringLiteral("จัดเรียงจำนวนเงิน"), this);
     auto* groupLayout = new QVBoxLayout(group);
-    const QString captions[6] = {QStringLiteral("บน,โต็ด,ล่าง"), QStringLiteral("บน,ล่าง,โต็ด"), QStringLiteral("สลับตามเลข"),
-                                 QStringLiteral("ตามหลักตัวเลข"), QStringLiteral("แบบการคูณ"), QStringLiteral("Excel")};
+    const QString captions[6] = {QStringLiteral("บน,โต็ด,ล่าง"), QStringLiteral("บน,ล่าง,โต็ด"),
+                                 QStringLiteral("สลับตามเลข"),  QStringLiteral("ตามหลักตัวเลข"),
+                                 QStringLiteral("แบบการคูณ"),   QStringLiteral("Excel")};
     for (int i = 0; i < 6; ++i) {
         m_order[i] = new QRadioButton(captions[i], group);
         m_order[i]->setObjectName(QString::number(IDC_FIRST_ORDER + i));
@@ -67,7 +68,8 @@ void CDlgRep1::OnInitDialog()
 {
     const int rounds = g_pConnection->IsOpen() ? theApp.GetMaxCutOrder() : 0;
     bool ok = false;
-    m_dFactor = theApp.ReadIniString(QStringLiteral("option"), QStringLiteral("mulcut"), QStringLiteral("1")).toDouble(&ok);
+    m_dFactor =
+        theApp.ReadIniString(QStringLiteral("option"), QStringLiteral("mulcut"), QStringLiteral("1")).toDouble(&ok);
     if (!ok)
         m_dFactor = 0;
     m_factor->setText(QString::number(m_dFactor));
@@ -126,7 +128,8 @@ void RunLayOffReport(CMainFrame* frame)
         OpenXmlReport(frame, ID_LAYOFF_REPORT, q.reportName, q.main, q.detail);
         return;
     }
-    const QString path = AskSheetFile(parent, true, LayOffSheetFileName(theApp.m_dtTrandt.date().toString(QStringLiteral("yyyyMMdd")), round));
+    const QString path = AskSheetFile(
+        parent, true, LayOffSheetFileName(theApp.m_dtTrandt.date().toString(QStringLiteral("yyyyMMdd")), round));
     if (path.isEmpty())
         return;
     try {

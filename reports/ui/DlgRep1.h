@@ -17,13 +17,13 @@ public:
 
     explicit CDlgRep1(QWidget* parent = nullptr);
 
-    int m_nRound = -1;      // index in the round list
-    double m_dFactor = 0;   // edit 1159, 0 to 999.99
-    int m_nCutOrder = 0;    // 0 to 5; 5 is the spreadsheet
+    int m_nRound = -1;     // index in the round list
+    double m_dFactor = 0;  // edit 1159, 0 to 999.99
+    int m_nCutOrder = 0;   // 0 to 5; 5 is the spreadsheet
 
-    QComboBox* m_rounds = nullptr;     // 1074
-    QRadioButton* m_order[6] = {};     // 1136 to 1141
-    QLineEdit* m_factor = nullptr;     // 1159
+    QComboBox* m_rounds = nullptr;  // 1074
+    QRadioButton* m_order[6] = {};  // 1136 to 1141
+    QLineEdit* m_factor = nullptr;  // 1159
     QPushButton* m_ok = nullptr;
 
     // The chosen round's index (0 for round 1), or -1 when cancelled.

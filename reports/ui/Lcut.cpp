@@ -103,6 +103,8 @@ void RunFrontThreeReport(CMainFrame* frame)
     CLcut dlg(frame);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    const FrontThreeQuery q = FrontThreeStatements(theApp.m_strTrandt, theApp.m_nDbKind, dlg.m_nKeepUpper, dlg.m_nKeepTod);
-    OpenXmlReport(frame, ID_CUSTOMER_PURCHASE_SUMMARY_REPORT, q.reportName, WithAmounts(q.main, q.mainParams), WithAmounts(q.detail, q.detailParams));
+    const FrontThreeQuery q =
+        FrontThreeStatements(theApp.m_strTrandt, theApp.m_nDbKind, dlg.m_nKeepUpper, dlg.m_nKeepTod);
+    OpenXmlReport(frame, ID_CUSTOMER_PURCHASE_SUMMARY_REPORT, q.reportName, WithAmounts(q.main, q.mainParams),
+                  WithAmounts(q.detail, q.detailParams));
 }

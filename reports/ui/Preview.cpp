@@ -26,10 +26,7 @@ std::function<QString(QWidget*)> CPreview::s_pfnAskPdfPath;
 
 class ReportPageCanvas : public QWidget {
 public:
-    explicit ReportPageCanvas(CPreview* view) : QWidget(view), m_view(view)
-    {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
+    explicit ReportPageCanvas(CPreview* view) : QWidget(view), m_view(view) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 protected:
     void paintEvent(QPaintEvent*) override

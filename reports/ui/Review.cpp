@@ -18,7 +18,7 @@
 #include <optional>
 
 namespace {
-const char* const kHeadings[13] = {"ตัวเลข", "บน", "ล่าง", "โต๊ด", "อั้นบน", "อั้นล่าง", "อั้นโต๊ด",
+const char* const kHeadings[13] = {"ตัวเลข", "บน",     "ล่าง",    "โต๊ด",     "อั้นบน",     "อั้นล่าง",   "อั้นโต๊ด",
                                    "เกินบน", "เกินล่าง", "เกินโต๊ด", "ยอดส่งบน", "ยอดส่งล่าง", "ยอดส่งโต๊ด"};
 
 struct MenuCommand {
@@ -117,7 +117,8 @@ void CReview::Fetch()
                 break;
             wait.reset();
             const bool yes = AppMessageBox(QStringLiteral("คุณต้องการกำหนดรายการอั้นหรือไม่"), QStringLiteral("ยืนยัน"),
-                                           MB_YESNO | MB_ICONQUESTION) == IDYES;
+                                           MB_YESNO | MB_ICONQUESTION)
+                             == IDYES;
             wait.emplace();
             if (!yes)
                 break;

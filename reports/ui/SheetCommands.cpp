@@ -24,7 +24,8 @@ SheetFileAsker& Asker()
             return QFileDialog::getSaveFileName(parent, QString(), proposed, QStringLiteral("Excel Files (*.xlsx)"));
         return QFileDialog::getOpenFileName(
             parent, QString(), QString(),
-            QStringLiteral("Excel Files (*.xls *.xlsx);;Excel 97-2003 Files (*.xls);;Excel Files (*.xlsx);;All Files (*)"));
+            QStringLiteral(
+                "Excel Files (*.xls *.xlsx);;Excel 97-2003 Files (*.xls);;Excel Files (*.xlsx);;All Files (*)"));
     };
     return asker;
 }
@@ -93,8 +94,8 @@ void CMainFrame::OnSendToMaster()
     }
     // Also after the open fell back to this machine's database.
     if (SameDatabase(g_pConnection->ConnectionString(), localString)) {
-        AppMessageBox(QStringLiteral("ฐานข้อมูลที่ตั้งไว้เป็นฐานข้อมูลของเครื่องนี้เอง จึงไม่ได้ส่งข้อมูล"),
-                      QStringLiteral("Message"), MB_ICONEXCLAMATION);
+        AppMessageBox(QStringLiteral("ฐานข้อมูลที่ตั้งไว้เป็นฐานข้อมูลของเครื่องนี้เอง จึงไม่ได้ส่งข้อมูล"), QStringLiteral("Message"),
+                      MB_ICONEXCLAMATION);
         return;
     }
     try {

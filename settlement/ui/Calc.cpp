@@ -21,8 +21,8 @@
 #include <QVBoxLayout>
 
 namespace {
-const char* const kLines[7] = {"ยอดซื้อทั้งหมด", "ยอดออกตัว", "เปอร์เซ็นต์ให้ยี่ปั๊ว", "เปอร์เซ็นต์ออกตัว",
-                               "ถูกรางวัล", "ออกตัวถูกรางวัล", "รวมกำไรขาดทุน"};
+const char* const kLines[7] = {"ยอดซื้อทั้งหมด", "ยอดออกตัว",     "เปอร์เซ็นต์ให้ยี่ปั๊ว", "เปอร์เซ็นต์ออกตัว",
+                               "ถูกรางวัล",    "ออกตัวถูกรางวัล", "รวมกำไรขาดทุน"};
 }
 
 CCalc::CCalc(QWidget* parent) : QDialog(parent)
@@ -142,7 +142,7 @@ bool CCalc::OnOK()
     if (!settled)
         return false;
     m_totals = totals;
-    const double values[7] = {totals.allamnt, totals.cutamnt, totals.allpct, totals.cutpct,
+    const double values[7] = {totals.allamnt, totals.cutamnt, totals.allpct,  totals.cutpct,
                               totals.allwin,  totals.cutwin,  totals.Profit()};
     for (int row = 0; row < 7; ++row)
         m_list->item(row, 1)->setText(FormatMoney(values[row]));

@@ -19,7 +19,7 @@ public:
     QProgressBar* m_progress = nullptr;  // 1077
     QTableWidget* m_list = nullptr;      // 1013: the seven result lines
     std::vector<ReducedPayEntry> m_aReduced;
-    DrawResult m_result;                 // as read, leading blanks kept
+    DrawResult m_result;  // as read, leading blanks kept
     WinnerTotals m_totals;
 
     bool OnInitDialog();

@@ -169,8 +169,7 @@ void CCustpay::ComputeOutstanding()
     m_dtDraw = QDateTime(m_draw->date(), QTime(0, 0));
     const int party = m_cboParty->itemData(index).toInt();
     try {
-        const Outstanding o =
-            ::ComputeOutstanding(*g_pConnection, Side(), party, m_dtDraw.date(), theApp.m_nRateSet);
+        const Outstanding o = ::ComputeOutstanding(*g_pConnection, Side(), party, m_dtDraw.date(), theApp.m_nRateSet);
         m_dDue = o.due;
         m_dOutstanding = o.Remaining();
         m_outstanding->setText(QString::asprintf("คงค้าง %0.2f", m_dOutstanding));
@@ -197,8 +196,7 @@ void CCustpay::OnSave()
     }
     const int party = m_cboParty->itemData(m_nParty).toInt();
     try {
-        RecordPayment(*g_pConnection, Side(), party, m_dtDraw.date(), m_dtPaid.date(), m_dAmount, m_dDue,
-                      m_strPerson);
+        RecordPayment(*g_pConnection, Side(), party, m_dtDraw.date(), m_dtPaid.date(), m_dAmount, m_dDue, m_strPerson);
     } catch (const DbError& e) {
         ShowDatabaseError(e, MB_OK);
     }

@@ -24,11 +24,11 @@ public:
     bool m_bReceipts = true;
     QComboBox* m_cboParty = nullptr;  // 1012, sorted by text
     int m_nParty = -1;
-    QDateTime m_dtDraw;               // 1046
-    QDateTime m_dtPaid;               // 1047
-    double m_dAmount = 0;             // 1142
-    QString m_strPerson;              // 1143
-    double m_dOutstanding = 0;        // shown in 1146
+    QDateTime m_dtDraw;         // 1046
+    QDateTime m_dtPaid;         // 1047
+    double m_dAmount = 0;       // 1142
+    QString m_strPerson;        // 1143
+    double m_dOutstanding = 0;  // shown in 1146
     double m_dDue = 0;
 
     bool OnInitDialog();

@@ -33,8 +33,7 @@ QString Fixture::DateOf(const QDate& date) const
     return FormatDateLiteral(date, m_db.Kind());
 }
 
-void Fixture::InsertParty(const QString& table, int number, const QString& name, const PartyRates& rates,
-                          bool customer)
+void Fixture::InsertParty(const QString& table, int number, const QString& name, const PartyRates& rates, bool customer)
 {
     QStringList columns{customer ? QStringLiteral("cusno") : QStringLiteral("supno"),
                         customer ? QStringLiteral("cusname") : QStringLiteral("supname")};
@@ -60,12 +59,11 @@ void Fixture::InsertParty(const QString& table, int number, const QString& name,
             columns << QStringLiteral("pct%1").arg(set) + QStringLiteral("10") << QStringLiteral("four%1").arg(set)
                     << QStringLiteral("five%1").arg(set) << QStringLiteral("gtwu%1").arg(set)
                     << QStringLiteral("gtwl%1").arg(set);
-            values << QString::number(rates.pct[9]) << QString::number(rates.pay[8])
-                   << QString::number(rates.pay[9]) << QString::number(rates.gtwu) << QString::number(rates.gtwl);
+            values << QString::number(rates.pct[9]) << QString::number(rates.pay[8]) << QString::number(rates.pay[9])
+                   << QString::number(rates.gtwu) << QString::number(rates.gtwl);
         }
     }
-    m_db.Exec(QStringLiteral("insert into %1 (%2) values (%3)")
-                  .arg(table, columns.join(','), values.join(',')));
+    m_db.Exec(QStringLiteral("insert into %1 (%2) values (%3)").arg(table, columns.join(','), values.join(',')));
 }
 
 Fixture& Fixture::Customer(int cusno, const QString& name, const PartyRates& rates)
@@ -101,8 +99,9 @@ Fixture& Fixture::Bet(int cusno, int poyno, const QString& digit, double upper, 
                       const QString& oprno)
 {
     if (!m_nextSqorder.contains(oprno)) {
-        const QVariant max = m_db.Scalar(QStringLiteral("Select max(sqorder) From trans where trandt = %1 and oprno = %2")
-                                             .arg(m_literal, Quote(oprno)));
+        const QVariant max =
+            m_db.Scalar(QStringLiteral("Select max(sqorder) From trans where trandt = %1 and oprno = %2")
+                            .arg(m_literal, Quote(oprno)));
         m_nextSqorder[oprno] = max.isNull() ? 1 : max.toInt() + 1;
     }
     const int sqorder = m_nextSqorder[oprno]++;
@@ -140,8 +139,7 @@ Fixture& Fixture::Cut(int round, int supno, const QString& digit, double upper, 
                   .arg(supno)
                   .arg(QString::asprintf("%0.0f", upper), QString::asprintf("%0.0f", lower),
                        QString::asprintf("%0.0f", tod)));
-    Book(digit,
-         QString::asprintf("cuamnt=cuamnt+%0.0f,clamnt=clamnt+%0.0f,ctamnt=ctamnt+%0.0f", upper, lower, tod),
+    Book(digit, QString::asprintf("cuamnt=cuamnt+%0.0f,clamnt=clamnt+%0.0f,ctamnt=ctamnt+%0.0f", upper, lower, tod),
          QStringLiteral("cuamnt,clamnt,ctamnt"), QString::asprintf("%0.0f,%0.0f,%0.0f", upper, lower, tod));
     return *this;
 }
@@ -207,14 +205,14 @@ Fixture& Fixture::BetEveryNumber(int cusno, int poyno, int length, double upper,
 
 Fixture& Fixture::CutEveryNumber(int round, int supno, int length, double upper, double lower, double tod)
 {
-    m_db.Exec(QStringLiteral("Insert Into cuttrans(trandt,sqorder,digit,supno,uamnt,lamnt,tamnt) "
-                             "Select %1,%2,digit,%3,%4,%5,%6 From presum Where digit LIKE '%7'")
-                  .arg(m_literal)
-                  .arg(round)
-                  .arg(supno)
-                  .arg(QString::asprintf("%0.0f", upper), QString::asprintf("%0.0f", lower),
-                       QString::asprintf("%0.0f", tod))
-                  .arg(QString(length, u'_')));
+    m_db.Exec(
+        QStringLiteral("Insert Into cuttrans(trandt,sqorder,digit,supno,uamnt,lamnt,tamnt) "
+                       "Select %1,%2,digit,%3,%4,%5,%6 From presum Where digit LIKE '%7'")
+            .arg(m_literal)
+            .arg(round)
+            .arg(supno)
+            .arg(QString::asprintf("%0.0f", upper), QString::asprintf("%0.0f", lower), QString::asprintf("%0.0f", tod))
+            .arg(QString(length, u'_')));
     return *this;
 }
 
@@ -312,7 +310,9 @@ Fixture& Fixture::RefuseInserts(const QString& table, const QString& condition)
                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END")
                       .arg(name, table, condition));
     } else {
-        if (m_db.Scalar(QStringLiteral("select count(*) from rdb$exceptions where rdb$exception_name='REFUSED'")).toInt() == 0)
+        if (m_db.Scalar(QStringLiteral("select count(*) from rdb$exceptions where rdb$exception_name='REFUSED'"))
+                .toInt()
+            == 0)
             m_db.Exec(QStringLiteral("CREATE EXCEPTION refused 'refused'"));
         m_db.Exec(QStringLiteral("CREATE TRIGGER %1 FOR %2 BEFORE INSERT AS BEGIN IF (%3) THEN EXCEPTION refused; END")
                       .arg(name, table, condition));

@@ -42,8 +42,8 @@ public:
     // One bet line of this computer (oprno), stored as the entry dialog
     // stores it and booked into sumtran: upper and lower on the number, tod
     // on its sorted digits, update first and insert when no row changed.
-    Fixture& Bet(int cusno, int poyno, const QString& digit, double upper, double lower, double tod,
-                 int flag = 0, const QString& oprno = QStringLiteral("PC1"));
+    Fixture& Bet(int cusno, int poyno, const QString& digit, double upper, double lower, double tod, int flag = 0,
+                 const QString& oprno = QStringLiteral("PC1"));
 
     // One lay-off row of a round, added to the laid-off totals as the
     // lay-off adds it.
@@ -54,8 +54,8 @@ public:
 
     // The draw result: first prize (6 digits), two-digit lower prize, the
     // four three-digit lower prizes.
-    Fixture& Result(const QString& first, const QString& two, const QString& thl1 = {},
-                    const QString& thl2 = {}, const QString& thl3 = {}, const QString& thl4 = {});
+    Fixture& Result(const QString& first, const QString& two, const QString& thl1 = {}, const QString& thl2 = {},
+                    const QString& thl3 = {}, const QString& thl4 = {});
 
     // Adds to one sumtran row of the draw, inserting it when missing.
     void Book(const QString& digit, const QString& assignments, const QString& columns, const QString& values);

@@ -45,8 +45,9 @@ void MakeSqliteSample(const QString& file, int lines)
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
-    Exec(db, "insert into sumtran(trandt,digit,uamnt,lamnt,tamnt) "
-             "select trandt,digit,sum(amnt1),sum(amnt2),sum(amnt3) from trans group by trandt,digit");
+    Exec(db,
+         "insert into sumtran(trandt,digit,uamnt,lamnt,tamnt) "
+         "select trandt,digit,sum(amnt1),sum(amnt2),sum(amnt3) from trans group by trandt,digit");
     Exec(db, "COMMIT");
     sqlite3_close(db);
 }

@@ -136,8 +136,8 @@ std::unique_ptr<TestDb> TestDb::Create(Engine engine)
                                "Password=;Data Source=%1")
                                .arg(file);
     } else {
-        const QString path = QStringLiteral("127.0.0.1:") + QLatin1String(kFirebirdTestFolder) + UniqueName()
-                             + QStringLiteral(".fdb");
+        const QString path =
+            QStringLiteral("127.0.0.1:") + QLatin1String(kFirebirdTestFolder) + UniqueName() + QStringLiteral(".fdb");
         CreateFirebirdDatabase(path, FirebirdUser(), FirebirdPassword(), SchemaScript("firebird.sql"));
         db->m_firebirdPath = path;
         db->m_connection = QStringLiteral(

@@ -42,7 +42,8 @@ QStringList CutTexts(QWidget* window)
         if (!Shown(edit) || edit->text().isEmpty())
             continue;
         // The frame and the edit's own margin of 2 pixels on each side.
-        const int frame = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
+        const int frame =
+            edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
         const QMargins m = edit->textMargins();
         const int room = edit->width() - 2 * frame - 4 - m.left() - m.right();
         if (edit->fontMetrics().horizontalAdvance(edit->text()) > room)

@@ -62,9 +62,15 @@ bool XlsxProbe::Open(const QString& path)
     }
     // Styles: custom number formats, fonts, and the cell formats over them.
     QHash<int, QString> numFmts{{0, QStringLiteral("General")}, {49, QStringLiteral("@")}};
-    struct Font { QString name; double size = 0; };
+    struct Font {
+        QString name;
+        double size = 0;
+    };
     QList<Font> fonts;
-    struct Xf { int numFmt = 0, font = 0; QString h, v; };
+    struct Xf {
+        int numFmt = 0, font = 0;
+        QString h, v;
+    };
     QList<Xf> xfs;
     {
         QXmlStreamReader x(parts.value(QStringLiteral("xl/styles.xml")));
@@ -105,8 +111,9 @@ bool XlsxProbe::Open(const QString& path)
         if (x.name() == u"mergeCell") {
             m_merges << Attr(x, "ref");
         } else if (x.name() == u"col") {
-            m_columns.insert(QString::number(Attr(x, "min").toInt() - 1) + u':' + QString::number(Attr(x, "max").toInt() - 1),
-                             Attr(x, "width").toDouble());
+            m_columns.insert(
+                QString::number(Attr(x, "min").toInt() - 1) + u':' + QString::number(Attr(x, "max").toInt() - 1),
+                Attr(x, "width").toDouble());
         } else if (x.name() == u"c") {
             XlsxCell c;
             const QString ref = Attr(x, "r");

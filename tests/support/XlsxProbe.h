@@ -7,9 +7,9 @@
 #include <QStringList>
 
 struct XlsxCell {
-    QString type;     // "s" shared text, "n" number, "f" formula
-    QString text;     // the text of a text cell
-    double value = 0; // the number, or the formula's cached value
+    QString type;      // "s" shared text, "n" number, "f" formula
+    QString text;      // the text of a text cell
+    double value = 0;  // the number, or the formula's cached value
     QString formula;
     QString numFormat;  // the format code ("General" when none)
     QString fontName;

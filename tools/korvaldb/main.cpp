@@ -38,8 +38,7 @@ QTextStream& Err()
 // this lives (the database, its journal, the name it is built under) is
 // readable by its owner only. SQLite gives the -wal and -shm files it makes
 // later the mode of the database file.
-class OwnerOnlyFiles
-{
+class OwnerOnlyFiles {
 public:
     OwnerOnlyFiles() : m_old(::umask(077)) {}
     ~OwnerOnlyFiles() { ::umask(m_old); }
