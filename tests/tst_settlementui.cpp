@@ -122,32 +122,32 @@ private slots:
             const QVariantList row = Row(*m_db, QStringLiteral("select count(*), max(one) from rewprof"));
             QCOMPARE(row.value(0).toInt(), 1);
             QVERIFY(row.value(1).isNull());
-            Type(&dlg, 1041, QStringLiteral("12345"));
-            Press(&dlg, 1042);
+            Type(&dlg, CResprof::IDC_FIRST_PRIZE, QStringLiteral("12345"));
+            Press(&dlg, CResprof::IDC_SET);
             QVERIFY(messages.Saw(QStringLiteral("รางวัลที่ 1 ต้องใส่หกหลัก")));
             QVERIFY(dlg.isVisible());
             QVERIFY(Row(*m_db, QStringLiteral("select one from rewprof")).value(0).isNull());
 
             // Seven digits do not go in: the first prize has six.
-            Type(&dlg, 1041, QStringLiteral("1234567"));
-            QCOMPARE(Item(&dlg, 1041)->text(), QStringLiteral("123456"));
-            Type(&dlg, 1067, QStringLiteral("123"));
-            Type(&dlg, 1068, QStringLiteral("45"));
-            Type(&dlg, 1040, QStringLiteral("7"));
+            Type(&dlg, CResprof::IDC_FIRST_PRIZE, QStringLiteral("1234567"));
+            QCOMPARE(Item(&dlg, CResprof::IDC_FIRST_PRIZE)->text(), QStringLiteral("123456"));
+            Type(&dlg, CResprof::IDC_THREE_1, QStringLiteral("123"));
+            Type(&dlg, CResprof::IDC_THREE_2, QStringLiteral("45"));
+            Type(&dlg, CResprof::IDC_TWO, QStringLiteral("7"));
             // Enter in a field moves on and stores nothing.
-            QTest::keyClick(Item(&dlg, 1040), Qt::Key_Return);
-            QCOMPARE(dlg.focusWidget(), Item(&dlg, 1041));
+            QTest::keyClick(Item(&dlg, CResprof::IDC_TWO), Qt::Key_Return);
+            QCOMPARE(dlg.focusWidget(), Item(&dlg, CResprof::IDC_FIRST_PRIZE));
             QVERIFY(dlg.isVisible());
-            Press(&dlg, 1042);
+            Press(&dlg, CResprof::IDC_SET);
             QVERIFY(!dlg.isVisible());
             QCOMPARE(dlg.result(), 1);
         }
         QCOMPARE(Row(*m_db, QStringLiteral("select one,thl1,thl2,thl3,thl4,two from rewprof")),
                  (QVariantList{"123456", "123", " 45", "   ", "   ", " 7"}));
         CResprof again;
-        QCOMPARE(Item(&again, 1068)->text(), QStringLiteral("45"));
-        QCOMPARE(Item(&again, 1040)->text(), QStringLiteral("7"));
-        QCOMPARE(Item(&again, 1041)->text(), QStringLiteral("123456"));
+        QCOMPARE(Item(&again, CResprof::IDC_THREE_2)->text(), QStringLiteral("45"));
+        QCOMPARE(Item(&again, CResprof::IDC_TWO)->text(), QStringLiteral("7"));
+        QCOMPARE(Item(&again, CResprof::IDC_FIRST_PRIZE)->text(), QStringLiteral("123456"));
         again.show();
         QTest::keyClick(&again, Qt::Key_Escape);
         QCOMPARE(again.result(), 0);
@@ -170,8 +170,8 @@ private slots:
         ScopedConnection open;
         CResprof dlg;
         dlg.show();
-        Type(&dlg, 1041, QStringLiteral("654321"));
-        Press(&dlg, 1042);
+        Type(&dlg, CResprof::IDC_FIRST_PRIZE, QStringLiteral("654321"));
+        Press(&dlg, CResprof::IDC_SET);
         QCOMPARE(messages.Count(), 1);
         QVERIFY(dlg.isVisible());
         QCOMPARE(dlg.result(), 0);
@@ -200,8 +200,8 @@ private slots:
             if (auto* result = qobject_cast<CResprof*>(modal)) {
                 opened << QStringLiteral("result");
                 if (save) {
-                    Type(result, 1041, QStringLiteral("123456"));
-                    Press(result, 1042);
+                    Type(result, CResprof::IDC_FIRST_PRIZE, QStringLiteral("123456"));
+                    Press(result, CResprof::IDC_SET);
                 } else {
                     QTest::keyClick(result, Qt::Key_Escape);
                 }
