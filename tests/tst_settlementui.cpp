@@ -378,8 +378,8 @@ private slots:
             CReswin dlg;
             dlg.show();
             QCOMPARE(dlg.windowTitle(), QStringLiteral("กำหนดเงินรางวัล"));
-            QCOMPARE(Item(&dlg, 1054)->text(), QStringLiteral("500"));
-            QCOMPARE(Item(&dlg, 1061)->text(), QStringLiteral("4"));
+            QCOMPARE(Item(&dlg, CReswin::IDC_THU)->text(), QStringLiteral("500"));
+            QCOMPARE(Item(&dlg, CReswin::IDC_RNL)->text(), QStringLiteral("4"));
             QTest::keyClick(&dlg, Qt::Key_Escape);
             QCOMPARE(dlg.result(), 0);
         }
@@ -389,16 +389,16 @@ private slots:
 
         CReswin dlg;
         dlg.show();
-        Type(&dlg, 1054, QStringLiteral("550"));
-        QTest::keyClick(Item(&dlg, 1054), Qt::Key_Return);
-        QCOMPARE(dlg.focusWidget(), Item(&dlg, 1055));
-        Type(&dlg, 1060, QString());
-        Press(&dlg, 1042);
+        Type(&dlg, CReswin::IDC_THU, QStringLiteral("550"));
+        QTest::keyClick(Item(&dlg, CReswin::IDC_THU), Qt::Key_Return);
+        QCOMPARE(dlg.focusWidget(), Item(&dlg, CReswin::IDC_THL));
+        Type(&dlg, CReswin::IDC_RNU, QString());
+        Press(&dlg, CReswin::IDC_SET);
         QVERIFY(messages.Saw(QStringLiteral("กรุณาใส่อัตราจ่ายให้ครบทุกช่อง")));
         QVERIFY(dlg.isVisible());
         QCOMPARE(m_db->Scalar(QStringLiteral("select thu from reswin where typ=1")).toDouble(), 500.0);
-        Type(&dlg, 1060, QStringLiteral("5"));
-        Press(&dlg, 1042);
+        Type(&dlg, CReswin::IDC_RNU, QStringLiteral("5"));
+        Press(&dlg, CReswin::IDC_SET);
         QCOMPARE(dlg.result(), 1);
         QCOMPARE(Row(*m_db, QStringLiteral("select thu,rnu,rnl from reswin where typ=1")),
                  (QVariantList{550.0, 5.0, 4.0}));
