@@ -307,7 +307,7 @@ private slots:
         QTest::keyClick(&dlg, Qt::Key_Return);
         QCOMPARE(messages.Count(), 0);
         QVERIFY(dlg.isVisible());
-        QVERIFY(!Item<QProgressBar>(&dlg, 1077)->isVisible());
+        QVERIFY(!Item<QProgressBar>(&dlg, CCalc::IDC_PROGRESS)->isVisible());
         const QStringList expected = {
             FormatMoney(110), FormatMoney(4),   FormatMoney(dlg.m_totals.allpct),  FormatMoney(dlg.m_totals.cutpct),
             FormatMoney(700), FormatMoney(280), FormatMoney(dlg.m_totals.Profit())};
