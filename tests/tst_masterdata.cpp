@@ -77,7 +77,7 @@ struct Screen {
             qFatal("edit %d missing", id);
         return edit;
     }
-    QLineEdit* Name() const { return Edit(kind == Operators ? 1044 : 1018); }
+    QLineEdit* Name() const { return Edit(kind == Operators ? int(COpr::IDC_USER) : 1018); }
     QAbstractButton* Button(int id) const { return dlg->Button(id); }
 
     // A key as the operator presses it: to whatever has the focus.
@@ -1368,7 +1368,7 @@ void TestMasterData::operatorPasswords()
     QVERIFY(s.db);
     MessageScript messages;
     s.Open();
-    QLineEdit* password = s.Edit(1045);
+    QLineEdit* password = s.Edit(COpr::IDC_PASSWD);
     QCOMPARE(password->echoMode(), QLineEdit::Password);
 
     s.Press(Qt::Key_Insert);
@@ -1410,7 +1410,7 @@ void TestMasterData::operatorPasswords()
     s.Press(Qt::Key_PageUp);
     QCOMPARE(s.Name()->text(), QStringLiteral("noi"));
     s.Press(Qt::Key_Return);
-    s.Type(s.Edit(1045), "new");
+    s.Type(s.Edit(COpr::IDC_PASSWD), "new");
     s.Press(Qt::Key_F2);
     s.Close();
     QCOMPARE(CheckLogon("noi", "new"), LogonResult::Success);
@@ -1449,7 +1449,8 @@ void TestMasterData::menuOpensDialogs()
             return;
         seen = modal->metaObject()->className();
         connectionOpen = g_pConnection->IsOpen();
-        if (auto* name = modal->findChild<QLineEdit*>(dialog == Operators ? "1044" : "1018"))
+        if (auto* name =
+                modal->findChild<QLineEdit*>(QString::number(dialog == Operators ? int(COpr::IDC_USER) : 1018)))
             seen += "/" + name->text();
         if (auto* close = modal->findChild<QAbstractButton*>("1034"))
             close->click();
