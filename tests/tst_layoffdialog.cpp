@@ -581,11 +581,11 @@ private slots:
                  << QString::number(d->m_list->columnCount()) << QString::number(d->m_list->columnWidth(1));
             if (g_pConnection->IsOpen())
                 qFatal("the connection stayed open");
-            auto* round = Child<QComboBox>(d, 1162);
+            auto* round = Child<QComboBox>(d, CEDitCut1::IDC_ROUND);
             round->setFocus();
             QTest::keyClicks(round, QStringLiteral("12"));
             QTest::keyClick(round, Qt::Key_Down);
-            QTest::keyClick(Child<QWidget>(d, 1001), Qt::Key(closeKey));
+            QTest::keyClick(Child<QWidget>(d, CEDitCut1::IDC_DIGIT), Qt::Key(closeKey));
         });
         frame.CommandAction(ID_EDIT_CUT)->trigger();
         QCOMPARE(seen, (suppliers ? QStringList{"แก้ไขยอดตัดออก", "2", "1 => เจ้ามือหนึ่ง", "4", "120"}
