@@ -542,7 +542,7 @@ private slots:
             auto* check = qobject_cast<CEditTrans*>(window->widget());
             QVERIFY(check);
             QTableWidget* list = check->m_list;
-            QCOMPARE(list->objectName(), QStringLiteral("1013"));
+            QCOMPARE(list->objectName(), QString::number(CEditTrans::IDC_LIST));
             QCOMPARE(list->rowCount(), 0);
             QCOMPARE(list->columnCount(), 13);
             QCOMPARE(list->horizontalHeaderItem(0)->text(), QStringLiteral("ตัวเลข"));
