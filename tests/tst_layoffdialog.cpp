@@ -54,7 +54,7 @@ void Choose(QComboBox* combo, int index)
         QTest::keyClick(combo, Qt::Key_Down);
 }
 
-void PressF2(QWidget* dialog, int inControl = 1054)
+void PressF2(QWidget* dialog, int inControl = CCut::IDC_CAP_THU)
 {
     QWidget* control = Child<QWidget>(dialog, inControl);
     control->setFocus();
@@ -174,16 +174,17 @@ private slots:
         bool connectionOpen = true;
         WhenOpens<CCut>([&](CCut* dialog) {
             connectionOpen = g_pConnection->IsOpen();
-            opened << dialog->windowTitle() << Child<QComboBox>(dialog, 1047)->currentText()
-                   << QString::number(Child<QComboBox>(dialog, 1052)->count())
-                   << Child<QComboBox>(dialog, 1052)->currentText()
-                   << QString::number(Child<QComboBox>(dialog, 1053)->currentIndex())
-                   << QString::number(Child<QComboBox>(dialog, 1062)->currentIndex())
-                   << Child<QLineEdit>(dialog, 1019)->text() << Child<QLineEdit>(dialog, 1020)->text()
-                   << Child<QLineEdit>(dialog, 1021)->text();
-            Retype(Child<QLineEdit>(dialog, 1019), QStringLiteral("60"));
-            Retype(Child<QLineEdit>(dialog, 1020), QStringLiteral("40"));
-            Choose(Child<QComboBox>(dialog, 1053), 1);
+            opened << dialog->windowTitle() << Child<QComboBox>(dialog, CCut::IDC_PATTERN)->currentText()
+                   << QString::number(Child<QComboBox>(dialog, CCut::IDC_SUPPLIER1)->count())
+                   << Child<QComboBox>(dialog, CCut::IDC_SUPPLIER1)->currentText()
+                   << QString::number(Child<QComboBox>(dialog, CCut::IDC_SUPPLIER2)->currentIndex())
+                   << QString::number(Child<QComboBox>(dialog, CCut::IDC_SUPPLIER3)->currentIndex())
+                   << Child<QLineEdit>(dialog, CCut::IDC_SHARE1)->text()
+                   << Child<QLineEdit>(dialog, CCut::IDC_SHARE2)->text()
+                   << Child<QLineEdit>(dialog, CCut::IDC_SHARE3)->text();
+            Retype(Child<QLineEdit>(dialog, CCut::IDC_SHARE1), QStringLiteral("60"));
+            Retype(Child<QLineEdit>(dialog, CCut::IDC_SHARE2), QStringLiteral("40"));
+            Choose(Child<QComboBox>(dialog, CCut::IDC_SUPPLIER2), 1);
             PressF2(dialog);
         });
         QStringList report;
@@ -275,11 +276,11 @@ private slots:
         MessageScript messages;
         CCut dialog;
         WhenOpens<CCut>([&](CCut* d) {
-            Retype(Child<QLineEdit>(d, 1019), QStringLiteral("50"));
-            Retype(Child<QLineEdit>(d, 1020), QStringLiteral("30"));
-            Retype(Child<QLineEdit>(d, 1021), QStringLiteral("20"));
-            Choose(Child<QComboBox>(d, 1053), 1);
-            Choose(Child<QComboBox>(d, 1062), 0);
+            Retype(Child<QLineEdit>(d, CCut::IDC_SHARE1), QStringLiteral("50"));
+            Retype(Child<QLineEdit>(d, CCut::IDC_SHARE2), QStringLiteral("30"));
+            Retype(Child<QLineEdit>(d, CCut::IDC_SHARE3), QStringLiteral("20"));
+            Choose(Child<QComboBox>(d, CCut::IDC_SUPPLIER2), 1);
+            Choose(Child<QComboBox>(d, CCut::IDC_SUPPLIER3), 0);
             PressF2(d);
         });
         QCOMPARE(dialog.exec(), 1);
@@ -318,22 +319,22 @@ private slots:
         MessageScript messages;
         CCut dialog;
         WhenOpens<CCut>([&](CCut* d) {
-            QTest::keyClick(Child<QLineEdit>(d, 1019), Qt::Key_Return);
+            QTest::keyClick(Child<QLineEdit>(d, CCut::IDC_SHARE1), Qt::Key_Return);
             if (!d->isVisible())
                 qFatal("Enter closed the lay-off dialog");
             if (action == QLatin1String("button")) {
-                auto* button = Child<QPushButton>(d, 1042);
+                auto* button = Child<QPushButton>(d, CCut::IDC_SET);
                 button->setFocus();
                 QTest::keyClick(button, Qt::Key_Space);
             } else if (action == QLatin1String("Escape")) {
-                QTest::keyClick(Child<QLineEdit>(d, 1019), Qt::Key_Escape);
+                QTest::keyClick(Child<QLineEdit>(d, CCut::IDC_SHARE1), Qt::Key_Escape);
             } else {
                 if (action == QLatin1String("pattern 1")) {
-                    Choose(Child<QComboBox>(d, 1047), 1);
+                    Choose(Child<QComboBox>(d, CCut::IDC_PATTERN), 1);
                     if (g_pConnection->IsOpen())
                         qFatal("the connection stayed open after the length was chosen");
                 }
-                PressF2(d, 1020);
+                PressF2(d, CCut::IDC_SHARE2);
             }
         });
         QCOMPARE(dialog.exec(), result);
@@ -376,12 +377,12 @@ private slots:
         CCut dialog;
         bool stayedOpen = false;
         WhenOpens<CCut>([&](CCut* d) {
-            Choose(Child<QComboBox>(d, 1062), 0);
+            Choose(Child<QComboBox>(d, CCut::IDC_SUPPLIER3), 0);
             for (int i = 0; i < 3; ++i)
-                Retype(Child<QLineEdit>(d, 1019 + i), shares[i]);
+                Retype(Child<QLineEdit>(d, CCut::IDC_SHARE1 + i), shares[i]);
             PressF2(d);
             stayedOpen = d->isVisible();
-            QTest::keyClick(Child<QLineEdit>(d, 1019), Qt::Key_Escape);
+            QTest::keyClick(Child<QLineEdit>(d, CCut::IDC_SHARE1), Qt::Key_Escape);
         });
         dialog.exec();
         QCOMPARE(messages.Count(), 1);
@@ -449,7 +450,7 @@ private slots:
         WhenOpens<CCut>([&](CCut* d) {
             PressF2(d);
             stayedOpen = d->isVisible();
-            QTest::keyClick(Child<QLineEdit>(d, 1019), Qt::Key_Escape);
+            QTest::keyClick(Child<QLineEdit>(d, CCut::IDC_SHARE1), Qt::Key_Escape);
         });
         dialog.exec();
         QVERIFY(stayedOpen);
@@ -466,7 +467,7 @@ private slots:
         Fixture f = Open(TestDb::Sqlite);
         CCut first;
         WhenOpens<CCut>([&](CCut* d) {
-            auto* box = Child<QCheckBox>(d, 1161);
+            auto* box = Child<QCheckBox>(d, CCut::IDC_CUT_KEEP);
             if (box->isChecked())
                 qFatal("cutkeep ticked at first");
             box->setFocus();
@@ -478,7 +479,7 @@ private slots:
         // Kept amounts: 100 of 123 and 50 of 45.
         QCOMPARE(CutRows(f), (QStringList{"1:1:123:100/0/0", "1:1:45:50/0/0"}));
         CCut second;
-        QVERIFY(Child<QCheckBox>(&second, 1161)->isChecked());
+        QVERIFY(Child<QCheckBox>(&second, CCut::IDC_CUT_KEEP)->isChecked());
     }
 
     // The undo after two rounds deletes the higher; a second undo the other;
