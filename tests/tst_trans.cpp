@@ -118,12 +118,12 @@ struct Entry {
             w->activateWindow();
             if (!QTest::qWaitForWindowActive(w))
                 QTest::qFail("the dialog did not become active", __FILE__, __LINE__);
-            auto* edit = w->findChild<QLineEdit*>("1001");
+            auto* edit = w->findChild<QLineEdit*>(QString::number(CShowDigit::IDC_DIGITS));
             edit->setFocus();
             QTest::keyClicks(edit, digits);
             QTest::keyClick(edit, Qt::Key_Return);
-            QTest::keyClicks(w->findChild<QLineEdit*>("105"), upper);
-            QTest::mouseClick(w->findChild<QAbstractButton*>("1"), Qt::LeftButton);
+            QTest::keyClicks(w->findChild<QLineEdit*>(QString::number(CShowDigit::IDC_UPPER)), upper);
+            QTest::mouseClick(w->findChild<QAbstractButton*>(QString::number(IDOK)), Qt::LeftButton);
         });
         Press(Qt::Key_Period);
     }
@@ -604,8 +604,8 @@ void TestTrans::customersAndSlips()
     QCOMPARE(e.Lines(), QStringList({"888|6|-|-|3"}));
     QString proposed;
     WhenModalOpens([&](QWidget* w) {
-        proposed = w->findChild<QLineEdit*>("1015")->text();
-        QTest::keyClick(w->findChild<QLineEdit*>("1015"), Qt::Key_Return);
+        proposed = w->findChild<QLineEdit*>(QString::number(CDelpoy::IDC_SLIP))->text();
+        QTest::keyClick(w->findChild<QLineEdit*>(QString::number(CDelpoy::IDC_SLIP)), Qt::Key_Return);
     });
     e.dlg->m_cboSlip->activated(1);
     QCOMPARE(proposed, QStringLiteral("3"));
@@ -633,13 +633,13 @@ void TestTrans::spreadListAndTotals()
         w->activateWindow();
         if (!QTest::qWaitForWindowActive(w))
             QTest::qFail("the dialog did not become active", __FILE__, __LINE__);
-        auto* digits = w->findChild<QLineEdit*>("1001");
+        auto* digits = w->findChild<QLineEdit*>(QString::number(CShowDigit::IDC_DIGITS));
         digits->setFocus();
         QTest::keyClicks(digits, "5");
         QTest::keyClick(digits, Qt::Key_Return);
-        QTest::keyClicks(w->findChild<QLineEdit*>("105"), "10");
-        total = w->findChild<QLabel*>("1156")->text();
-        QTest::mouseClick(w->findChild<QAbstractButton*>("1"), Qt::LeftButton);
+        QTest::keyClicks(w->findChild<QLineEdit*>(QString::number(CShowDigit::IDC_UPPER)), "10");
+        total = w->findChild<QLabel*>(QString::number(CShowDigit::IDC_TOTAL))->text();
+        QTest::mouseClick(w->findChild<QAbstractButton*>(QString::number(IDOK)), Qt::LeftButton);
     });
     e.Press(Qt::Key_Period);
     QCOMPARE(total, QStringLiteral("รวม 271 ประตู"));

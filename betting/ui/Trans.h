@@ -212,13 +212,16 @@ private:
 class CDelpoy : public QDialog {
     Q_OBJECT
 public:
+    // The controls' ids, which are their object names.
+    enum ControlId : int { IDC_SLIP = 1015, IDC_CUSTOMER = 1018 };
+
     CDelpoy(QWidget* parent, const QString& customer);
     int m_nCusno = 0;
     QString m_strCustomer;
     QString m_strSlip = QStringLiteral("0");
     // Rows removed by the last Delete.
     int m_nRemoved = 0;
-    QLineEdit* m_editSlip = nullptr;  // 1015
+    QLineEdit* m_editSlip = nullptr;  // IDC_SLIP
     void OnOK();
     int exec() override;
 };
@@ -228,20 +231,29 @@ public:
 class CShowDigit : public QDialog {
     Q_OBJECT
 public:
+    // The controls' ids, which are their object names.
+    enum ControlId : int {
+        IDC_UPPER = 105,
+        IDC_LOWER = 106,
+        IDC_DIGITS = 1001,
+        IDC_NUMBER_LIST = 1093,
+        IDC_TOTAL = 1156
+    };
+
     explicit CShowDigit(QWidget* parent = nullptr);
     int m_nCount = 0;
     QStringList m_numbers;
-    QListWidget* m_listNumbers = nullptr;  // 1093
+    QListWidget* m_listNumbers = nullptr;  // IDC_NUMBER_LIST
     QString m_strTotal = QStringLiteral("รวม");
     QString m_strDigits;
     int m_nUpper = 0;
     int m_nLower = 0;
     static int GenerateNumbers(const QString& typed, QStringList& out);
     void Rebuild();
-    QLineEdit* m_editDigits = nullptr;  // 1001
-    QLineEdit* m_editUpper = nullptr;   // 105
-    QLineEdit* m_editLower = nullptr;   // 106
-    QLabel* m_stTotal = nullptr;        // 1156
+    QLineEdit* m_editDigits = nullptr;  // IDC_DIGITS
+    QLineEdit* m_editUpper = nullptr;   // IDC_UPPER
+    QLineEdit* m_editLower = nullptr;   // IDC_LOWER
+    QLabel* m_stTotal = nullptr;        // IDC_TOTAL
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
