@@ -77,7 +77,7 @@ struct Screen {
             qFatal("edit %d missing", id);
         return edit;
     }
-    QLineEdit* Name() const { return Edit(kind == Operators ? int(COpr::IDC_USER) : 1018); }
+    QLineEdit* Name() const { return Edit(kind == Operators ? int(COpr::IDC_USER) : int(PartyDialog::IDC_NAME)); }
     QAbstractButton* Button(int id) const { return dlg->Button(id); }
 
     // A key as the operator presses it: to whatever has the focus.
@@ -276,12 +276,18 @@ void TestMasterData::emptyTableDefaultsAndFirstParty()
         const char* text;
         int limit;
         bool customerOnly;
-    } defaults[] = {{1018, "", 50, false},  {1019, "30", 6, false},  {1020, "15", 6, false},  {1021, "15", 6, false},
-                    {1022, "20", 6, false}, {1023, "15", 6, false},  {1024, "15", 6, false},  {1025, "15", 6, false},
-                    {1026, "15", 6, false}, {1054, "500", 7, false}, {1055, "130", 7, false}, {1056, "100", 7, false},
-                    {1057, "70", 7, false}, {1058, "70", 7, false},  {1059, "100", 7, false}, {1060, "3", 7, false},
-                    {1061, "4", 7, false},  {1031, "", none, true},  {1035, "", none, true},  {1036, "", none, true},
-                    {1037, "", none, true}, {1062, "", none, true},  {1063, "", none, true}};
+    } defaults[] = {{PartyDialog::IDC_NAME, "", 50, false},      {PartyDialog::IDC_PCT_THU, "30", 6, false},
+                    {PartyDialog::IDC_PCT_THL, "15", 6, false},  {PartyDialog::IDC_PCT_THT, "15", 6, false},
+                    {PartyDialog::IDC_PCT_TWU, "20", 6, false},  {PartyDialog::IDC_PCT_TWL, "15", 6, false},
+                    {PartyDialog::IDC_PCT_TWT, "15", 6, false},  {PartyDialog::IDC_PCT_RNU, "15", 6, false},
+                    {PartyDialog::IDC_PCT_RNL, "15", 6, false},  {PartyDialog::IDC_PAY_THU, "500", 7, false},
+                    {PartyDialog::IDC_PAY_THL, "130", 7, false}, {PartyDialog::IDC_PAY_THT, "100", 7, false},
+                    {PartyDialog::IDC_PAY_TWU, "70", 7, false},  {PartyDialog::IDC_PAY_TWL, "70", 7, false},
+                    {PartyDialog::IDC_PAY_TWT, "100", 7, false}, {PartyDialog::IDC_PAY_RNU, "3", 7, false},
+                    {PartyDialog::IDC_PAY_RNL, "4", 7, false},   {PartyDialog::IDC_PCT_FOUR, "", none, true},
+                    {PartyDialog::IDC_FOUR, "", none, true},     {PartyDialog::IDC_PCT_FIVE, "", none, true},
+                    {PartyDialog::IDC_FIVE, "", none, true},     {PartyDialog::IDC_GTWU, "", none, true},
+                    {PartyDialog::IDC_GTWL, "", none, true}};
     for (const auto& d : defaults) {
         if (d.customerOnly && !customer) {
             QVERIFY(!s.dlg->findChild<QLineEdit*>(QString::number(d.id)));
@@ -324,9 +330,9 @@ void TestMasterData::emptyTableDefaultsAndFirstParty()
     }
     // Shown again as loaded.
     QCOMPARE(s.Name()->text(), QStringLiteral("ร้านแรก"));
-    QCOMPARE(s.Edit(1019)->text(), QStringLiteral("30.00"));
+    QCOMPARE(s.Edit(PartyDialog::IDC_PCT_THU)->text(), QStringLiteral("30.00"));
     if (customer)
-        QCOMPARE(s.Edit(1062)->text(), QStringLiteral("0.00"));
+        QCOMPARE(s.Edit(PartyDialog::IDC_GTWU)->text(), QStringLiteral("0.00"));
 }
 
 void TestMasterData::titlesLabelsAndTooltips_data()
@@ -611,11 +617,11 @@ void TestMasterData::changeWritesCurrentRateSet()
     s.Open();
 
     // The dialog shows and edits set 2.
-    QCOMPARE(s.Edit(1054)->text(), QStringLiteral("600"));
-    QCOMPARE(s.Edit(1019)->text(), QStringLiteral("40.00"));
+    QCOMPARE(s.Edit(PartyDialog::IDC_PAY_THU)->text(), QStringLiteral("600"));
+    QCOMPARE(s.Edit(PartyDialog::IDC_PCT_THU)->text(), QStringLiteral("40.00"));
     s.Button(1030)->click();
-    Screen::Retype(s.Edit(1054), "450");
-    Screen::Retype(s.Edit(1019), "35");
+    Screen::Retype(s.Edit(PartyDialog::IDC_PAY_THU), "450");
+    Screen::Retype(s.Edit(PartyDialog::IDC_PCT_THU), "35");
     s.Press(Qt::Key_F2);
     QCOMPARE(messages.Texts(), QString());
     QCOMPARE(s.Scalar("select thu2 from customer").toInt(), 450);
@@ -638,24 +644,24 @@ void TestMasterData::percentAndSetPriceForms()
     s.Open();
 
     s.Press(Qt::Key_Return);
-    Screen::Retype(s.Edit(1019), "12");
-    Screen::Retype(s.Edit(1062), "1.5");
-    Screen::Retype(s.Edit(1031), "");
-    Screen::Retype(s.Edit(1035), "");
+    Screen::Retype(s.Edit(PartyDialog::IDC_PCT_THU), "12");
+    Screen::Retype(s.Edit(PartyDialog::IDC_GTWU), "1.5");
+    Screen::Retype(s.Edit(PartyDialog::IDC_PCT_FOUR), "");
+    Screen::Retype(s.Edit(PartyDialog::IDC_FOUR), "");
     s.Press(Qt::Key_F2);
     QCOMPARE(messages.Texts(), QString());
     QCOMPARE(s.Scalar("select pct11 from customer").toDouble(), 0.12);
     QCOMPARE(s.Scalar("select gtwu1 from customer").toDouble(), 1.5);
     QCOMPARE(s.Scalar("select pct19 from customer").toDouble(), 0.0);
     QCOMPARE(s.Scalar("select four1 from customer").toInt(), 0);
-    QCOMPARE(s.Edit(1019)->text(), QStringLiteral("12.00"));
-    QCOMPARE(s.Edit(1062)->text(), QStringLiteral("1.50"));
-    QCOMPARE(s.Edit(1031)->text(), QStringLiteral("0.00"));
+    QCOMPARE(s.Edit(PartyDialog::IDC_PCT_THU)->text(), QStringLiteral("12.00"));
+    QCOMPARE(s.Edit(PartyDialog::IDC_GTWU)->text(), QStringLiteral("1.50"));
+    QCOMPARE(s.Edit(PartyDialog::IDC_PCT_FOUR)->text(), QStringLiteral("0.00"));
 
     // A shown percent stays editable character by character, and a stray
     // key stays visible (it is refused by name on saving, never dropped).
     s.Press(Qt::Key_Return);
-    QLineEdit* pct = s.Edit(1020);
+    QLineEdit* pct = s.Edit(PartyDialog::IDC_PCT_THL);
     pct->setFocus();
     pct->end(false);
     QTest::keyClick(pct, Qt::Key_Backspace);
@@ -698,11 +704,11 @@ void TestMasterData::percentKeptAsShown()
 
     // Changing the shown party, then adding one: both ways store it.
     s.Button(1030)->click();
-    Screen::Retype(s.Edit(1019), typed);
+    Screen::Retype(s.Edit(PartyDialog::IDC_PCT_THU), typed);
     s.Press(Qt::Key_F2);
     s.Press(Qt::Key_Insert);
     s.Type(s.Name(), "two");
-    Screen::Retype(s.Edit(1019), typed);
+    Screen::Retype(s.Edit(PartyDialog::IDC_PCT_THU), typed);
     s.Press(Qt::Key_F2);
     QCOMPARE(messages.Texts(), QString());
 
@@ -715,9 +721,9 @@ void TestMasterData::percentKeptAsShown()
     QCOMPARE(rows.size(), 4);
     for (const QVariantList& row : rows)
         QVERIFY2(qAbs(row[0].toDouble() - stored) < 1e-9, qPrintable(row[0].toString()));
-    QCOMPARE(s.Edit(1019)->text(), shown);
+    QCOMPARE(s.Edit(PartyDialog::IDC_PCT_THU)->text(), shown);
     s.Press(Qt::Key_PageUp);
-    QCOMPARE(s.Edit(1019)->text(), shown);
+    QCOMPARE(s.Edit(PartyDialog::IDC_PCT_THU)->text(), shown);
 }
 
 void TestMasterData::malformedNumberRefusedByName_data()
@@ -915,9 +921,9 @@ void TestMasterData::fullCommissionSaves()
     MessageScript messages;
     s.Open();
 
-    QCOMPARE(s.Edit(1019)->text(), QStringLiteral("100.00"));
+    QCOMPARE(s.Edit(PartyDialog::IDC_PCT_THU)->text(), QStringLiteral("100.00"));
     s.Press(Qt::Key_Return);
-    Screen::Retype(s.Edit(1054), "450");
+    Screen::Retype(s.Edit(PartyDialog::IDC_PAY_THU), "450");
     s.Press(Qt::Key_F2);
     QCOMPARE(messages.Texts(), QString());
     QCOMPARE(s.Scalar("select pct11 from customer").toDouble(), 1.0);
@@ -925,8 +931,8 @@ void TestMasterData::fullCommissionSaves()
 
     // Above 100 % is refused, and nothing of the record is written.
     s.Press(Qt::Key_Return);
-    Screen::Retype(s.Edit(1054), "300");
-    Screen::Retype(s.Edit(1019), "100.5");
+    Screen::Retype(s.Edit(PartyDialog::IDC_PAY_THU), "300");
+    Screen::Retype(s.Edit(PartyDialog::IDC_PCT_THU), "100.5");
     s.Press(Qt::Key_F2);
     QCOMPARE(messages.Count(), 1);
     QVERIFY(messages.Saw(QStringLiteral("ค่านายหน้าสามตัว บน")));
@@ -1008,7 +1014,7 @@ void TestMasterData::browseWhileEditingKeepsMode()
     s.Press(Qt::Key_PageUp);
     QCOMPARE(s.dlg->m_nMode, 2);
     QCOMPARE(s.Name()->text(), QStringLiteral("c4"));
-    Screen::Retype(s.Edit(1057), "65");
+    Screen::Retype(s.Edit(PartyDialog::IDC_PAY_TWU), "65");
     s.Press(Qt::Key_F2);
     QCOMPARE(s.Scalar("select twu1 from customer where cusno=4").toInt(), 65);
     QCOMPARE(s.Scalar("select twu1 from customer where cusno=5").toInt(), 70);
@@ -1040,12 +1046,12 @@ void TestMasterData::newSupplierDefaultCommissions()
     MessageScript messages;
     s.Open();
 
-    QCOMPARE(s.Edit(1019)->text(), QStringLiteral("40.00"));
+    QCOMPARE(s.Edit(PartyDialog::IDC_PCT_THU)->text(), QStringLiteral("40.00"));
     s.Press(Qt::Key_Insert);
     QCOMPARE(s.Name()->text(), QString());
-    QCOMPARE(s.Edit(1019)->text(), QStringLiteral("30"));
-    QCOMPARE(s.Edit(1023)->text(), QStringLiteral("15"));
-    QCOMPARE(s.Edit(1054)->text(), QStringLiteral("450"));
+    QCOMPARE(s.Edit(PartyDialog::IDC_PCT_THU)->text(), QStringLiteral("30"));
+    QCOMPARE(s.Edit(PartyDialog::IDC_PCT_TWL)->text(), QStringLiteral("15"));
+    QCOMPARE(s.Edit(PartyDialog::IDC_PAY_THU)->text(), QStringLiteral("450"));
     s.Type(s.Name(), "four");
     s.Press(Qt::Key_F2);
     QCOMPARE(messages.Texts(), QString());
@@ -1057,7 +1063,7 @@ void TestMasterData::newSupplierDefaultCommissions()
 
     // A change of a payout writes the current set only.
     s.Button(1030)->click();
-    Screen::Retype(s.Edit(1055), "120");
+    Screen::Retype(s.Edit(PartyDialog::IDC_PAY_THL), "120");
     s.Press(Qt::Key_F2);
     QCOMPARE(s.Scalar("select thl1 from supplier where supno=4").toInt(), 120);
     QCOMPARE(s.Scalar("select thl2 from supplier where supno=4").toInt(), 100);
@@ -1123,7 +1129,7 @@ void TestMasterData::sqlTextHoldsLastUpdate()
     Screen::Retype(s.Name(), "O'Two");
     s.Press(Qt::Key_F2);
     s.Press(Qt::Key_Return);
-    Screen::Retype(s.Edit(1054), "510");
+    Screen::Retype(s.Edit(PartyDialog::IDC_PAY_THU), "510");
     s.Press(Qt::Key_F2);
     QCOMPARE(messages.Texts(), QString());
 
@@ -1449,8 +1455,8 @@ void TestMasterData::menuOpensDialogs()
             return;
         seen = modal->metaObject()->className();
         connectionOpen = g_pConnection->IsOpen();
-        if (auto* name =
-                modal->findChild<QLineEdit*>(QString::number(dialog == Operators ? int(COpr::IDC_USER) : 1018)))
+        if (auto* name = modal->findChild<QLineEdit*>(
+                QString::number(dialog == Operators ? int(COpr::IDC_USER) : int(PartyDialog::IDC_NAME))))
             seen += "/" + name->text();
         if (auto* close = modal->findChild<QAbstractButton*>("1034"))
             close->click();
