@@ -258,7 +258,7 @@ private slots:
     void layOff()
     {
         auto dlg = Shown(std::make_unique<CCut>());
-        if (auto* share = dlg->findChild<QLineEdit*>(QStringLiteral("1019")))
+        if (auto* share = dlg->findChild<QLineEdit*>(QString::number(CCut::IDC_SHARE1)))
             share->setText(QStringLiteral("100"));
         Shoot(dlg.get(), QStringLiteral("layoff"));
         // The round itself, so the winnings below count a lay-off.
