@@ -416,7 +416,7 @@ private slots:
                     qFatal("the keep-limit dialog ran without the connection");
                 Retype(limits->LimitEdit(KeepThu), QStringLiteral("250"));
                 Retype(limits->LimitEdit(KeepTwu), QStringLiteral("70"));
-                auto* save = Child<QPushButton>(limits, 1042);
+                auto* save = Child<QPushButton>(limits, CLimit::IDC_SET);
                 save->setFocus();
                 QTest::keyClick(save, Qt::Key_Return);
             });

@@ -188,7 +188,8 @@ private slots:
         {
             auto dlg = Shown(std::make_unique<CLimit>());
             // The forecast against the first supplier.
-            if (auto* supplier = dlg->findChild<QComboBox*>(QStringLiteral("1052")); supplier && supplier->count() > 0)
+            if (auto* supplier = dlg->findChild<QComboBox*>(QString::number(CLimit::IDC_SUPPLIER));
+                supplier && supplier->count() > 0)
                 supplier->setCurrentIndex(0);
             Shoot(dlg.get(), QStringLiteral("limits"));
         }
