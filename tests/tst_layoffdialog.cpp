@@ -246,7 +246,7 @@ private slots:
             });
             if (!options.isEmpty())
                 AnswerReportOptions(report, escape);
-            auto* button = entry->findChild<QToolButton*>(QStringLiteral("1006"));
+            auto* button = entry->findChild<QToolButton*>(QString::number(CTrans::IDC_LAY_OFF));
             QVERIFY(button);
             button->setFocus();
             QTest::keyClick(button, Qt::Key_Space);

@@ -134,7 +134,7 @@ struct Entry {
         dlg->m_list->selectRow(row);
         Press(Qt::Key_Return);
     }
-    QString SlipTotal() const { return dlg->findChild<QLabel*>("1121")->text(); }
+    QString SlipTotal() const { return dlg->findChild<QLabel*>(QString::number(CTrans::IDC_SLIP_TOTAL))->text(); }
 
     std::unique_ptr<TestDb> db;
     std::unique_ptr<Fixture> f;
@@ -654,9 +654,9 @@ void TestTrans::spreadListAndTotals()
     CTrans::RefreshTotals(e.dlg.get());
     QVERIFY(g_pConnection->IsOpen());
     theApp.CloseConnection();
-    QCOMPARE(e.dlg->findChild<QLabel*>("1125")->text(), QStringLiteral("2,710"));
-    QCOMPARE(e.dlg->findChild<QLabel*>("1119")->text(), QStringLiteral("2,710"));
-    QCOMPARE(e.dlg->findChild<QLabel*>("1120")->text(), QStringLiteral("0"));
+    QCOMPARE(e.dlg->findChild<QLabel*>(QString::number(CTrans::IDC_THREE_UPPER))->text(), QStringLiteral("2,710"));
+    QCOMPARE(e.dlg->findChild<QLabel*>(QString::number(CTrans::IDC_GRAND_TOTAL))->text(), QStringLiteral("2,710"));
+    QCOMPARE(e.dlg->findChild<QLabel*>(QString::number(CTrans::IDC_TWO_UPPER))->text(), QStringLiteral("0"));
     QCOMPARE(messages.Count(), 0);
 }
 
@@ -1156,7 +1156,8 @@ void TestTrans::totalsShowWhole()
     const QString one = FormatMoney(double(float(big)));
     for (int id : {1120, 1122, 1124, 1125, 1126, 1127, 1128, 1131, 1129, 1130})
         QCOMPARE(e.dlg->findChild<QLabel*>(QString::number(id))->text(), one);
-    QCOMPARE(e.dlg->findChild<QLabel*>("1119")->text(), FormatMoney(10 * double(float(big))));
+    QCOMPARE(e.dlg->findChild<QLabel*>(QString::number(CTrans::IDC_GRAND_TOTAL))->text(),
+             FormatMoney(10 * double(float(big))));
     QCOMPARE(e.SlipTotal(), QStringLiteral("100,000,000"));
     const QString image = SaveWindowImage(e.dlg.get(), QStringLiteral("bet-entry-large-totals"));
     // Drawn whole, and not so small that it cannot be read.
