@@ -159,20 +159,22 @@ QString NameColumn(Dialog d)
 // Browsing: edits off, navigation on, save and cancel off, close on.
 bool ButtonsBrowsing(const Screen& s)
 {
-    for (int id : {1027, 1028, 1029, 1007, 1030})
+    for (int id : {MasterDataDialog::IdPrevious, MasterDataDialog::IdNext, MasterDataDialog::IdNew,
+                   MasterDataDialog::IdDelete, MasterDataDialog::IdEdit})
         if (!s.Button(id)->isEnabled())
             return false;
-    return !s.Button(1032)->isEnabled() && !s.Button(1033)->isEnabled() && s.Button(1034)->isEnabled()
-           && !s.Name()->isEnabled();
+    return !s.Button(MasterDataDialog::IdSave)->isEnabled() && !s.Button(MasterDataDialog::IdCancel)->isEnabled()
+           && s.Button(MasterDataDialog::IdClose)->isEnabled() && !s.Name()->isEnabled();
 }
 
 bool ButtonsEditing(const Screen& s)
 {
-    for (int id : {1027, 1028, 1029, 1007, 1030})
+    for (int id : {MasterDataDialog::IdPrevious, MasterDataDialog::IdNext, MasterDataDialog::IdNew,
+                   MasterDataDialog::IdDelete, MasterDataDialog::IdEdit})
         if (s.Button(id)->isEnabled())
             return false;
-    return s.Button(1032)->isEnabled() && s.Button(1033)->isEnabled() && s.Button(1034)->isEnabled()
-           && s.Name()->isEnabled();
+    return s.Button(MasterDataDialog::IdSave)->isEnabled() && s.Button(MasterDataDialog::IdCancel)->isEnabled()
+           && s.Button(MasterDataDialog::IdClose)->isEnabled() && s.Name()->isEnabled();
 }
 }  // namespace
 
@@ -369,14 +371,14 @@ void TestMasterData::titlesLabelsAndTooltips()
     const struct {
         int id;
         const char* tooltip;
-    } buttons[] = {{1027, "(PageUp) เลื่อนข้อมูลเป็นตัวก่อนหน้า"},
-                   {1028, "(PageDown) เลื่อนข้อมูลเป็นตัวถัดไป"},
-                   {1029, "(Ins) เพิ่มข้อมูลใหม่"},
-                   {1007, "(Delete) ลบข้อมูล"},
-                   {1030, "(Enter) แก้ไขข้อมูล"},
-                   {1032, "(F2) บันทึกข้อมูล"},
-                   {1033, "(Esc) ยกเลิก"},
-                   {1034, "(Esc) ปิดหน้าจอ"}};
+    } buttons[] = {{MasterDataDialog::IdPrevious, "(PageUp) เลื่อนข้อมูลเป็นตัวก่อนหน้า"},
+                   {MasterDataDialog::IdNext, "(PageDown) เลื่อนข้อมูลเป็นตัวถัดไป"},
+                   {MasterDataDialog::IdNew, "(Ins) เพิ่มข้อมูลใหม่"},
+                   {MasterDataDialog::IdDelete, "(Delete) ลบข้อมูล"},
+                   {MasterDataDialog::IdEdit, "(Enter) แก้ไขข้อมูล"},
+                   {MasterDataDialog::IdSave, "(F2) บันทึกข้อมูล"},
+                   {MasterDataDialog::IdCancel, "(Esc) ยกเลิก"},
+                   {MasterDataDialog::IdClose, "(Esc) ปิดหน้าจอ"}};
     for (const auto& b : buttons) {
         QAbstractButton* button = s.Button(b.id);
         QVERIFY(button);
@@ -417,9 +419,9 @@ void TestMasterData::browseOrder()
     s.Press(Qt::Key_PageUp);
     QCOMPARE(s.Name()->text(), QStringLiteral("a1"));
     // The buttons do the same.
-    s.Button(1028)->click();
+    s.Button(MasterDataDialog::IdNext)->click();
     QCOMPARE(s.Name()->text(), QStringLiteral("a2"));
-    s.Button(1027)->click();
+    s.Button(MasterDataDialog::IdPrevious)->click();
     QCOMPARE(s.Name()->text(), QStringLiteral("a1"));
     QCOMPARE(messages.Count(), 0);
 }
@@ -458,7 +460,7 @@ void TestMasterData::keysBeforeControls()
     messages.Clear();
     s.Press(Qt::Key_Escape);
     QCOMPARE(s.dlg->m_nMode, 0);
-    s.Button(1030)->click();
+    s.Button(MasterDataDialog::IdEdit)->click();
     QCOMPARE(s.dlg->m_nMode, 2);
     QCOMPARE(QApplication::focusWidget(), s.Name());
     s.Press(Qt::Key_Insert);
@@ -467,7 +469,7 @@ void TestMasterData::keysBeforeControls()
 
     // Delete while editing: the customer dialog ignores it, the others ask.
     s.Press(Qt::Key_Escape);
-    s.Button(1030)->click();
+    s.Button(MasterDataDialog::IdEdit)->click();
     s.Name()->setCursorPosition(0);
     messages.Answer(IDNO);
     s.Press(Qt::Key_Delete);
@@ -502,7 +504,7 @@ void TestMasterData::modesAndButtons()
     s.Press(Qt::Key_Return);
     if (dialog == Suppliers) {
         QCOMPARE(s.dlg->m_nMode, 0);
-        s.Button(1030)->click();
+        s.Button(MasterDataDialog::IdEdit)->click();
     }
     QCOMPARE(s.dlg->m_nMode, 2);
     QVERIFY(ButtonsEditing(s));
@@ -554,7 +556,7 @@ void TestMasterData::namesStoredAsTyped()
     // And changed again, as typed.
     s.Press(Qt::Key_Return);
     if (dialog == Suppliers)
-        s.Button(1030)->click();
+        s.Button(MasterDataDialog::IdEdit)->click();
     s.Name()->end(false);
     s.Type(s.Name(), QStringLiteral("'"));
     s.Press(Qt::Key_F2);
@@ -586,7 +588,7 @@ void TestMasterData::deleteLastRow()
 
     messages.Clear();
     messages.Answer(IDYES);
-    s.Button(1007)->click();
+    s.Button(MasterDataDialog::IdDelete)->click();
     QCOMPARE(s.Scalar("select count(*) from " + NameColumn(Dialog(dialog)).section(' ', 2)).toInt(), 0);
     // The re-read finds no row: a Thai note says so and how to go on,
     // never the engine's "no current record"; the fields stay.
@@ -619,7 +621,7 @@ void TestMasterData::changeWritesCurrentRateSet()
     // The dialog shows and edits set 2.
     QCOMPARE(s.Edit(PartyDialog::IDC_PAY_THU)->text(), QStringLiteral("600"));
     QCOMPARE(s.Edit(PartyDialog::IDC_PCT_THU)->text(), QStringLiteral("40.00"));
-    s.Button(1030)->click();
+    s.Button(MasterDataDialog::IdEdit)->click();
     Screen::Retype(s.Edit(PartyDialog::IDC_PAY_THU), "450");
     Screen::Retype(s.Edit(PartyDialog::IDC_PCT_THU), "35");
     s.Press(Qt::Key_F2);
@@ -703,7 +705,7 @@ void TestMasterData::percentKeptAsShown()
     s.Open();
 
     // Changing the shown party, then adding one: both ways store it.
-    s.Button(1030)->click();
+    s.Button(MasterDataDialog::IdEdit)->click();
     Screen::Retype(s.Edit(PartyDialog::IDC_PCT_THU), typed);
     s.Press(Qt::Key_F2);
     s.Press(Qt::Key_Insert);
@@ -738,37 +740,51 @@ void TestMasterData::malformedNumberRefusedByName_data()
     const QString negative = QStringLiteral(" ต้องไม่ติดลบ");
     const QString percentRange = QStringLiteral(" ต้องอยู่ระหว่าง 0 ถึง 100");
     for (const auto& [e, engine] : kEngines) {
-        QTest::addRow("%s/set price with two points and letters", e) << engine << int(Customers) << 1062 << "1.5.5abc"
-                                                                     << "สองตัวชุดละ/บาท บน" + decimal;
-        QTest::addRow("%s/set price with three decimals", e) << engine << int(Customers) << 1063 << "1.555"
-                                                             << "สองตัวชุดละ/บาท ล่าง" + decimal;
-        QTest::addRow("%s/percent with three decimals", e) << engine << int(Customers) << 1019 << "12.345"
-                                                           << "ค่านายหน้าสามตัว บน" + decimal;
-        QTest::addRow("%s/four-digit percent with a comma", e) << engine << int(Customers) << 1031 << "1,5"
-                                                               << "ค่านายหน้าสี่ตัว" + decimal;
-        QTest::addRow("%s/customer payout with a point", e) << engine << int(Customers) << 1054 << "1.5"
-                                                            << "เงินรางวัลสามตัว บน" + whole;
-        QTest::addRow("%s/four-digit payout with a letter", e) << engine << int(Customers) << 1035 << "40o0"
-                                                               << "เงินรางวัลสี่ตัว" + whole;
-        QTest::addRow("%s/supplier payout with a letter", e) << engine << int(Suppliers) << 1061 << "4x"
-                                                             << "เงินรางวัลเลขวิ่ง ล่าง" + whole;
-        QTest::addRow("%s/supplier percent with two points", e) << engine << int(Suppliers) << 1022 << "2.0.5"
-                                                                << "ค่านายหน้าสองตัว บน" + decimal;
+        QTest::addRow("%s/set price with two points and letters", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_GTWU) << "1.5.5abc"
+            << "สองตัวชุดละ/บาท บน" + decimal;
+        QTest::addRow("%s/set price with three decimals", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_GTWL) << "1.555"
+            << "สองตัวชุดละ/บาท ล่าง" + decimal;
+        QTest::addRow("%s/percent with three decimals", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_PCT_THU) << "12.345"
+            << "ค่านายหน้าสามตัว บน" + decimal;
+        QTest::addRow("%s/four-digit percent with a comma", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_PCT_FOUR) << "1,5"
+            << "ค่านายหน้าสี่ตัว" + decimal;
+        QTest::addRow("%s/customer payout with a point", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_PAY_THU) << "1.5"
+            << "เงินรางวัลสามตัว บน" + whole;
+        QTest::addRow("%s/four-digit payout with a letter", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_FOUR) << "40o0"
+            << "เงินรางวัลสี่ตัว" + whole;
+        QTest::addRow("%s/supplier payout with a letter", e)
+            << engine << int(Suppliers) << int(PartyDialog::IDC_PAY_RNL) << "4x"
+            << "เงินรางวัลเลขวิ่ง ล่าง" + whole;
+        QTest::addRow("%s/supplier percent with two points", e)
+            << engine << int(Suppliers) << int(PartyDialog::IDC_PCT_TWU) << "2.0.5"
+            << "ค่านายหน้าสองตัว บน" + decimal;
         // Negative rates would be stored and read back as 4294967291.
-        QTest::addRow("%s/negative customer payout", e) << engine << int(Customers) << 1054 << "-5"
-                                                        << "เงินรางวัลสามตัว บน" + negative;
-        QTest::addRow("%s/negative five-digit payout", e) << engine << int(Customers) << 1037 << "-20000"
-                                                          << "เงินรางวัลห้าตัว" + negative;
-        QTest::addRow("%s/negative set price", e) << engine << int(Customers) << 1063 << "-1.5"
+        QTest::addRow("%s/negative customer payout", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_PAY_THU) << "-5"
+            << "เงินรางวัลสามตัว บน" + negative;
+        QTest::addRow("%s/negative five-digit payout", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_FIVE) << "-20000"
+            << "เงินรางวัลห้าตัว" + negative;
+        QTest::addRow("%s/negative set price", e) << engine << int(Customers) << int(PartyDialog::IDC_GTWL) << "-1.5"
                                                   << "สองตัวชุดละ/บาท ล่าง" + negative;
-        QTest::addRow("%s/negative customer percent", e) << engine << int(Customers) << 1025 << "-5"
-                                                         << "ค่านายหน้าเลขวิ่ง บน" + percentRange;
-        QTest::addRow("%s/negative four-digit percent", e) << engine << int(Customers) << 1031 << "-0.5"
-                                                           << "ค่านายหน้าสี่ตัว" + percentRange;
-        QTest::addRow("%s/negative supplier payout", e) << engine << int(Suppliers) << 1060 << "-5"
-                                                        << "เงินรางวัลเลขวิ่ง บน" + negative;
-        QTest::addRow("%s/negative supplier percent", e) << engine << int(Suppliers) << 1021 << "-5"
-                                                         << "ค่านายหน้าสามตัว โต๊ด" + percentRange;
+        QTest::addRow("%s/negative customer percent", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_PCT_RNU) << "-5"
+            << "ค่านายหน้าเลขวิ่ง บน" + percentRange;
+        QTest::addRow("%s/negative four-digit percent", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_PCT_FOUR) << "-0.5"
+            << "ค่านายหน้าสี่ตัว" + percentRange;
+        QTest::addRow("%s/negative supplier payout", e)
+            << engine << int(Suppliers) << int(PartyDialog::IDC_PAY_RNU) << "-5"
+            << "เงินรางวัลเลขวิ่ง บน" + negative;
+        QTest::addRow("%s/negative supplier percent", e)
+            << engine << int(Suppliers) << int(PartyDialog::IDC_PCT_THT) << "-5"
+            << "ค่านายหน้าสามตัว โต๊ด" + percentRange;
     }
 }
 
@@ -788,7 +804,7 @@ void TestMasterData::malformedNumberRefusedByName()
     MessageScript messages;
     s.Open();
 
-    s.Button(1030)->click();
+    s.Button(MasterDataDialog::IdEdit)->click();
     Screen::Retype(s.Name(), "renamed");
     Screen::Retype(s.Edit(control), typed);
     QCOMPARE(s.Edit(control)->text(), typed);
@@ -852,7 +868,7 @@ void TestMasterData::blankNameRefused()
 
     messages.Clear();
     s.Press(Qt::Key_Escape);
-    s.Button(1030)->click();
+    s.Button(MasterDataDialog::IdEdit)->click();
     Screen::Retype(s.Name(), typed);
     s.Press(Qt::Key_F2);
     QCOMPARE(messages.Count(), 1);
@@ -948,10 +964,14 @@ void TestMasterData::emptyFieldRefused_data()
     QTest::addColumn<QString>("label");
     for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
         const char* e = engine == TestDb::Sqlite ? "sqlite" : "firebird";
-        QTest::addRow("%s/customer payout", e) << engine << int(Customers) << 1054 << "เงินรางวัลสามตัว บน";
-        QTest::addRow("%s/customer percent", e) << engine << int(Customers) << 1026 << "ค่านายหน้าเลขวิ่ง ล่าง";
-        QTest::addRow("%s/supplier payout", e) << engine << int(Suppliers) << 1061 << "เงินรางวัลเลขวิ่ง ล่าง";
-        QTest::addRow("%s/supplier percent", e) << engine << int(Suppliers) << 1022 << "ค่านายหน้าสองตัว บน";
+        QTest::addRow("%s/customer payout", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_PAY_THU) << "เงินรางวัลสามตัว บน";
+        QTest::addRow("%s/customer percent", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_PCT_RNL) << "ค่านายหน้าเลขวิ่ง ล่าง";
+        QTest::addRow("%s/supplier payout", e)
+            << engine << int(Suppliers) << int(PartyDialog::IDC_PAY_RNL) << "เงินรางวัลเลขวิ่ง ล่าง";
+        QTest::addRow("%s/supplier percent", e)
+            << engine << int(Suppliers) << int(PartyDialog::IDC_PCT_TWU) << "ค่านายหน้าสองตัว บน";
     }
 }
 
@@ -969,7 +989,7 @@ void TestMasterData::emptyFieldRefused()
     s.Open();
 
     // A change refused: nothing written, the dialog keeps the fields.
-    s.Button(1030)->click();
+    s.Button(MasterDataDialog::IdEdit)->click();
     Screen::Retype(s.Name(), "renamed");
     Screen::Retype(s.Edit(control), "");
     s.Press(Qt::Key_F2);
@@ -1062,7 +1082,7 @@ void TestMasterData::newSupplierDefaultCommissions()
     }
 
     // A change of a payout writes the current set only.
-    s.Button(1030)->click();
+    s.Button(MasterDataDialog::IdEdit)->click();
     Screen::Retype(s.Edit(PartyDialog::IDC_PAY_THL), "120");
     s.Press(Qt::Key_F2);
     QCOMPARE(s.Scalar("select thl1 from supplier where supno=4").toInt(), 120);
@@ -1287,7 +1307,7 @@ void TestMasterData::operatorRename()
     QCOMPARE(s.Scalar("select passwd from opr where oprno='somsak'").toString(), hash);
 
     // Renamed to itself in other letters: the same operator, no refusal.
-    while (s.Name()->text() != QStringLiteral("somsak") && s.Button(1027)->isEnabled()) {
+    while (s.Name()->text() != QStringLiteral("somsak") && s.Button(MasterDataDialog::IdPrevious)->isEnabled()) {
         const QString before = s.Name()->text();
         s.Press(Qt::Key_PageUp);
         if (s.Name()->text() == before)
@@ -1458,7 +1478,7 @@ void TestMasterData::menuOpensDialogs()
         if (auto* name = modal->findChild<QLineEdit*>(
                 QString::number(dialog == Operators ? int(COpr::IDC_USER) : int(PartyDialog::IDC_NAME))))
             seen += "/" + name->text();
-        if (auto* close = modal->findChild<QAbstractButton*>("1034"))
+        if (auto* close = modal->findChild<QAbstractButton*>(QString::number(MasterDataDialog::IdClose)))
             close->click();
     });
     action->trigger();
