@@ -162,33 +162,38 @@ private slots:
         CLimit dialog;
         dialog.show();
         QCOMPARE(dialog.windowTitle(), QStringLiteral("กำหนดรายการอั้น"));
-        QCOMPARE(Edit(dialog, 1054)->text(), QStringLiteral("100"));
-        QCOMPARE(Edit(dialog, 1061)->text(), QStringLiteral("7"));
-        QCOMPARE(Edit(dialog, 1057)->text(), QStringLiteral("0"));
+        QCOMPARE(Edit(dialog, CLimit::IDC_LIMIT_THU)->text(), QStringLiteral("100"));
+        QCOMPARE(Edit(dialog, CLimit::IDC_LIMIT_RNL)->text(), QStringLiteral("7"));
+        QCOMPARE(Edit(dialog, CLimit::IDC_LIMIT_TWU)->text(), QStringLiteral("0"));
         QCOMPARE(LimitRows(*m_db, f), 0);
-        QCOMPARE(dialog.findChild<QComboBox*>("1052")->currentText(), QStringLiteral("1 => เจ้ามือหนึ่ง"));
+        QCOMPARE(dialog.findChild<QComboBox*>(QString::number(CLimit::IDC_SUPPLIER))->currentText(),
+                 QStringLiteral("1 => เจ้ามือหนึ่ง"));
         // 150 over 100 at 25 %: 37 sent; the customers' 75,000 is the worst case.
         const QStringList at100 = {"113", "37", "76", "-49,924"};
-        QCOMPARE((QStringList{Text(dialog, 1153), Text(dialog, 1011), Text(dialog, 1019), Text(dialog, 1022)}), at100);
-        QCOMPARE((QStringList{Text(dialog, 1096), Text(dialog, 1097), Text(dialog, 1035), Text(dialog, 1036)}), at100);
+        QCOMPARE((QStringList{Text(dialog, CLimit::IDC_TOTAL_THU), Text(dialog, CLimit::IDC_SENT_THU),
+                              Text(dialog, CLimit::IDC_PROFIT_THU), Text(dialog, CLimit::IDC_LOSS_THU)}),
+                 at100);
+        QCOMPARE((QStringList{Text(dialog, CLimit::IDC_TOTAL_ALL), Text(dialog, CLimit::IDC_SENT_ALL),
+                              Text(dialog, CLimit::IDC_PROFIT_ALL), Text(dialog, CLimit::IDC_LOSS_ALL)}),
+                 at100);
 
-        Retype(Edit(dialog, 1054), QStringLiteral("0"));
-        QCOMPARE(Text(dialog, 1011), QStringLiteral("37"));
-        QTest::keyClick(Edit(dialog, 1054), Qt::Key_Return);
-        QCOMPARE(Text(dialog, 1011), QStringLiteral("112"));
-        QCOMPARE(Text(dialog, 1019), QStringLiteral("1"));
+        Retype(Edit(dialog, CLimit::IDC_LIMIT_THU), QStringLiteral("0"));
+        QCOMPARE(Text(dialog, CLimit::IDC_SENT_THU), QStringLiteral("37"));
+        QTest::keyClick(Edit(dialog, CLimit::IDC_LIMIT_THU), Qt::Key_Return);
+        QCOMPARE(Text(dialog, CLimit::IDC_SENT_THU), QStringLiteral("112"));
+        QCOMPARE(Text(dialog, CLimit::IDC_PROFIT_THU), QStringLiteral("1"));
         QVERIFY(dialog.isVisible());
 
-        auto* supplier = dialog.findChild<QComboBox*>("1052");
+        auto* supplier = dialog.findChild<QComboBox*>(QString::number(CLimit::IDC_SUPPLIER));
         supplier->setFocus();
         QTest::keyClick(supplier, Qt::Key_Down);
         QCOMPARE(supplier->currentIndex(), 1);
-        QCOMPARE(Text(dialog, 1011), QStringLiteral("150"));
-        QCOMPARE(Text(dialog, 1022), QStringLiteral("-75,037"));
+        QCOMPARE(Text(dialog, CLimit::IDC_SENT_THU), QStringLiteral("150"));
+        QCOMPARE(Text(dialog, CLimit::IDC_LOSS_THU), QStringLiteral("-75,037"));
 
-        Retype(Edit(dialog, 1054), QStringLiteral("120"));
-        Retype(Edit(dialog, 1059), QStringLiteral("35"));
-        PressButton(dialog, 1042);
+        Retype(Edit(dialog, CLimit::IDC_LIMIT_THU), QStringLiteral("120"));
+        Retype(Edit(dialog, CLimit::IDC_LIMIT_TWT), QStringLiteral("35"));
+        PressButton(dialog, CLimit::IDC_SET);
         QCOMPARE(dialog.result(), 1);
         QCOMPARE(m_db->Query(
                      QStringLiteral("select thu,thl,tht,twu,twl,twt,rnu,rnl from limit where trandt=%1").arg(f.Date())),
@@ -217,7 +222,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QApplication::processEvents();
         SaveWindowImage(&dialog, QStringLiteral("keep-limits-large-totals"));
-        QVERIFY(Text(dialog, 1096).size() >= 10);
+        QVERIFY(Text(dialog, CLimit::IDC_TOTAL_ALL).size() >= 10);
         QVERIFY2(CutTexts(&dialog).isEmpty(), qPrintable(CutTexts(&dialog).join(QLatin1Char('\n'))));
         QVERIFY2(messages.Count() == 0, qPrintable(messages.Texts()));
     }
@@ -244,19 +249,19 @@ private slots:
         MessageScript messages;
         CLimit dialog;
         dialog.show();
-        QCOMPARE(Edit(dialog, 1054)->text(), QStringLiteral("10"));
-        QCOMPARE(Edit(dialog, 1061)->text(), QStringLiteral("80"));
-        Retype(Edit(dialog, 1058), typed);
-        PressButton(dialog, 1042);
+        QCOMPARE(Edit(dialog, CLimit::IDC_LIMIT_THU)->text(), QStringLiteral("10"));
+        QCOMPARE(Edit(dialog, CLimit::IDC_LIMIT_RNL)->text(), QStringLiteral("80"));
+        Retype(Edit(dialog, CLimit::IDC_LIMIT_TWL), typed);
+        PressButton(dialog, CLimit::IDC_SET);
         QCOMPARE(messages.Count(), 1);
         QVERIFY(messages.Saw(QStringLiteral("ไม่ติดลบ")));
         QVERIFY(dialog.isVisible());
-        QCOMPARE(dialog.focusWidget(), Edit(dialog, 1058));
+        QCOMPARE(dialog.focusWidget(), Edit(dialog, CLimit::IDC_LIMIT_TWL));
         QCOMPARE(m_db->Scalar(QStringLiteral("select twl from limit where trandt=%1").arg(f.Date())).toInt(), 50);
         QCOMPARE(theApp.ReadIniInt(QStringLiteral("limit"), QStringLiteral("thu"), -1), 999);
 
-        Retype(Edit(dialog, 1058), QStringLiteral("55"));
-        PressButton(dialog, 1042);
+        Retype(Edit(dialog, CLimit::IDC_LIMIT_TWL), QStringLiteral("55"));
+        PressButton(dialog, CLimit::IDC_SET);
         QCOMPARE(dialog.result(), 1);
         QCOMPARE(m_db->Query(QStringLiteral("select thu,twl from limit where trandt=%1").arg(f.Date())),
                  (QList<QVariantList>{{10, 55}}));
@@ -273,7 +278,7 @@ private slots:
         bool wasOpen = false;
         WhenModalOpens([&](QWidget* modal) {
             wasOpen = g_pConnection->IsOpen();
-            Retype(Edit(*modal, 1054), QStringLiteral("500"));
+            Retype(Edit(*modal, CLimit::IDC_LIMIT_THU), QStringLiteral("500"));
             QTest::keyClick(modal->focusWidget(), Qt::Key_Escape);
         });
         frame.CommandAction(ID_LIMIT)->trigger();
@@ -291,7 +296,7 @@ private slots:
         QString title;
         WhenModalOpens([&](QWidget* modal) {
             title = modal->windowTitle();
-            QLineEdit* edit = Edit(*modal, 1139);
+            QLineEdit* edit = Edit(*modal, CLimit2Digit::IDC_DIGITS);
             QTest::keyClicks(edit, QStringLiteral("5712345678901"));
             QTest::keyClick(edit, Qt::Key_Return);
         });
@@ -302,7 +307,7 @@ private slots:
         // Cancel keeps the text; the dialog opens with it.
         QString shown;
         WhenModalOpens([&](QWidget* modal) {
-            QLineEdit* edit = Edit(*modal, 1139);
+            QLineEdit* edit = Edit(*modal, CLimit2Digit::IDC_DIGITS);
             shown = edit->text();
             QTest::keyClick(edit, Qt::Key_Backspace);
             QTest::keyClick(edit, Qt::Key_Escape);
@@ -339,7 +344,7 @@ private slots:
         QString left;
         bool stayed = false;
         WhenModalOpens([&](QWidget* modal) {
-            QLineEdit* edit = Edit(*modal, 1139);
+            QLineEdit* edit = Edit(*modal, CLimit2Digit::IDC_DIGITS);
             edit->selectAll();
             QTest::keyClick(edit, Qt::Key_Backspace);
             for (QChar c : typed)  // Thai digits too

@@ -54,7 +54,7 @@ void Choose(QComboBox* combo, int index)
         QTest::keyClick(combo, Qt::Key_Down);
 }
 
-void PressF2(QWidget* dialog, int inControl = 1054)
+void PressF2(QWidget* dialog, int inControl = CCut::IDC_CAP_THU)
 {
     QWidget* control = Child<QWidget>(dialog, inControl);
     control->setFocus();
@@ -174,16 +174,17 @@ private slots:
         bool connectionOpen = true;
         WhenOpens<CCut>([&](CCut* dialog) {
             connectionOpen = g_pConnection->IsOpen();
-            opened << dialog->windowTitle() << Child<QComboBox>(dialog, 1047)->currentText()
-                   << QString::number(Child<QComboBox>(dialog, 1052)->count())
-                   << Child<QComboBox>(dialog, 1052)->currentText()
-                   << QString::number(Child<QComboBox>(dialog, 1053)->currentIndex())
-                   << QString::number(Child<QComboBox>(dialog, 1062)->currentIndex())
-                   << Child<QLineEdit>(dialog, 1019)->text() << Child<QLineEdit>(dialog, 1020)->text()
-                   << Child<QLineEdit>(dialog, 1021)->text();
-            Retype(Child<QLineEdit>(dialog, 1019), QStringLiteral("60"));
-            Retype(Child<QLineEdit>(dialog, 1020), QStringLiteral("40"));
-            Choose(Child<QComboBox>(dialog, 1053), 1);
+            opened << dialog->windowTitle() << Child<QComboBox>(dialog, CCut::IDC_PATTERN)->currentText()
+                   << QString::number(Child<QComboBox>(dialog, CCut::IDC_SUPPLIER1)->count())
+                   << Child<QComboBox>(dialog, CCut::IDC_SUPPLIER1)->currentText()
+                   << QString::number(Child<QComboBox>(dialog, CCut::IDC_SUPPLIER2)->currentIndex())
+                   << QString::number(Child<QComboBox>(dialog, CCut::IDC_SUPPLIER3)->currentIndex())
+                   << Child<QLineEdit>(dialog, CCut::IDC_SHARE1)->text()
+                   << Child<QLineEdit>(dialog, CCut::IDC_SHARE2)->text()
+                   << Child<QLineEdit>(dialog, CCut::IDC_SHARE3)->text();
+            Retype(Child<QLineEdit>(dialog, CCut::IDC_SHARE1), QStringLiteral("60"));
+            Retype(Child<QLineEdit>(dialog, CCut::IDC_SHARE2), QStringLiteral("40"));
+            Choose(Child<QComboBox>(dialog, CCut::IDC_SUPPLIER2), 1);
             PressF2(dialog);
         });
         QStringList report;
@@ -245,7 +246,7 @@ private slots:
             });
             if (!options.isEmpty())
                 AnswerReportOptions(report, escape);
-            auto* button = entry->findChild<QToolButton*>(QStringLiteral("1006"));
+            auto* button = entry->findChild<QToolButton*>(QString::number(CTrans::IDC_LAY_OFF));
             QVERIFY(button);
             button->setFocus();
             QTest::keyClick(button, Qt::Key_Space);
@@ -275,11 +276,11 @@ private slots:
         MessageScript messages;
         CCut dialog;
         WhenOpens<CCut>([&](CCut* d) {
-            Retype(Child<QLineEdit>(d, 1019), QStringLiteral("50"));
-            Retype(Child<QLineEdit>(d, 1020), QStringLiteral("30"));
-            Retype(Child<QLineEdit>(d, 1021), QStringLiteral("20"));
-            Choose(Child<QComboBox>(d, 1053), 1);
-            Choose(Child<QComboBox>(d, 1062), 0);
+            Retype(Child<QLineEdit>(d, CCut::IDC_SHARE1), QStringLiteral("50"));
+            Retype(Child<QLineEdit>(d, CCut::IDC_SHARE2), QStringLiteral("30"));
+            Retype(Child<QLineEdit>(d, CCut::IDC_SHARE3), QStringLiteral("20"));
+            Choose(Child<QComboBox>(d, CCut::IDC_SUPPLIER2), 1);
+            Choose(Child<QComboBox>(d, CCut::IDC_SUPPLIER3), 0);
             PressF2(d);
         });
         QCOMPARE(dialog.exec(), 1);
@@ -318,22 +319,22 @@ private slots:
         MessageScript messages;
         CCut dialog;
         WhenOpens<CCut>([&](CCut* d) {
-            QTest::keyClick(Child<QLineEdit>(d, 1019), Qt::Key_Return);
+            QTest::keyClick(Child<QLineEdit>(d, CCut::IDC_SHARE1), Qt::Key_Return);
             if (!d->isVisible())
                 qFatal("Enter closed the lay-off dialog");
             if (action == QLatin1String("button")) {
-                auto* button = Child<QPushButton>(d, 1042);
+                auto* button = Child<QPushButton>(d, CCut::IDC_SET);
                 button->setFocus();
                 QTest::keyClick(button, Qt::Key_Space);
             } else if (action == QLatin1String("Escape")) {
-                QTest::keyClick(Child<QLineEdit>(d, 1019), Qt::Key_Escape);
+                QTest::keyClick(Child<QLineEdit>(d, CCut::IDC_SHARE1), Qt::Key_Escape);
             } else {
                 if (action == QLatin1String("pattern 1")) {
-                    Choose(Child<QComboBox>(d, 1047), 1);
+                    Choose(Child<QComboBox>(d, CCut::IDC_PATTERN), 1);
                     if (g_pConnection->IsOpen())
                         qFatal("the connection stayed open after the length was chosen");
                 }
-                PressF2(d, 1020);
+                PressF2(d, CCut::IDC_SHARE2);
             }
         });
         QCOMPARE(dialog.exec(), result);
@@ -376,12 +377,12 @@ private slots:
         CCut dialog;
         bool stayedOpen = false;
         WhenOpens<CCut>([&](CCut* d) {
-            Choose(Child<QComboBox>(d, 1062), 0);
+            Choose(Child<QComboBox>(d, CCut::IDC_SUPPLIER3), 0);
             for (int i = 0; i < 3; ++i)
-                Retype(Child<QLineEdit>(d, 1019 + i), shares[i]);
+                Retype(Child<QLineEdit>(d, CCut::IDC_SHARE1 + i), shares[i]);
             PressF2(d);
             stayedOpen = d->isVisible();
-            QTest::keyClick(Child<QLineEdit>(d, 1019), Qt::Key_Escape);
+            QTest::keyClick(Child<QLineEdit>(d, CCut::IDC_SHARE1), Qt::Key_Escape);
         });
         dialog.exec();
         QCOMPARE(messages.Count(), 1);
@@ -415,7 +416,7 @@ private slots:
                     qFatal("the keep-limit dialog ran without the connection");
                 Retype(limits->LimitEdit(KeepThu), QStringLiteral("250"));
                 Retype(limits->LimitEdit(KeepTwu), QStringLiteral("70"));
-                auto* save = Child<QPushButton>(limits, 1042);
+                auto* save = Child<QPushButton>(limits, CLimit::IDC_SET);
                 save->setFocus();
                 QTest::keyClick(save, Qt::Key_Return);
             });
@@ -449,7 +450,7 @@ private slots:
         WhenOpens<CCut>([&](CCut* d) {
             PressF2(d);
             stayedOpen = d->isVisible();
-            QTest::keyClick(Child<QLineEdit>(d, 1019), Qt::Key_Escape);
+            QTest::keyClick(Child<QLineEdit>(d, CCut::IDC_SHARE1), Qt::Key_Escape);
         });
         dialog.exec();
         QVERIFY(stayedOpen);
@@ -466,7 +467,7 @@ private slots:
         Fixture f = Open(TestDb::Sqlite);
         CCut first;
         WhenOpens<CCut>([&](CCut* d) {
-            auto* box = Child<QCheckBox>(d, 1161);
+            auto* box = Child<QCheckBox>(d, CCut::IDC_CUT_KEEP);
             if (box->isChecked())
                 qFatal("cutkeep ticked at first");
             box->setFocus();
@@ -478,7 +479,7 @@ private slots:
         // Kept amounts: 100 of 123 and 50 of 45.
         QCOMPARE(CutRows(f), (QStringList{"1:1:123:100/0/0", "1:1:45:50/0/0"}));
         CCut second;
-        QVERIFY(Child<QCheckBox>(&second, 1161)->isChecked());
+        QVERIFY(Child<QCheckBox>(&second, CCut::IDC_CUT_KEEP)->isChecked());
     }
 
     // The undo after two rounds deletes the higher; a second undo the other;
@@ -542,7 +543,7 @@ private slots:
             auto* check = qobject_cast<CEditTrans*>(window->widget());
             QVERIFY(check);
             QTableWidget* list = check->m_list;
-            QCOMPARE(list->objectName(), QStringLiteral("1013"));
+            QCOMPARE(list->objectName(), QString::number(CEditTrans::IDC_LIST));
             QCOMPARE(list->rowCount(), 0);
             QCOMPARE(list->columnCount(), 13);
             QCOMPARE(list->horizontalHeaderItem(0)->text(), QStringLiteral("ตัวเลข"));
@@ -581,11 +582,11 @@ private slots:
                  << QString::number(d->m_list->columnCount()) << QString::number(d->m_list->columnWidth(1));
             if (g_pConnection->IsOpen())
                 qFatal("the connection stayed open");
-            auto* round = Child<QComboBox>(d, 1162);
+            auto* round = Child<QComboBox>(d, CEDitCut1::IDC_ROUND);
             round->setFocus();
             QTest::keyClicks(round, QStringLiteral("12"));
             QTest::keyClick(round, Qt::Key_Down);
-            QTest::keyClick(Child<QWidget>(d, 1001), Qt::Key(closeKey));
+            QTest::keyClick(Child<QWidget>(d, CEDitCut1::IDC_DIGIT), Qt::Key(closeKey));
         });
         frame.CommandAction(ID_EDIT_CUT)->trigger();
         QCOMPARE(seen, (suppliers ? QStringList{"แก้ไขยอดตัดออก", "2", "1 => เจ้ามือหนึ่ง", "4", "120"}

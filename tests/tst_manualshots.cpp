@@ -188,7 +188,8 @@ private slots:
         {
             auto dlg = Shown(std::make_unique<CLimit>());
             // The forecast against the first supplier.
-            if (auto* supplier = dlg->findChild<QComboBox*>(QStringLiteral("1052")); supplier && supplier->count() > 0)
+            if (auto* supplier = dlg->findChild<QComboBox*>(QString::number(CLimit::IDC_SUPPLIER));
+                supplier && supplier->count() > 0)
                 supplier->setCurrentIndex(0);
             Shoot(dlg.get(), QStringLiteral("limits"));
         }
@@ -258,7 +259,7 @@ private slots:
     void layOff()
     {
         auto dlg = Shown(std::make_unique<CCut>());
-        if (auto* share = dlg->findChild<QLineEdit*>(QStringLiteral("1019")))
+        if (auto* share = dlg->findChild<QLineEdit*>(QString::number(CCut::IDC_SHARE1)))
             share->setText(QStringLiteral("100"));
         Shoot(dlg.get(), QStringLiteral("layoff"));
         // The round itself, so the winnings below count a lay-off.

@@ -77,7 +77,7 @@ struct Screen {
             qFatal("edit %d missing", id);
         return edit;
     }
-    QLineEdit* Name() const { return Edit(kind == Operators ? 1044 : 1018); }
+    QLineEdit* Name() const { return Edit(kind == Operators ? int(COpr::IDC_USER) : int(PartyDialog::IDC_NAME)); }
     QAbstractButton* Button(int id) const { return dlg->Button(id); }
 
     // A key as the operator presses it: to whatever has the focus.
@@ -159,20 +159,22 @@ QString NameColumn(Dialog d)
 // Browsing: edits off, navigation on, save and cancel off, close on.
 bool ButtonsBrowsing(const Screen& s)
 {
-    for (int id : {1027, 1028, 1029, 1007, 1030})
+    for (int id : {MasterDataDialog::IdPrevious, MasterDataDialog::IdNext, MasterDataDialog::IdNew,
+                   MasterDataDialog::IdDelete, MasterDataDialog::IdEdit})
         if (!s.Button(id)->isEnabled())
             return false;
-    return !s.Button(1032)->isEnabled() && !s.Button(1033)->isEnabled() && s.Button(1034)->isEnabled()
-           && !s.Name()->isEnabled();
+    return !s.Button(MasterDataDialog::IdSave)->isEnabled() && !s.Button(MasterDataDialog::IdCancel)->isEnabled()
+           && s.Button(MasterDataDialog::IdClose)->isEnabled() && !s.Name()->isEnabled();
 }
 
 bool ButtonsEditing(const Screen& s)
 {
-    for (int id : {1027, 1028, 1029, 1007, 1030})
+    for (int id : {MasterDataDialog::IdPrevious, MasterDataDialog::IdNext, MasterDataDialog::IdNew,
+                   MasterDataDialog::IdDelete, MasterDataDialog::IdEdit})
         if (s.Button(id)->isEnabled())
             return false;
-    return s.Button(1032)->isEnabled() && s.Button(1033)->isEnabled() && s.Button(1034)->isEnabled()
-           && s.Name()->isEnabled();
+    return s.Button(MasterDataDialog::IdSave)->isEnabled() && s.Button(MasterDataDialog::IdCancel)->isEnabled()
+           && s.Button(MasterDataDialog::IdClose)->isEnabled() && s.Name()->isEnabled();
 }
 }  // namespace
 
@@ -276,12 +278,18 @@ void TestMasterData::emptyTableDefaultsAndFirstParty()
         const char* text;
         int limit;
         bool customerOnly;
-    } defaults[] = {{1018, "", 50, false},  {1019, "30", 6, false},  {1020, "15", 6, false},  {1021, "15", 6, false},
-                    {1022, "20", 6, false}, {1023, "15", 6, false},  {1024, "15", 6, false},  {1025, "15", 6, false},
-                    {1026, "15", 6, false}, {1054, "500", 7, false}, {1055, "130", 7, false}, {1056, "100", 7, false},
-                    {1057, "70", 7, false}, {1058, "70", 7, false},  {1059, "100", 7, false}, {1060, "3", 7, false},
-                    {1061, "4", 7, false},  {1031, "", none, true},  {1035, "", none, true},  {1036, "", none, true},
-                    {1037, "", none, true}, {1062, "", none, true},  {1063, "", none, true}};
+    } defaults[] = {{PartyDialog::IDC_NAME, "", 50, false},      {PartyDialog::IDC_PCT_THU, "30", 6, false},
+                    {PartyDialog::IDC_PCT_THL, "15", 6, false},  {PartyDialog::IDC_PCT_THT, "15", 6, false},
+                    {PartyDialog::IDC_PCT_TWU, "20", 6, false},  {PartyDialog::IDC_PCT_TWL, "15", 6, false},
+                    {PartyDialog::IDC_PCT_TWT, "15", 6, false},  {PartyDialog::IDC_PCT_RNU, "15", 6, false},
+                    {PartyDialog::IDC_PCT_RNL, "15", 6, false},  {PartyDialog::IDC_PAY_THU, "500", 7, false},
+                    {PartyDialog::IDC_PAY_THL, "130", 7, false}, {PartyDialog::IDC_PAY_THT, "100", 7, false},
+                    {PartyDialog::IDC_PAY_TWU, "70", 7, false},  {PartyDialog::IDC_PAY_TWL, "70", 7, false},
+                    {PartyDialog::IDC_PAY_TWT, "100", 7, false}, {PartyDialog::IDC_PAY_RNU, "3", 7, false},
+                    {PartyDialog::IDC_PAY_RNL, "4", 7, false},   {PartyDialog::IDC_PCT_FOUR, "", none, true},
+                    {PartyDialog::IDC_FOUR, "", none, true},     {PartyDialog::IDC_PCT_FIVE, "", none, true},
+                    {PartyDialog::IDC_FIVE, "", none, true},     {PartyDialog::IDC_GTWU, "", none, true},
+                    {PartyDialog::IDC_GTWL, "", none, true}};
     for (const auto& d : defaults) {
         if (d.customerOnly && !customer) {
             QVERIFY(!s.dlg->findChild<QLineEdit*>(QString::number(d.id)));
@@ -324,9 +332,9 @@ void TestMasterData::emptyTableDefaultsAndFirstParty()
     }
     // Shown again as loaded.
     QCOMPARE(s.Name()->text(), QStringLiteral("ร้านแรก"));
-    QCOMPARE(s.Edit(1019)->text(), QStringLiteral("30.00"));
+    QCOMPARE(s.Edit(PartyDialog::IDC_PCT_THU)->text(), QStringLiteral("30.00"));
     if (customer)
-        QCOMPARE(s.Edit(1062)->text(), QStringLiteral("0.00"));
+        QCOMPARE(s.Edit(PartyDialog::IDC_GTWU)->text(), QStringLiteral("0.00"));
 }
 
 void TestMasterData::titlesLabelsAndTooltips_data()
@@ -363,14 +371,14 @@ void TestMasterData::titlesLabelsAndTooltips()
     const struct {
         int id;
         const char* tooltip;
-    } buttons[] = {{1027, "(PageUp) เลื่อนข้อมูลเป็นตัวก่อนหน้า"},
-                   {1028, "(PageDown) เลื่อนข้อมูลเป็นตัวถัดไป"},
-                   {1029, "(Ins) เพิ่มข้อมูลใหม่"},
-                   {1007, "(Delete) ลบข้อมูล"},
-                   {1030, "(Enter) แก้ไขข้อมูล"},
-                   {1032, "(F2) บันทึกข้อมูล"},
-                   {1033, "(Esc) ยกเลิก"},
-                   {1034, "(Esc) ปิดหน้าจอ"}};
+    } buttons[] = {{MasterDataDialog::IdPrevious, "(PageUp) เลื่อนข้อมูลเป็นตัวก่อนหน้า"},
+                   {MasterDataDialog::IdNext, "(PageDown) เลื่อนข้อมูลเป็นตัวถัดไป"},
+                   {MasterDataDialog::IdNew, "(Ins) เพิ่มข้อมูลใหม่"},
+                   {MasterDataDialog::IdDelete, "(Delete) ลบข้อมูล"},
+                   {MasterDataDialog::IdEdit, "(Enter) แก้ไขข้อมูล"},
+                   {MasterDataDialog::IdSave, "(F2) บันทึกข้อมูล"},
+                   {MasterDataDialog::IdCancel, "(Esc) ยกเลิก"},
+                   {MasterDataDialog::IdClose, "(Esc) ปิดหน้าจอ"}};
     for (const auto& b : buttons) {
         QAbstractButton* button = s.Button(b.id);
         QVERIFY(button);
@@ -411,9 +419,9 @@ void TestMasterData::browseOrder()
     s.Press(Qt::Key_PageUp);
     QCOMPARE(s.Name()->text(), QStringLiteral("a1"));
     // The buttons do the same.
-    s.Button(1028)->click();
+    s.Button(MasterDataDialog::IdNext)->click();
     QCOMPARE(s.Name()->text(), QStringLiteral("a2"));
-    s.Button(1027)->click();
+    s.Button(MasterDataDialog::IdPrevious)->click();
     QCOMPARE(s.Name()->text(), QStringLiteral("a1"));
     QCOMPARE(messages.Count(), 0);
 }
@@ -452,7 +460,7 @@ void TestMasterData::keysBeforeControls()
     messages.Clear();
     s.Press(Qt::Key_Escape);
     QCOMPARE(s.dlg->m_nMode, 0);
-    s.Button(1030)->click();
+    s.Button(MasterDataDialog::IdEdit)->click();
     QCOMPARE(s.dlg->m_nMode, 2);
     QCOMPARE(QApplication::focusWidget(), s.Name());
     s.Press(Qt::Key_Insert);
@@ -461,7 +469,7 @@ void TestMasterData::keysBeforeControls()
 
     // Delete while editing: the customer dialog ignores it, the others ask.
     s.Press(Qt::Key_Escape);
-    s.Button(1030)->click();
+    s.Button(MasterDataDialog::IdEdit)->click();
     s.Name()->setCursorPosition(0);
     messages.Answer(IDNO);
     s.Press(Qt::Key_Delete);
@@ -496,7 +504,7 @@ void TestMasterData::modesAndButtons()
     s.Press(Qt::Key_Return);
     if (dialog == Suppliers) {
         QCOMPARE(s.dlg->m_nMode, 0);
-        s.Button(1030)->click();
+        s.Button(MasterDataDialog::IdEdit)->click();
     }
     QCOMPARE(s.dlg->m_nMode, 2);
     QVERIFY(ButtonsEditing(s));
@@ -548,7 +556,7 @@ void TestMasterData::namesStoredAsTyped()
     // And changed again, as typed.
     s.Press(Qt::Key_Return);
     if (dialog == Suppliers)
-        s.Button(1030)->click();
+        s.Button(MasterDataDialog::IdEdit)->click();
     s.Name()->end(false);
     s.Type(s.Name(), QStringLiteral("'"));
     s.Press(Qt::Key_F2);
@@ -580,7 +588,7 @@ void TestMasterData::deleteLastRow()
 
     messages.Clear();
     messages.Answer(IDYES);
-    s.Button(1007)->click();
+    s.Button(MasterDataDialog::IdDelete)->click();
     QCOMPARE(s.Scalar("select count(*) from " + NameColumn(Dialog(dialog)).section(' ', 2)).toInt(), 0);
     // The re-read finds no row: a Thai note says so and how to go on,
     // never the engine's "no current record"; the fields stay.
@@ -611,11 +619,11 @@ void TestMasterData::changeWritesCurrentRateSet()
     s.Open();
 
     // The dialog shows and edits set 2.
-    QCOMPARE(s.Edit(1054)->text(), QStringLiteral("600"));
-    QCOMPARE(s.Edit(1019)->text(), QStringLiteral("40.00"));
-    s.Button(1030)->click();
-    Screen::Retype(s.Edit(1054), "450");
-    Screen::Retype(s.Edit(1019), "35");
+    QCOMPARE(s.Edit(PartyDialog::IDC_PAY_THU)->text(), QStringLiteral("600"));
+    QCOMPARE(s.Edit(PartyDialog::IDC_PCT_THU)->text(), QStringLiteral("40.00"));
+    s.Button(MasterDataDialog::IdEdit)->click();
+    Screen::Retype(s.Edit(PartyDialog::IDC_PAY_THU), "450");
+    Screen::Retype(s.Edit(PartyDialog::IDC_PCT_THU), "35");
     s.Press(Qt::Key_F2);
     QCOMPARE(messages.Texts(), QString());
     QCOMPARE(s.Scalar("select thu2 from customer").toInt(), 450);
@@ -638,24 +646,24 @@ void TestMasterData::percentAndSetPriceForms()
     s.Open();
 
     s.Press(Qt::Key_Return);
-    Screen::Retype(s.Edit(1019), "12");
-    Screen::Retype(s.Edit(1062), "1.5");
-    Screen::Retype(s.Edit(1031), "");
-    Screen::Retype(s.Edit(1035), "");
+    Screen::Retype(s.Edit(PartyDialog::IDC_PCT_THU), "12");
+    Screen::Retype(s.Edit(PartyDialog::IDC_GTWU), "1.5");
+    Screen::Retype(s.Edit(PartyDialog::IDC_PCT_FOUR), "");
+    Screen::Retype(s.Edit(PartyDialog::IDC_FOUR), "");
     s.Press(Qt::Key_F2);
     QCOMPARE(messages.Texts(), QString());
     QCOMPARE(s.Scalar("select pct11 from customer").toDouble(), 0.12);
     QCOMPARE(s.Scalar("select gtwu1 from customer").toDouble(), 1.5);
     QCOMPARE(s.Scalar("select pct19 from customer").toDouble(), 0.0);
     QCOMPARE(s.Scalar("select four1 from customer").toInt(), 0);
-    QCOMPARE(s.Edit(1019)->text(), QStringLiteral("12.00"));
-    QCOMPARE(s.Edit(1062)->text(), QStringLiteral("1.50"));
-    QCOMPARE(s.Edit(1031)->text(), QStringLiteral("0.00"));
+    QCOMPARE(s.Edit(PartyDialog::IDC_PCT_THU)->text(), QStringLiteral("12.00"));
+    QCOMPARE(s.Edit(PartyDialog::IDC_GTWU)->text(), QStringLiteral("1.50"));
+    QCOMPARE(s.Edit(PartyDialog::IDC_PCT_FOUR)->text(), QStringLiteral("0.00"));
 
     // A shown percent stays editable character by character, and a stray
     // key stays visible (it is refused by name on saving, never dropped).
     s.Press(Qt::Key_Return);
-    QLineEdit* pct = s.Edit(1020);
+    QLineEdit* pct = s.Edit(PartyDialog::IDC_PCT_THL);
     pct->setFocus();
     pct->end(false);
     QTest::keyClick(pct, Qt::Key_Backspace);
@@ -697,12 +705,12 @@ void TestMasterData::percentKeptAsShown()
     s.Open();
 
     // Changing the shown party, then adding one: both ways store it.
-    s.Button(1030)->click();
-    Screen::Retype(s.Edit(1019), typed);
+    s.Button(MasterDataDialog::IdEdit)->click();
+    Screen::Retype(s.Edit(PartyDialog::IDC_PCT_THU), typed);
     s.Press(Qt::Key_F2);
     s.Press(Qt::Key_Insert);
     s.Type(s.Name(), "two");
-    Screen::Retype(s.Edit(1019), typed);
+    Screen::Retype(s.Edit(PartyDialog::IDC_PCT_THU), typed);
     s.Press(Qt::Key_F2);
     QCOMPARE(messages.Texts(), QString());
 
@@ -715,9 +723,9 @@ void TestMasterData::percentKeptAsShown()
     QCOMPARE(rows.size(), 4);
     for (const QVariantList& row : rows)
         QVERIFY2(qAbs(row[0].toDouble() - stored) < 1e-9, qPrintable(row[0].toString()));
-    QCOMPARE(s.Edit(1019)->text(), shown);
+    QCOMPARE(s.Edit(PartyDialog::IDC_PCT_THU)->text(), shown);
     s.Press(Qt::Key_PageUp);
-    QCOMPARE(s.Edit(1019)->text(), shown);
+    QCOMPARE(s.Edit(PartyDialog::IDC_PCT_THU)->text(), shown);
 }
 
 void TestMasterData::malformedNumberRefusedByName_data()
@@ -732,37 +740,51 @@ void TestMasterData::malformedNumberRefusedByName_data()
     const QString negative = QStringLiteral(" ต้องไม่ติดลบ");
     const QString percentRange = QStringLiteral(" ต้องอยู่ระหว่าง 0 ถึง 100");
     for (const auto& [e, engine] : kEngines) {
-        QTest::addRow("%s/set price with two points and letters", e) << engine << int(Customers) << 1062 << "1.5.5abc"
-                                                                     << "สองตัวชุดละ/บาท บน" + decimal;
-        QTest::addRow("%s/set price with three decimals", e) << engine << int(Customers) << 1063 << "1.555"
-                                                             << "สองตัวชุดละ/บาท ล่าง" + decimal;
-        QTest::addRow("%s/percent with three decimals", e) << engine << int(Customers) << 1019 << "12.345"
-                                                           << "ค่านายหน้าสามตัว บน" + decimal;
-        QTest::addRow("%s/four-digit percent with a comma", e) << engine << int(Customers) << 1031 << "1,5"
-                                                               << "ค่านายหน้าสี่ตัว" + decimal;
-        QTest::addRow("%s/customer payout with a point", e) << engine << int(Customers) << 1054 << "1.5"
-                                                            << "เงินรางวัลสามตัว บน" + whole;
-        QTest::addRow("%s/four-digit payout with a letter", e) << engine << int(Customers) << 1035 << "40o0"
-                                                               << "เงินรางวัลสี่ตัว" + whole;
-        QTest::addRow("%s/supplier payout with a letter", e) << engine << int(Suppliers) << 1061 << "4x"
-                                                             << "เงินรางวัลเลขวิ่ง ล่าง" + whole;
-        QTest::addRow("%s/supplier percent with two points", e) << engine << int(Suppliers) << 1022 << "2.0.5"
-                                                                << "ค่านายหน้าสองตัว บน" + decimal;
+        QTest::addRow("%s/set price with two points and letters", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_GTWU) << "1.5.5abc"
+            << "สองตัวชุดละ/บาท บน" + decimal;
+        QTest::addRow("%s/set price with three decimals", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_GTWL) << "1.555"
+            << "สองตัวชุดละ/บาท ล่าง" + decimal;
+        QTest::addRow("%s/percent with three decimals", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_PCT_THU) << "12.345"
+            << "ค่านายหน้าสามตัว บน" + decimal;
+        QTest::addRow("%s/four-digit percent with a comma", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_PCT_FOUR) << "1,5"
+            << "ค่านายหน้าสี่ตัว" + decimal;
+        QTest::addRow("%s/customer payout with a point", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_PAY_THU) << "1.5"
+            << "เงินรางวัลสามตัว บน" + whole;
+        QTest::addRow("%s/four-digit payout with a letter", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_FOUR) << "40o0"
+            << "เงินรางวัลสี่ตัว" + whole;
+        QTest::addRow("%s/supplier payout with a letter", e)
+            << engine << int(Suppliers) << int(PartyDialog::IDC_PAY_RNL) << "4x"
+            << "เงินรางวัลเลขวิ่ง ล่าง" + whole;
+        QTest::addRow("%s/supplier percent with two points", e)
+            << engine << int(Suppliers) << int(PartyDialog::IDC_PCT_TWU) << "2.0.5"
+            << "ค่านายหน้าสองตัว บน" + decimal;
         // Negative rates would be stored and read back as 4294967291.
-        QTest::addRow("%s/negative customer payout", e) << engine << int(Customers) << 1054 << "-5"
-                                                        << "เงินรางวัลสามตัว บน" + negative;
-        QTest::addRow("%s/negative five-digit payout", e) << engine << int(Customers) << 1037 << "-20000"
-                                                          << "เงินรางวัลห้าตัว" + negative;
-        QTest::addRow("%s/negative set price", e) << engine << int(Customers) << 1063 << "-1.5"
+        QTest::addRow("%s/negative customer payout", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_PAY_THU) << "-5"
+            << "เงินรางวัลสามตัว บน" + negative;
+        QTest::addRow("%s/negative five-digit payout", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_FIVE) << "-20000"
+            << "เงินรางวัลห้าตัว" + negative;
+        QTest::addRow("%s/negative set price", e) << engine << int(Customers) << int(PartyDialog::IDC_GTWL) << "-1.5"
                                                   << "สองตัวชุดละ/บาท ล่าง" + negative;
-        QTest::addRow("%s/negative customer percent", e) << engine << int(Customers) << 1025 << "-5"
-                                                         << "ค่านายหน้าเลขวิ่ง บน" + percentRange;
-        QTest::addRow("%s/negative four-digit percent", e) << engine << int(Customers) << 1031 << "-0.5"
-                                                           << "ค่านายหน้าสี่ตัว" + percentRange;
-        QTest::addRow("%s/negative supplier payout", e) << engine << int(Suppliers) << 1060 << "-5"
-                                                        << "เงินรางวัลเลขวิ่ง บน" + negative;
-        QTest::addRow("%s/negative supplier percent", e) << engine << int(Suppliers) << 1021 << "-5"
-                                                         << "ค่านายหน้าสามตัว โต๊ด" + percentRange;
+        QTest::addRow("%s/negative customer percent", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_PCT_RNU) << "-5"
+            << "ค่านายหน้าเลขวิ่ง บน" + percentRange;
+        QTest::addRow("%s/negative four-digit percent", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_PCT_FOUR) << "-0.5"
+            << "ค่านายหน้าสี่ตัว" + percentRange;
+        QTest::addRow("%s/negative supplier payout", e)
+            << engine << int(Suppliers) << int(PartyDialog::IDC_PAY_RNU) << "-5"
+            << "เงินรางวัลเลขวิ่ง บน" + negative;
+        QTest::addRow("%s/negative supplier percent", e)
+            << engine << int(Suppliers) << int(PartyDialog::IDC_PCT_THT) << "-5"
+            << "ค่านายหน้าสามตัว โต๊ด" + percentRange;
     }
 }
 
@@ -782,7 +804,7 @@ void TestMasterData::malformedNumberRefusedByName()
     MessageScript messages;
     s.Open();
 
-    s.Button(1030)->click();
+    s.Button(MasterDataDialog::IdEdit)->click();
     Screen::Retype(s.Name(), "renamed");
     Screen::Retype(s.Edit(control), typed);
     QCOMPARE(s.Edit(control)->text(), typed);
@@ -846,7 +868,7 @@ void TestMasterData::blankNameRefused()
 
     messages.Clear();
     s.Press(Qt::Key_Escape);
-    s.Button(1030)->click();
+    s.Button(MasterDataDialog::IdEdit)->click();
     Screen::Retype(s.Name(), typed);
     s.Press(Qt::Key_F2);
     QCOMPARE(messages.Count(), 1);
@@ -915,9 +937,9 @@ void TestMasterData::fullCommissionSaves()
     MessageScript messages;
     s.Open();
 
-    QCOMPARE(s.Edit(1019)->text(), QStringLiteral("100.00"));
+    QCOMPARE(s.Edit(PartyDialog::IDC_PCT_THU)->text(), QStringLiteral("100.00"));
     s.Press(Qt::Key_Return);
-    Screen::Retype(s.Edit(1054), "450");
+    Screen::Retype(s.Edit(PartyDialog::IDC_PAY_THU), "450");
     s.Press(Qt::Key_F2);
     QCOMPARE(messages.Texts(), QString());
     QCOMPARE(s.Scalar("select pct11 from customer").toDouble(), 1.0);
@@ -925,8 +947,8 @@ void TestMasterData::fullCommissionSaves()
 
     // Above 100 % is refused, and nothing of the record is written.
     s.Press(Qt::Key_Return);
-    Screen::Retype(s.Edit(1054), "300");
-    Screen::Retype(s.Edit(1019), "100.5");
+    Screen::Retype(s.Edit(PartyDialog::IDC_PAY_THU), "300");
+    Screen::Retype(s.Edit(PartyDialog::IDC_PCT_THU), "100.5");
     s.Press(Qt::Key_F2);
     QCOMPARE(messages.Count(), 1);
     QVERIFY(messages.Saw(QStringLiteral("ค่านายหน้าสามตัว บน")));
@@ -942,10 +964,14 @@ void TestMasterData::emptyFieldRefused_data()
     QTest::addColumn<QString>("label");
     for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
         const char* e = engine == TestDb::Sqlite ? "sqlite" : "firebird";
-        QTest::addRow("%s/customer payout", e) << engine << int(Customers) << 1054 << "เงินรางวัลสามตัว บน";
-        QTest::addRow("%s/customer percent", e) << engine << int(Customers) << 1026 << "ค่านายหน้าเลขวิ่ง ล่าง";
-        QTest::addRow("%s/supplier payout", e) << engine << int(Suppliers) << 1061 << "เงินรางวัลเลขวิ่ง ล่าง";
-        QTest::addRow("%s/supplier percent", e) << engine << int(Suppliers) << 1022 << "ค่านายหน้าสองตัว บน";
+        QTest::addRow("%s/customer payout", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_PAY_THU) << "เงินรางวัลสามตัว บน";
+        QTest::addRow("%s/customer percent", e)
+            << engine << int(Customers) << int(PartyDialog::IDC_PCT_RNL) << "ค่านายหน้าเลขวิ่ง ล่าง";
+        QTest::addRow("%s/supplier payout", e)
+            << engine << int(Suppliers) << int(PartyDialog::IDC_PAY_RNL) << "เงินรางวัลเลขวิ่ง ล่าง";
+        QTest::addRow("%s/supplier percent", e)
+            << engine << int(Suppliers) << int(PartyDialog::IDC_PCT_TWU) << "ค่านายหน้าสองตัว บน";
     }
 }
 
@@ -963,7 +989,7 @@ void TestMasterData::emptyFieldRefused()
     s.Open();
 
     // A change refused: nothing written, the dialog keeps the fields.
-    s.Button(1030)->click();
+    s.Button(MasterDataDialog::IdEdit)->click();
     Screen::Retype(s.Name(), "renamed");
     Screen::Retype(s.Edit(control), "");
     s.Press(Qt::Key_F2);
@@ -1008,7 +1034,7 @@ void TestMasterData::browseWhileEditingKeepsMode()
     s.Press(Qt::Key_PageUp);
     QCOMPARE(s.dlg->m_nMode, 2);
     QCOMPARE(s.Name()->text(), QStringLiteral("c4"));
-    Screen::Retype(s.Edit(1057), "65");
+    Screen::Retype(s.Edit(PartyDialog::IDC_PAY_TWU), "65");
     s.Press(Qt::Key_F2);
     QCOMPARE(s.Scalar("select twu1 from customer where cusno=4").toInt(), 65);
     QCOMPARE(s.Scalar("select twu1 from customer where cusno=5").toInt(), 70);
@@ -1040,12 +1066,12 @@ void TestMasterData::newSupplierDefaultCommissions()
     MessageScript messages;
     s.Open();
 
-    QCOMPARE(s.Edit(1019)->text(), QStringLiteral("40.00"));
+    QCOMPARE(s.Edit(PartyDialog::IDC_PCT_THU)->text(), QStringLiteral("40.00"));
     s.Press(Qt::Key_Insert);
     QCOMPARE(s.Name()->text(), QString());
-    QCOMPARE(s.Edit(1019)->text(), QStringLiteral("30"));
-    QCOMPARE(s.Edit(1023)->text(), QStringLiteral("15"));
-    QCOMPARE(s.Edit(1054)->text(), QStringLiteral("450"));
+    QCOMPARE(s.Edit(PartyDialog::IDC_PCT_THU)->text(), QStringLiteral("30"));
+    QCOMPARE(s.Edit(PartyDialog::IDC_PCT_TWL)->text(), QStringLiteral("15"));
+    QCOMPARE(s.Edit(PartyDialog::IDC_PAY_THU)->text(), QStringLiteral("450"));
     s.Type(s.Name(), "four");
     s.Press(Qt::Key_F2);
     QCOMPARE(messages.Texts(), QString());
@@ -1056,8 +1082,8 @@ void TestMasterData::newSupplierDefaultCommissions()
     }
 
     // A change of a payout writes the current set only.
-    s.Button(1030)->click();
-    Screen::Retype(s.Edit(1055), "120");
+    s.Button(MasterDataDialog::IdEdit)->click();
+    Screen::Retype(s.Edit(PartyDialog::IDC_PAY_THL), "120");
     s.Press(Qt::Key_F2);
     QCOMPARE(s.Scalar("select thl1 from supplier where supno=4").toInt(), 120);
     QCOMPARE(s.Scalar("select thl2 from supplier where supno=4").toInt(), 100);
@@ -1123,7 +1149,7 @@ void TestMasterData::sqlTextHoldsLastUpdate()
     Screen::Retype(s.Name(), "O'Two");
     s.Press(Qt::Key_F2);
     s.Press(Qt::Key_Return);
-    Screen::Retype(s.Edit(1054), "510");
+    Screen::Retype(s.Edit(PartyDialog::IDC_PAY_THU), "510");
     s.Press(Qt::Key_F2);
     QCOMPARE(messages.Texts(), QString());
 
@@ -1281,7 +1307,7 @@ void TestMasterData::operatorRename()
     QCOMPARE(s.Scalar("select passwd from opr where oprno='somsak'").toString(), hash);
 
     // Renamed to itself in other letters: the same operator, no refusal.
-    while (s.Name()->text() != QStringLiteral("somsak") && s.Button(1027)->isEnabled()) {
+    while (s.Name()->text() != QStringLiteral("somsak") && s.Button(MasterDataDialog::IdPrevious)->isEnabled()) {
         const QString before = s.Name()->text();
         s.Press(Qt::Key_PageUp);
         if (s.Name()->text() == before)
@@ -1368,7 +1394,7 @@ void TestMasterData::operatorPasswords()
     QVERIFY(s.db);
     MessageScript messages;
     s.Open();
-    QLineEdit* password = s.Edit(1045);
+    QLineEdit* password = s.Edit(COpr::IDC_PASSWD);
     QCOMPARE(password->echoMode(), QLineEdit::Password);
 
     s.Press(Qt::Key_Insert);
@@ -1410,7 +1436,7 @@ void TestMasterData::operatorPasswords()
     s.Press(Qt::Key_PageUp);
     QCOMPARE(s.Name()->text(), QStringLiteral("noi"));
     s.Press(Qt::Key_Return);
-    s.Type(s.Edit(1045), "new");
+    s.Type(s.Edit(COpr::IDC_PASSWD), "new");
     s.Press(Qt::Key_F2);
     s.Close();
     QCOMPARE(CheckLogon("noi", "new"), LogonResult::Success);
@@ -1449,9 +1475,10 @@ void TestMasterData::menuOpensDialogs()
             return;
         seen = modal->metaObject()->className();
         connectionOpen = g_pConnection->IsOpen();
-        if (auto* name = modal->findChild<QLineEdit*>(dialog == Operators ? "1044" : "1018"))
+        if (auto* name = modal->findChild<QLineEdit*>(
+                QString::number(dialog == Operators ? int(COpr::IDC_USER) : int(PartyDialog::IDC_NAME))))
             seen += "/" + name->text();
-        if (auto* close = modal->findChild<QAbstractButton*>("1034"))
+        if (auto* close = modal->findChild<QAbstractButton*>(QString::number(MasterDataDialog::IdClose)))
             close->click();
     });
     action->trigger();

@@ -213,7 +213,7 @@ void TestNumberWindows::summaryAsksForKeepLimits()
                 edit->selectAll();
                 QTest::keyClicks(edit, QString::number(typed[kind]));
             }
-            auto* set = limits->findChild<QPushButton*>(QStringLiteral("1042"));
+            auto* set = limits->findChild<QPushButton*>(QString::number(CLimit::IDC_SET));
             set->setFocus();
             QTest::keyClick(set, Qt::Key_Return);
         });

@@ -54,7 +54,7 @@ struct Screen {
             QTest::keyClick(dlg->m_editAmount, Qt::Key_Backspace);
             QTest::keyClicks(dlg->m_editAmount, amount);
         }
-        auto* set = dlg->findChild<QPushButton*>("1066");
+        auto* set = dlg->findChild<QPushButton*>(QString::number(CNumLimit::IDC_SET));
         set->setFocus();
         QTest::keyClick(set, Qt::Key_Return);
     }
@@ -173,7 +173,7 @@ void TestNumLimit::editDeleteAndReload()
     QCOMPARE(s.dlg->m_editAmount->text(), QStringLiteral("50%"));
     QCOMPARE(s.dlg->m_cboType->currentIndex(), 3);
     s.dlg->m_editDigit->setText("124");
-    auto* set = s.dlg->findChild<QPushButton*>("1066");
+    auto* set = s.dlg->findChild<QPushButton*>(QString::number(CNumLimit::IDC_SET));
     set->setFocus();
     QTest::keyClick(set, Qt::Key_Return);
     QCOMPARE(s.Stored(), QStringLiteral("124:3:0.5"));
@@ -226,7 +226,7 @@ void TestNumLimit::starAddsPermutations()
     s.dlg->m_editDigit->setText(digit);
     s.dlg->m_cboType->setCurrentIndex(2);
     s.dlg->m_editAmount->setText(amount);
-    QTest::mouseClick(s.dlg->findChild<QPushButton*>("1160"), Qt::LeftButton);
+    QTest::mouseClick(s.dlg->findChild<QPushButton*>(QString::number(CNumLimit::IDC_STAR)), Qt::LeftButton);
     QCOMPARE(s.db->Scalar("select count(*) from numlimit").toInt(), refused ? 1 : count);
     QCOMPARE(s.dlg->m_listLimits->rowCount(), refused ? 1 : count);
     QCOMPARE(messages.Count(), refused ? 1 : 0);
@@ -247,7 +247,7 @@ void TestNumLimit::starTellsAFailureOnce()
     s.dlg->m_editDigit->setText(QStringLiteral("123"));
     s.dlg->m_cboType->setCurrentIndex(2);
     s.dlg->m_editAmount->setText(QStringLiteral("100"));
-    QTest::mouseClick(s.dlg->findChild<QPushButton*>("1160"), Qt::LeftButton);
+    QTest::mouseClick(s.dlg->findChild<QPushButton*>(QString::number(CNumLimit::IDC_STAR)), Qt::LeftButton);
     QCOMPARE(messages.Count(), 1);
     QCOMPARE(s.dlg->m_listLimits->rowCount(), 0);
     QCOMPARE(s.Stored(), QString());

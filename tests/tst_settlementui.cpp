@@ -122,32 +122,32 @@ private slots:
             const QVariantList row = Row(*m_db, QStringLiteral("select count(*), max(one) from rewprof"));
             QCOMPARE(row.value(0).toInt(), 1);
             QVERIFY(row.value(1).isNull());
-            Type(&dlg, 1041, QStringLiteral("12345"));
-            Press(&dlg, 1042);
+            Type(&dlg, CResprof::IDC_FIRST_PRIZE, QStringLiteral("12345"));
+            Press(&dlg, CResprof::IDC_SET);
             QVERIFY(messages.Saw(QStringLiteral("รางวัลที่ 1 ต้องใส่หกหลัก")));
             QVERIFY(dlg.isVisible());
             QVERIFY(Row(*m_db, QStringLiteral("select one from rewprof")).value(0).isNull());
 
             // Seven digits do not go in: the first prize has six.
-            Type(&dlg, 1041, QStringLiteral("1234567"));
-            QCOMPARE(Item(&dlg, 1041)->text(), QStringLiteral("123456"));
-            Type(&dlg, 1067, QStringLiteral("123"));
-            Type(&dlg, 1068, QStringLiteral("45"));
-            Type(&dlg, 1040, QStringLiteral("7"));
+            Type(&dlg, CResprof::IDC_FIRST_PRIZE, QStringLiteral("1234567"));
+            QCOMPARE(Item(&dlg, CResprof::IDC_FIRST_PRIZE)->text(), QStringLiteral("123456"));
+            Type(&dlg, CResprof::IDC_THREE_1, QStringLiteral("123"));
+            Type(&dlg, CResprof::IDC_THREE_2, QStringLiteral("45"));
+            Type(&dlg, CResprof::IDC_TWO, QStringLiteral("7"));
             // Enter in a field moves on and stores nothing.
-            QTest::keyClick(Item(&dlg, 1040), Qt::Key_Return);
-            QCOMPARE(dlg.focusWidget(), Item(&dlg, 1041));
+            QTest::keyClick(Item(&dlg, CResprof::IDC_TWO), Qt::Key_Return);
+            QCOMPARE(dlg.focusWidget(), Item(&dlg, CResprof::IDC_FIRST_PRIZE));
             QVERIFY(dlg.isVisible());
-            Press(&dlg, 1042);
+            Press(&dlg, CResprof::IDC_SET);
             QVERIFY(!dlg.isVisible());
             QCOMPARE(dlg.result(), 1);
         }
         QCOMPARE(Row(*m_db, QStringLiteral("select one,thl1,thl2,thl3,thl4,two from rewprof")),
                  (QVariantList{"123456", "123", " 45", "   ", "   ", " 7"}));
         CResprof again;
-        QCOMPARE(Item(&again, 1068)->text(), QStringLiteral("45"));
-        QCOMPARE(Item(&again, 1040)->text(), QStringLiteral("7"));
-        QCOMPARE(Item(&again, 1041)->text(), QStringLiteral("123456"));
+        QCOMPARE(Item(&again, CResprof::IDC_THREE_2)->text(), QStringLiteral("45"));
+        QCOMPARE(Item(&again, CResprof::IDC_TWO)->text(), QStringLiteral("7"));
+        QCOMPARE(Item(&again, CResprof::IDC_FIRST_PRIZE)->text(), QStringLiteral("123456"));
         again.show();
         QTest::keyClick(&again, Qt::Key_Escape);
         QCOMPARE(again.result(), 0);
@@ -170,8 +170,8 @@ private slots:
         ScopedConnection open;
         CResprof dlg;
         dlg.show();
-        Type(&dlg, 1041, QStringLiteral("654321"));
-        Press(&dlg, 1042);
+        Type(&dlg, CResprof::IDC_FIRST_PRIZE, QStringLiteral("654321"));
+        Press(&dlg, CResprof::IDC_SET);
         QCOMPARE(messages.Count(), 1);
         QVERIFY(dlg.isVisible());
         QCOMPARE(dlg.result(), 0);
@@ -200,8 +200,8 @@ private slots:
             if (auto* result = qobject_cast<CResprof*>(modal)) {
                 opened << QStringLiteral("result");
                 if (save) {
-                    Type(result, 1041, QStringLiteral("123456"));
-                    Press(result, 1042);
+                    Type(result, CResprof::IDC_FIRST_PRIZE, QStringLiteral("123456"));
+                    Press(result, CResprof::IDC_SET);
                 } else {
                     QTest::keyClick(result, Qt::Key_Escape);
                 }
@@ -307,7 +307,7 @@ private slots:
         QTest::keyClick(&dlg, Qt::Key_Return);
         QCOMPARE(messages.Count(), 0);
         QVERIFY(dlg.isVisible());
-        QVERIFY(!Item<QProgressBar>(&dlg, 1077)->isVisible());
+        QVERIFY(!Item<QProgressBar>(&dlg, CCalc::IDC_PROGRESS)->isVisible());
         const QStringList expected = {
             FormatMoney(110), FormatMoney(4),   FormatMoney(dlg.m_totals.allpct),  FormatMoney(dlg.m_totals.cutpct),
             FormatMoney(700), FormatMoney(280), FormatMoney(dlg.m_totals.Profit())};
@@ -378,8 +378,8 @@ private slots:
             CReswin dlg;
             dlg.show();
             QCOMPARE(dlg.windowTitle(), QStringLiteral("กำหนดเงินรางวัล"));
-            QCOMPARE(Item(&dlg, 1054)->text(), QStringLiteral("500"));
-            QCOMPARE(Item(&dlg, 1061)->text(), QStringLiteral("4"));
+            QCOMPARE(Item(&dlg, CReswin::IDC_THU)->text(), QStringLiteral("500"));
+            QCOMPARE(Item(&dlg, CReswin::IDC_RNL)->text(), QStringLiteral("4"));
             QTest::keyClick(&dlg, Qt::Key_Escape);
             QCOMPARE(dlg.result(), 0);
         }
@@ -389,16 +389,16 @@ private slots:
 
         CReswin dlg;
         dlg.show();
-        Type(&dlg, 1054, QStringLiteral("550"));
-        QTest::keyClick(Item(&dlg, 1054), Qt::Key_Return);
-        QCOMPARE(dlg.focusWidget(), Item(&dlg, 1055));
-        Type(&dlg, 1060, QString());
-        Press(&dlg, 1042);
+        Type(&dlg, CReswin::IDC_THU, QStringLiteral("550"));
+        QTest::keyClick(Item(&dlg, CReswin::IDC_THU), Qt::Key_Return);
+        QCOMPARE(dlg.focusWidget(), Item(&dlg, CReswin::IDC_THL));
+        Type(&dlg, CReswin::IDC_RNU, QString());
+        Press(&dlg, CReswin::IDC_SET);
         QVERIFY(messages.Saw(QStringLiteral("กรุณาใส่อัตราจ่ายให้ครบทุกช่อง")));
         QVERIFY(dlg.isVisible());
         QCOMPARE(m_db->Scalar(QStringLiteral("select thu from reswin where typ=1")).toDouble(), 500.0);
-        Type(&dlg, 1060, QStringLiteral("5"));
-        Press(&dlg, 1042);
+        Type(&dlg, CReswin::IDC_RNU, QStringLiteral("5"));
+        Press(&dlg, CReswin::IDC_SET);
         QCOMPARE(dlg.result(), 1);
         QCOMPARE(Row(*m_db, QStringLiteral("select thu,rnu,rnl from reswin where typ=1")),
                  (QVariantList{550.0, 5.0, 4.0}));
@@ -417,10 +417,11 @@ private slots:
         CCustpay dlg;
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-        Type(&dlg, 1142, QStringLiteral("9999999.99"));
+        Type(&dlg, CCustpay::IDC_AMOUNT, QStringLiteral("9999999.99"));
         QApplication::processEvents();
         SaveWindowImage(&dlg, QStringLiteral("receipts-large-totals"));
-        QVERIFY(Item<QLabel>(&dlg, 1146)->text().size() >= QStringLiteral("คงค้าง 9999999.99").size());
+        QVERIFY(Item<QLabel>(&dlg, CCustpay::IDC_OUTSTANDING)->text().size()
+                >= QStringLiteral("คงค้าง 9999999.99").size());
         QVERIFY2(CutTexts(&dlg).isEmpty(), qPrintable(CutTexts(&dlg).join(QLatin1Char('\n'))));
         QCOMPARE(messages.Count(), 0);
     }
@@ -441,62 +442,62 @@ private slots:
         CCustpay dlg;
         dlg.show();
         QCOMPARE(dlg.windowTitle(), QStringLiteral("บันทึกการรับเงิน"));
-        auto* party = Item<QComboBox>(&dlg, 1012);
+        auto* party = Item<QComboBox>(&dlg, CCustpay::IDC_PARTY);
         QCOMPARE(party->count(), 3);
         QCOMPARE(party->itemText(0), QStringLiteral("1 => หนึ่ง"));
         QCOMPARE(party->itemText(1), QStringLiteral("10 => สิบ"));
         QCOMPARE(party->itemText(2), QStringLiteral("2 => สอง"));
-        QCOMPARE(Item<QDateEdit>(&dlg, 1046)->date(), QDate(2005, 1, 16));
-        auto* outstanding = Item<QLabel>(&dlg, 1146);
+        QCOMPARE(Item<QDateEdit>(&dlg, CCustpay::IDC_DRAW_DATE)->date(), QDate(2005, 1, 16));
+        auto* outstanding = Item<QLabel>(&dlg, CCustpay::IDC_OUTSTANDING);
         // 10 x 2 + 5 x 3 + 100
         QCOMPARE(outstanding->text(), QStringLiteral("คงค้าง 135.00"));
 
-        Type(&dlg, 1142, QStringLiteral("35"));
-        Type(&dlg, 1143, QStringLiteral("O'Brien"));
-        QTest::keyClick(Item(&dlg, 1143), Qt::Key_F2);
+        Type(&dlg, CCustpay::IDC_AMOUNT, QStringLiteral("35"));
+        Type(&dlg, CCustpay::IDC_PERSON, QStringLiteral("O'Brien"));
+        QTest::keyClick(Item(&dlg, CCustpay::IDC_PERSON), Qt::Key_F2);
         QCOMPARE(outstanding->text(), QStringLiteral("คงค้าง 100.00"));
         QCOMPARE(Row(*m_db, QStringLiteral("select CUSNO,PAYAMNT,AMNT,RCVPERSON from custpay")),
                  (QVariantList{1, 135.0, 35.0, "O'Brien"}));
 
-        Type(&dlg, 1142, QStringLiteral("150"));
-        QTest::keyClick(Item(&dlg, 1142), Qt::Key_F2);
+        Type(&dlg, CCustpay::IDC_AMOUNT, QStringLiteral("150"));
+        QTest::keyClick(Item(&dlg, CCustpay::IDC_AMOUNT), Qt::Key_F2);
         QVERIFY(messages.Saw(QStringLiteral("จำนวนเงินเกินจากที่เหลือ")));
         QCOMPARE(outstanding->text(), QStringLiteral("คงค้าง 100.00"));
 
-        Type(&dlg, 1142, QStringLiteral("abc"));
+        Type(&dlg, CCustpay::IDC_AMOUNT, QStringLiteral("abc"));
         messages.Clear();
-        QTest::keyClick(Item(&dlg, 1142), Qt::Key_F2);
+        QTest::keyClick(Item(&dlg, CCustpay::IDC_AMOUNT), Qt::Key_F2);
         QVERIFY(messages.Saw(QStringLiteral("กรุณาใส่จำนวนเงินเป็นตัวเลข")));
 
         // 0 on the same payment date removes the payment; then all of it
         // paid on another date leaves nothing and closes the fields.
-        Type(&dlg, 1142, QStringLiteral("0"));
-        Press(&dlg, 1032);
+        Type(&dlg, CCustpay::IDC_AMOUNT, QStringLiteral("0"));
+        Press(&dlg, CCustpay::IDC_SAVE);
         QCOMPARE(m_db->Scalar(QStringLiteral("select count(*) from custpay")).toInt(), 0);
         QCOMPARE(outstanding->text(), QStringLiteral("คงค้าง 135.00"));
-        Item<QDateEdit>(&dlg, 1047)->setDate(QDate(2005, 1, 20));
+        Item<QDateEdit>(&dlg, CCustpay::IDC_PAID_DATE)->setDate(QDate(2005, 1, 20));
         QCOMPARE(outstanding->text(), QStringLiteral("คงค้าง 135.00"));
-        Type(&dlg, 1142, QStringLiteral("135"));
-        QTest::keyClick(Item(&dlg, 1142), Qt::Key_F2);
+        Type(&dlg, CCustpay::IDC_AMOUNT, QStringLiteral("135"));
+        QTest::keyClick(Item(&dlg, CCustpay::IDC_AMOUNT), Qt::Key_F2);
         QCOMPARE(outstanding->text(), QStringLiteral("คงค้าง 0.00"));
-        QVERIFY(!Item(&dlg, 1142)->isEnabled());
-        QVERIFY(!Item(&dlg, 1143)->isEnabled());
-        QVERIFY(!Item<QPushButton>(&dlg, 1032)->isEnabled());
+        QVERIFY(!Item(&dlg, CCustpay::IDC_AMOUNT)->isEnabled());
+        QVERIFY(!Item(&dlg, CCustpay::IDC_PERSON)->isEnabled());
+        QVERIFY(!Item<QPushButton>(&dlg, CCustpay::IDC_SAVE)->isEnabled());
         // F2 and Enter on a button save nothing while saving is not offered.
-        QTest::keyClick(Item<QDateEdit>(&dlg, 1047), Qt::Key_F2);
+        QTest::keyClick(Item<QDateEdit>(&dlg, CCustpay::IDC_PAID_DATE), Qt::Key_F2);
         Press(&dlg, 2);
         QCOMPARE(Row(*m_db, QStringLiteral("select count(*), sum(AMNT) from custpay")), (QVariantList{1, 135.0}));
 
         // Another draw date recomputes at once.
-        Item<QDateEdit>(&dlg, 1046)->setDate(QDate(2005, 2, 1));
+        Item<QDateEdit>(&dlg, CCustpay::IDC_DRAW_DATE)->setDate(QDate(2005, 2, 1));
         QCOMPARE(outstanding->text(), QStringLiteral("คงค้าง 0.00"));
-        Item<QDateEdit>(&dlg, 1046)->setDate(QDate(2005, 1, 16));
+        Item<QDateEdit>(&dlg, CCustpay::IDC_DRAW_DATE)->setDate(QDate(2005, 1, 16));
 
         // One satang still owed is outstanding, not nothing.
         party->setCurrentIndex(2);
         party->activated(2);
         QCOMPARE(outstanding->text(), QStringLiteral("คงค้าง 0.01"));
-        QVERIFY(Item<QPushButton>(&dlg, 1032)->isEnabled());
+        QVERIFY(Item<QPushButton>(&dlg, CCustpay::IDC_SAVE)->isEnabled());
     }
 
     // Paying what is owed leaves nothing to the cent: 0.1 and 0.2 owed and
@@ -526,12 +527,12 @@ private slots:
         ScopedConnection open;
         CCustpay dlg;
         dlg.show();
-        QCOMPARE(Item<QLabel>(&dlg, 1146)->text(), QStringLiteral("คงค้าง ") + owed);
-        Type(&dlg, 1142, owed);
-        QTest::keyClick(Item(&dlg, 1142), Qt::Key_F2);
+        QCOMPARE(Item<QLabel>(&dlg, CCustpay::IDC_OUTSTANDING)->text(), QStringLiteral("คงค้าง ") + owed);
+        Type(&dlg, CCustpay::IDC_AMOUNT, owed);
+        QTest::keyClick(Item(&dlg, CCustpay::IDC_AMOUNT), Qt::Key_F2);
         QCOMPARE(messages.Count(), 0);
-        QCOMPARE(Item<QLabel>(&dlg, 1146)->text(), QStringLiteral("คงค้าง 0.00"));
-        QVERIFY(!Item<QPushButton>(&dlg, 1032)->isEnabled());
+        QCOMPARE(Item<QLabel>(&dlg, CCustpay::IDC_OUTSTANDING)->text(), QStringLiteral("คงค้าง 0.00"));
+        QVERIFY(!Item<QPushButton>(&dlg, CCustpay::IDC_SAVE)->isEnabled());
         QCOMPARE(Row(*m_db, QStringLiteral("select PAYAMNT,AMNT from custpay")),
                  (QVariantList{owed.toDouble(), owed.toDouble()}));
     }
@@ -549,22 +550,22 @@ private slots:
         {
             CCustpay receipts;
             receipts.show();
-            QCOMPARE(Item<QLabel>(&receipts, 1146)->text(), QStringLiteral("คงค้าง 200.00"));
-            Type(&receipts, 1142, QStringLiteral("50"));
-            QTest::keyClick(Item(&receipts, 1142), Qt::Key_F2);
+            QCOMPARE(Item<QLabel>(&receipts, CCustpay::IDC_OUTSTANDING)->text(), QStringLiteral("คงค้าง 200.00"));
+            Type(&receipts, CCustpay::IDC_AMOUNT, QStringLiteral("50"));
+            QTest::keyClick(Item(&receipts, CCustpay::IDC_AMOUNT), Qt::Key_F2);
         }
         CCustpay payments(216, nullptr);
         payments.show();
         QCOMPARE(payments.windowTitle(), QStringLiteral("บันทึกการจ่ายเงินให้เจ้ามือ"));
-        QCOMPARE(Item<QComboBox>(&payments, 1012)->itemText(0), QStringLiteral("3 => เจ้ามือ"));
-        QCOMPARE(Item<QLabel>(&payments, 1146)->text(), QStringLiteral("คงค้าง 80.00"));
-        Type(&payments, 1142, QStringLiteral("80"));
-        QTest::keyClick(Item(&payments, 1142), Qt::Key_F2);
-        QCOMPARE(Item<QLabel>(&payments, 1146)->text(), QStringLiteral("คงค้าง 0.00"));
+        QCOMPARE(Item<QComboBox>(&payments, CCustpay::IDC_PARTY)->itemText(0), QStringLiteral("3 => เจ้ามือ"));
+        QCOMPARE(Item<QLabel>(&payments, CCustpay::IDC_OUTSTANDING)->text(), QStringLiteral("คงค้าง 80.00"));
+        Type(&payments, CCustpay::IDC_AMOUNT, QStringLiteral("80"));
+        QTest::keyClick(Item(&payments, CCustpay::IDC_AMOUNT), Qt::Key_F2);
+        QCOMPARE(Item<QLabel>(&payments, CCustpay::IDC_OUTSTANDING)->text(), QStringLiteral("คงค้าง 0.00"));
         QCOMPARE(m_db->Query(QStringLiteral("select CUSNO,AMNT from custpay order by CUSNO")),
                  (QList<QVariantList>{{-3, 80.0}, {3, 50.0}}));
         CCustpay again;
-        QCOMPARE(Item<QLabel>(&again, 1146)->text(), QStringLiteral("คงค้าง 150.00"));
+        QCOMPARE(Item<QLabel>(&again, CCustpay::IDC_OUTSTANDING)->text(), QStringLiteral("คงค้าง 150.00"));
     }
 
     void customerChooser_data()

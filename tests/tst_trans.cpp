@@ -118,12 +118,12 @@ struct Entry {
             w->activateWindow();
             if (!QTest::qWaitForWindowActive(w))
                 QTest::qFail("the dialog did not become active", __FILE__, __LINE__);
-            auto* edit = w->findChild<QLineEdit*>("1001");
+            auto* edit = w->findChild<QLineEdit*>(QString::number(CShowDigit::IDC_DIGITS));
             edit->setFocus();
             QTest::keyClicks(edit, digits);
             QTest::keyClick(edit, Qt::Key_Return);
-            QTest::keyClicks(w->findChild<QLineEdit*>("105"), upper);
-            QTest::mouseClick(w->findChild<QAbstractButton*>("1"), Qt::LeftButton);
+            QTest::keyClicks(w->findChild<QLineEdit*>(QString::number(CShowDigit::IDC_UPPER)), upper);
+            QTest::mouseClick(w->findChild<QAbstractButton*>(QString::number(IDOK)), Qt::LeftButton);
         });
         Press(Qt::Key_Period);
     }
@@ -134,7 +134,7 @@ struct Entry {
         dlg->m_list->selectRow(row);
         Press(Qt::Key_Return);
     }
-    QString SlipTotal() const { return dlg->findChild<QLabel*>("1121")->text(); }
+    QString SlipTotal() const { return dlg->findChild<QLabel*>(QString::number(CTrans::IDC_SLIP_TOTAL))->text(); }
 
     std::unique_ptr<TestDb> db;
     std::unique_ptr<Fixture> f;
@@ -604,8 +604,8 @@ void TestTrans::customersAndSlips()
     QCOMPARE(e.Lines(), QStringList({"888|6|-|-|3"}));
     QString proposed;
     WhenModalOpens([&](QWidget* w) {
-        proposed = w->findChild<QLineEdit*>("1015")->text();
-        QTest::keyClick(w->findChild<QLineEdit*>("1015"), Qt::Key_Return);
+        proposed = w->findChild<QLineEdit*>(QString::number(CDelpoy::IDC_SLIP))->text();
+        QTest::keyClick(w->findChild<QLineEdit*>(QString::number(CDelpoy::IDC_SLIP)), Qt::Key_Return);
     });
     e.dlg->m_cboSlip->activated(1);
     QCOMPARE(proposed, QStringLiteral("3"));
@@ -633,13 +633,13 @@ void TestTrans::spreadListAndTotals()
         w->activateWindow();
         if (!QTest::qWaitForWindowActive(w))
             QTest::qFail("the dialog did not become active", __FILE__, __LINE__);
-        auto* digits = w->findChild<QLineEdit*>("1001");
+        auto* digits = w->findChild<QLineEdit*>(QString::number(CShowDigit::IDC_DIGITS));
         digits->setFocus();
         QTest::keyClicks(digits, "5");
         QTest::keyClick(digits, Qt::Key_Return);
-        QTest::keyClicks(w->findChild<QLineEdit*>("105"), "10");
-        total = w->findChild<QLabel*>("1156")->text();
-        QTest::mouseClick(w->findChild<QAbstractButton*>("1"), Qt::LeftButton);
+        QTest::keyClicks(w->findChild<QLineEdit*>(QString::number(CShowDigit::IDC_UPPER)), "10");
+        total = w->findChild<QLabel*>(QString::number(CShowDigit::IDC_TOTAL))->text();
+        QTest::mouseClick(w->findChild<QAbstractButton*>(QString::number(IDOK)), Qt::LeftButton);
     });
     e.Press(Qt::Key_Period);
     QCOMPARE(total, QStringLiteral("รวม 271 ประตู"));
@@ -654,9 +654,9 @@ void TestTrans::spreadListAndTotals()
     CTrans::RefreshTotals(e.dlg.get());
     QVERIFY(g_pConnection->IsOpen());
     theApp.CloseConnection();
-    QCOMPARE(e.dlg->findChild<QLabel*>("1125")->text(), QStringLiteral("2,710"));
-    QCOMPARE(e.dlg->findChild<QLabel*>("1119")->text(), QStringLiteral("2,710"));
-    QCOMPARE(e.dlg->findChild<QLabel*>("1120")->text(), QStringLiteral("0"));
+    QCOMPARE(e.dlg->findChild<QLabel*>(QString::number(CTrans::IDC_THREE_UPPER))->text(), QStringLiteral("2,710"));
+    QCOMPARE(e.dlg->findChild<QLabel*>(QString::number(CTrans::IDC_GRAND_TOTAL))->text(), QStringLiteral("2,710"));
+    QCOMPARE(e.dlg->findChild<QLabel*>(QString::number(CTrans::IDC_TWO_UPPER))->text(), QStringLiteral("0"));
     QCOMPARE(messages.Count(), 0);
 }
 
@@ -1156,7 +1156,8 @@ void TestTrans::totalsShowWhole()
     const QString one = FormatMoney(double(float(big)));
     for (int id : {1120, 1122, 1124, 1125, 1126, 1127, 1128, 1131, 1129, 1130})
         QCOMPARE(e.dlg->findChild<QLabel*>(QString::number(id))->text(), one);
-    QCOMPARE(e.dlg->findChild<QLabel*>("1119")->text(), FormatMoney(10 * double(float(big))));
+    QCOMPARE(e.dlg->findChild<QLabel*>(QString::number(CTrans::IDC_GRAND_TOTAL))->text(),
+             FormatMoney(10 * double(float(big))));
     QCOMPARE(e.SlipTotal(), QStringLiteral("100,000,000"));
     const QString image = SaveWindowImage(e.dlg.get(), QStringLiteral("bet-entry-large-totals"));
     // Drawn whole, and not so small that it cannot be read.

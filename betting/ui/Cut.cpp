@@ -25,7 +25,8 @@
 namespace {
 
 // Cap edits by KeepKind.
-const int kCapIds[KeepKindCount] = {1054, 1055, 1056, 1057, 1058, 1059, 1060, 1061};
+const int kCapIds[KeepKindCount] = {CCut::IDC_CAP_THU, CCut::IDC_CAP_THL, CCut::IDC_CAP_THT, CCut::IDC_CAP_TWU,
+                                    CCut::IDC_CAP_TWL, CCut::IDC_CAP_TWT, CCut::IDC_CAP_RNU, CCut::IDC_CAP_RNL};
 const char* const kCapCaptions[KeepKindCount] = {"สามตัวบน",  "สามตัวล่าง", "สามตัวโต๊ด", "สองตัวบน",
                                                  "สองตัวล่าง", "สองตัวโต๊ด", "วิ่งบน",     "วิ่งล่าง"};
 
@@ -38,17 +39,17 @@ CCut::CCut(QWidget* parent) : QDialog(parent)
 
     // Only there for its window class; nothing is ever shown in it.
     auto* grid = new QWidget(this);
-    grid->setObjectName(QStringLiteral("1013"));
+    grid->setObjectName(QString::number(IDC_GRID));
     grid->hide();
 
     m_pattern = new QComboBox(this);
-    m_pattern->setObjectName(QStringLiteral("1047"));
+    m_pattern->setObjectName(QString::number(IDC_PATTERN));
     m_pattern->addItems({QStringLiteral("0 => ทั้งหมด"), QStringLiteral("1 => เลขวิ่ง"), QStringLiteral("2 => สองตัว"),
                          QStringLiteral("3 => สามตัว")});
 
     auto* slotGrid = new QGridLayout;
-    const int supplierIds[3] = {1052, 1053, 1062};
-    const int shareIds[3] = {1019, 1020, 1021};
+    const int supplierIds[3] = {IDC_SUPPLIER1, IDC_SUPPLIER2, IDC_SUPPLIER3};
+    const int shareIds[3] = {IDC_SHARE1, IDC_SHARE2, IDC_SHARE3};
     slotGrid->addWidget(new QLabel(QStringLiteral("เจ้ามือ"), this), 0, 1);
     slotGrid->addWidget(new QLabel(QStringLiteral("ส่วนแบ่ง %"), this), 0, 2);
     for (int i = 0; i < 3; ++i) {
@@ -72,10 +73,10 @@ CCut::CCut(QWidget* parent) : QDialog(parent)
         caps->addWidget(m_caps[k], 1 + k / 2, (k % 2) * 2 + 1);
     }
     m_cutKeep = new QCheckBox(QStringLiteral("ตัดยอดเก็บ"), this);
-    m_cutKeep->setObjectName(QStringLiteral("1161"));
+    m_cutKeep->setObjectName(QString::number(IDC_CUT_KEEP));
 
-    m_ok = MakeDialogButton(this, 1042, QStringLiteral("ตกลง"));
-    m_cancel = MakeDialogButton(this, 2, QStringLiteral("ยกเลิก"));
+    m_ok = MakeDialogButton(this, IDC_SET, QStringLiteral("ตกลง"));
+    m_cancel = MakeDialogButton(this, IDCANCEL, QStringLiteral("ยกเลิก"));
     SetButtonIcon(m_ok, 1032);
     SetButtonIcon(m_cancel, 1033);
     auto* buttons = new QHBoxLayout;

@@ -14,18 +14,41 @@ class QPushButton;
 class CCut : public QDialog {
     Q_OBJECT
 public:
+    // The controls' ids, which are their object names. The cap edits run
+    // from IDC_CAP_THU to IDC_CAP_RNL in KeepKind order.
+    enum ControlId : int {
+        IDC_GRID = 1013,
+        IDC_SHARE1 = 1019,
+        IDC_SHARE2 = 1020,
+        IDC_SHARE3 = 1021,
+        IDC_SET = 1042,
+        IDC_PATTERN = 1047,
+        IDC_SUPPLIER1 = 1052,
+        IDC_SUPPLIER2 = 1053,
+        IDC_CAP_THU = 1054,
+        IDC_CAP_THL = 1055,
+        IDC_CAP_THT = 1056,
+        IDC_CAP_TWU = 1057,
+        IDC_CAP_TWL = 1058,
+        IDC_CAP_TWT = 1059,
+        IDC_CAP_RNU = 1060,
+        IDC_CAP_RNL = 1061,
+        IDC_SUPPLIER3 = 1062,
+        IDC_CUT_KEEP = 1161
+    };
+
     explicit CCut(QWidget* parent = nullptr);
 
-    int m_nSupplier1 = 0;                               // 1052
-    int m_nPattern = 0;                                 // 1047: number length, 0 for all
-    int m_nSupplier2 = -1;                              // 1053
-    int m_nSupplier3 = -1;                              // 1062
-    int m_nShare1 = 100, m_nShare2 = 0, m_nShare3 = 0;  // 1019, 1020, 1021
+    int m_nSupplier1 = 0;                               // IDC_SUPPLIER1
+    int m_nPattern = 0;                                 // IDC_PATTERN: number length, 0 for all
+    int m_nSupplier2 = -1;                              // IDC_SUPPLIER2
+    int m_nSupplier3 = -1;                              // IDC_SUPPLIER3
+    int m_nShare1 = 100, m_nShare2 = 0, m_nShare3 = 0;  // IDC_SHARE1 .. IDC_SHARE3
     std::vector<ExcessRow> m_excess;
     int m_nExcessCount = 0;
     int m_keepLimits[KeepKindCount] = {};
 
-    // Button 1042 and F2.
+    // Button IDC_SET and F2.
     void OnLayOff();
     // False when the draw has no keep limits and the operator did not set them.
     bool LoadKeepLimits();

@@ -21,9 +21,9 @@ CEDitCut1::CEDitCut1(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("แก้ไขยอดตัดออก"));
 
     m_supplier = new QComboBox(this);
-    m_supplier->setObjectName(QStringLiteral("1012"));
+    m_supplier->setObjectName(QString::number(IDC_SUPPLIER));
     m_round = new QComboBox(this);
-    m_round->setObjectName(QStringLiteral("1162"));
+    m_round->setObjectName(QString::number(IDC_ROUND));
     m_round->setEditable(true);
     m_round->setInsertPolicy(QComboBox::NoInsert);
     m_round->addItems({QStringLiteral("Auto..."), QStringLiteral("Del..."), QStringLiteral("Insert...")});
@@ -35,7 +35,7 @@ CEDitCut1::CEDitCut1(QWidget* parent) : QDialog(parent)
     form->addWidget(m_supplier, 0, 1);
     form->addWidget(new QLabel(QStringLiteral("ครั้งที่"), this), 0, 2);
     form->addWidget(m_round, 0, 3);
-    const int ids[4] = {1001, 1002, 1003, 1009};
+    const int ids[4] = {IDC_DIGIT, IDC_UPPER, IDC_LOWER, IDC_TOD};
     const char* const labels[4] = {"ตัวเลข", "บน", "ล่าง", "โต๊ด"};
     for (int i = 0; i < 4; ++i) {
         m_edits[i] = new CLotDigit(this);
@@ -45,7 +45,7 @@ CEDitCut1::CEDitCut1(QWidget* parent) : QDialog(parent)
     }
 
     m_list = new QTableWidget(0, 4, this);
-    m_list->setObjectName(QStringLiteral("1013"));
+    m_list->setObjectName(QString::number(IDC_LIST));
     m_list->setShowGrid(true);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);

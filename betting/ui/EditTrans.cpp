@@ -11,7 +11,7 @@ CEditTrans::CEditTrans(QWidget* parent) : QWidget(parent)
     static const char* const headings[13] = {"ตัวเลข", "บน",     "ล่าง",    "โต๊ด",     "อั้นบน",     "อั้นล่าง",   "อั้นโต๊ด",
                                              "เกินบน", "เกินล่าง", "เกินโต๊ด", "ยอดส่งบน", "ยอดส่งล่าง", "ยอดส่งโต๊ด"};
     m_list = new QTableWidget(0, 13, this);
-    m_list->setObjectName(QStringLiteral("1013"));
+    m_list->setObjectName(QString::number(IDC_LIST));
     m_list->setShowGrid(true);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -8,6 +8,9 @@ class QTableWidget;
 class CEditTrans : public QWidget {
     Q_OBJECT
 public:
+    // The list's id, which is its object name.
+    enum ControlId : int { IDC_LIST = 1013 };
+
     explicit CEditTrans(QWidget* parent = nullptr);
-    QTableWidget* m_list = nullptr;  // 1013
+    QTableWidget* m_list = nullptr;  // IDC_LIST
 };

@@ -28,12 +28,40 @@ struct ForecastRow {
     int ids[5];
 };
 const ForecastRow kRows[] = {
-    {"วิ่งบน", KeepRnu, {1060, 1008, 1017, 1031, 1033}},     {"วิ่งล่าง", KeepRnl, {1061, 1094, 1095, 1032, 1034}},
-    {"สองตัวบน", KeepTwu, {1057, 1005, 1014, 1025, 1028}},  {"สองตัวล่าง", KeepTwl, {1058, 1006, 1015, 1026, 1029}},
-    {"สองตัวโต๊ด", KeepTwt, {1059, 1007, 1016, 1027, 1030}}, {"สามตัวบน", KeepThu, {1054, 1153, 1011, 1019, 1022}},
-    {"สามตัวล่าง", KeepThl, {1055, 1154, 1012, 1020, 1023}}, {"สามตัวโต๊ด", KeepTht, {1056, 1155, 1013, 1021, 1024}},
+    {"วิ่งบน",
+     KeepRnu,
+     {CLimit::IDC_LIMIT_RNU, CLimit::IDC_TOTAL_RNU, CLimit::IDC_SENT_RNU, CLimit::IDC_PROFIT_RNU,
+      CLimit::IDC_LOSS_RNU}},
+    {"วิ่งล่าง",
+     KeepRnl,
+     {CLimit::IDC_LIMIT_RNL, CLimit::IDC_TOTAL_RNL, CLimit::IDC_SENT_RNL, CLimit::IDC_PROFIT_RNL,
+      CLimit::IDC_LOSS_RNL}},
+    {"สองตัวบน",
+     KeepTwu,
+     {CLimit::IDC_LIMIT_TWU, CLimit::IDC_TOTAL_TWU, CLimit::IDC_SENT_TWU, CLimit::IDC_PROFIT_TWU,
+      CLimit::IDC_LOSS_TWU}},
+    {"สองตัวล่าง",
+     KeepTwl,
+     {CLimit::IDC_LIMIT_TWL, CLimit::IDC_TOTAL_TWL, CLimit::IDC_SENT_TWL, CLimit::IDC_PROFIT_TWL,
+      CLimit::IDC_LOSS_TWL}},
+    {"สองตัวโต๊ด",
+     KeepTwt,
+     {CLimit::IDC_LIMIT_TWT, CLimit::IDC_TOTAL_TWT, CLimit::IDC_SENT_TWT, CLimit::IDC_PROFIT_TWT,
+      CLimit::IDC_LOSS_TWT}},
+    {"สามตัวบน",
+     KeepThu,
+     {CLimit::IDC_LIMIT_THU, CLimit::IDC_TOTAL_THU, CLimit::IDC_SENT_THU, CLimit::IDC_PROFIT_THU,
+      CLimit::IDC_LOSS_THU}},
+    {"สามตัวล่าง",
+     KeepThl,
+     {CLimit::IDC_LIMIT_THL, CLimit::IDC_TOTAL_THL, CLimit::IDC_SENT_THL, CLimit::IDC_PROFIT_THL,
+      CLimit::IDC_LOSS_THL}},
+    {"สามตัวโต๊ด",
+     KeepTht,
+     {CLimit::IDC_LIMIT_THT, CLimit::IDC_TOTAL_THT, CLimit::IDC_SENT_THT, CLimit::IDC_PROFIT_THT,
+      CLimit::IDC_LOSS_THT}},
 };
-const int kAllIds[4] = {1096, 1097, 1035, 1036};
+const int kAllIds[4] = {CLimit::IDC_TOTAL_ALL, CLimit::IDC_SENT_ALL, CLimit::IDC_PROFIT_ALL, CLimit::IDC_LOSS_ALL};
 
 // A signed whole number as the edit holds it; false when it is none.
 bool ReadWhole(const QLineEdit* edit, long* value)
@@ -82,13 +110,13 @@ CLimit::CLimit(QWidget* parent) : FormDialog(parent)
     }
 
     m_supplier = new QComboBox(this);
-    m_supplier->setObjectName(QStringLiteral("1052"));
+    m_supplier->setObjectName(QString::number(IDC_SUPPLIER));
     auto* supplierRow = new QHBoxLayout;
     supplierRow->addWidget(new QLabel(QStringLiteral("เลือกเจ้ามือ"), this));
     supplierRow->addWidget(m_supplier, 1);
 
-    m_set = MakeDialogButton(this, 1042, QStringLiteral("กำหนด"));
-    m_cancel = MakeDialogButton(this, 2, QStringLiteral("ยกเลิก"));
+    m_set = MakeDialogButton(this, IDC_SET, QStringLiteral("กำหนด"));
+    m_cancel = MakeDialogButton(this, IDCANCEL, QStringLiteral("ยกเลิก"));
     SetButtonIcon(m_set, 1032);
     SetButtonIcon(m_cancel, 1033);
     QHBoxLayout* buttons = ButtonRow({m_set, m_cancel});
@@ -216,14 +244,14 @@ CLimit2Digit::CLimit2Digit(QWidget* parent) : QDialog(parent), m_strDigits(theAp
 {
     setWindowTitle(QStringLiteral("กำหนดรายการอั้นเฉพาะตัวเลข"));
     m_edit = new QLineEdit(this);
-    m_edit->setObjectName(QStringLiteral("1139"));
+    m_edit->setObjectName(QString::number(IDC_DIGITS));
     m_edit->setMaxLength(10);
     m_edit->setText(m_strDigits);
     auto* ok = new QPushButton(QStringLiteral("ตกลง"), this);
-    ok->setObjectName(QStringLiteral("1"));
+    ok->setObjectName(QString::number(IDOK));
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("ยกเลิก"), this);
-    cancel->setObjectName(QStringLiteral("2"));
+    cancel->setObjectName(QString::number(IDCANCEL));
     SetButtonIcon(ok, 1032);
     SetButtonIcon(cancel, 1033);
 

@@ -37,23 +37,23 @@ CNumLimit::CNumLimit(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("จำกัดวงเงินเฉพาะตัวเลข"));
     m_listLimits = new QTableWidget(this);
-    m_listLimits->setObjectName(QStringLiteral("1013"));
+    m_listLimits->setObjectName(QString::number(IDC_LIMIT_LIST));
     m_editDigit = new QLineEdit(this);
-    m_editDigit->setObjectName(QStringLiteral("1001"));
+    m_editDigit->setObjectName(QString::number(IDC_DIGIT));
     m_editDigit->setMaxLength(5);
     m_editDigit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), this));
     m_cboType = new QComboBox(this);
-    m_cboType->setObjectName(QStringLiteral("1144"));
+    m_cboType->setObjectName(QString::number(IDC_TYPE));
     m_cboType->addItems(NumLimitTypeTexts());
     m_editAmount = new QLineEdit(this);
-    m_editAmount->setObjectName(QStringLiteral("1142"));
+    m_editAmount->setObjectName(QString::number(IDC_AMOUNT));
     m_editAmount->setAlignment(Qt::AlignRight);
     m_btnSet = new QPushButton(QStringLiteral("กำหนด"), this);
-    m_btnSet->setObjectName(QStringLiteral("1066"));
+    m_btnSet->setObjectName(QString::number(IDC_SET));
     m_btnStar = new QPushButton(QStringLiteral("*"), this);
-    m_btnStar->setObjectName(QStringLiteral("1160"));
+    m_btnStar->setObjectName(QString::number(IDC_STAR));
     m_btnCancel = new QPushButton(QStringLiteral("ยกเลิก"), this);
-    m_btnCancel->setObjectName(QStringLiteral("1033"));
+    m_btnCancel->setObjectName(QString::number(IDC_CANCEL));
     for (QPushButton* b : {m_btnSet, m_btnStar, m_btnCancel})
         b->setAutoDefault(false);
 

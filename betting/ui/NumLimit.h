@@ -16,10 +16,21 @@ QStringList NumLimitTypeTexts();
 class CNumLimit : public QDialog {
     Q_OBJECT
 public:
+    // The controls' ids, which are their object names.
+    enum ControlId : int {
+        IDC_DIGIT = 1001,
+        IDC_LIMIT_LIST = 1013,
+        IDC_CANCEL = 1033,
+        IDC_SET = 1066,
+        IDC_AMOUNT = 1142,
+        IDC_TYPE = 1144,
+        IDC_STAR = 1160
+    };
+
     // Runs on the open global connection, which its caller closes.
     explicit CNumLimit(QWidget* parent = nullptr);
 
-    QTableWidget* m_listLimits = nullptr;  // 1013; item data of column 0: ltyp
+    QTableWidget* m_listLimits = nullptr;  // IDC_LIMIT_LIST; item data of column 0: ltyp
     QString m_strAmount = QStringLiteral("0");
     QString m_strDigit;
     int m_nType = 0;
@@ -37,9 +48,9 @@ public:
     void OnStar();
     bool InsertNumLimit(const QString& digit);
 
-    QLineEdit* m_editDigit = nullptr;   // 1001
-    QLineEdit* m_editAmount = nullptr;  // 1142
-    QComboBox* m_cboType = nullptr;     // 1144
+    QLineEdit* m_editDigit = nullptr;   // IDC_DIGIT
+    QLineEdit* m_editAmount = nullptr;  // IDC_AMOUNT
+    QComboBox* m_cboType = nullptr;     // IDC_TYPE
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,7 +61,7 @@ private:
     void AppendLine(const QString& digit, const QString& typeText, int type, const QString& amount);
     bool HandleKey(QKeyEvent* event);
 
-    QPushButton* m_btnSet = nullptr;     // 1066
-    QPushButton* m_btnCancel = nullptr;  // 1033
-    QPushButton* m_btnStar = nullptr;    // 1160
+    QPushButton* m_btnSet = nullptr;     // IDC_SET
+    QPushButton* m_btnCancel = nullptr;  // IDC_CANCEL
+    QPushButton* m_btnStar = nullptr;    // IDC_STAR
 };

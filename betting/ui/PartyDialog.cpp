@@ -17,10 +17,12 @@
 namespace {
 // The control of each field.
 constexpr int kControlIds[PfCount] = {
-    1018,                                                        // name
-    1019, 1020, 1021, 1022, 1023, 1024, 1025, 1026, 1031, 1036,  // percents
-    1054, 1055, 1056, 1057, 1058, 1059, 1060, 1061,              // payouts
-    1035, 1037, 1062, 1063,                                      // four, five, set prices
+    PartyDialog::IDC_NAME,    PartyDialog::IDC_PCT_THU,  PartyDialog::IDC_PCT_THL,  PartyDialog::IDC_PCT_THT,
+    PartyDialog::IDC_PCT_TWU, PartyDialog::IDC_PCT_TWL,  PartyDialog::IDC_PCT_TWT,  PartyDialog::IDC_PCT_RNU,
+    PartyDialog::IDC_PCT_RNL, PartyDialog::IDC_PCT_FOUR, PartyDialog::IDC_PCT_FIVE, PartyDialog::IDC_PAY_THU,
+    PartyDialog::IDC_PAY_THL, PartyDialog::IDC_PAY_THT,  PartyDialog::IDC_PAY_TWU,  PartyDialog::IDC_PAY_TWL,
+    PartyDialog::IDC_PAY_TWT, PartyDialog::IDC_PAY_RNU,  PartyDialog::IDC_PAY_RNL,  PartyDialog::IDC_FOUR,
+    PartyDialog::IDC_FIVE,    PartyDialog::IDC_GTWU,     PartyDialog::IDC_GTWL,
 };
 
 // The fields in the order the cursor walks them.

@@ -54,7 +54,11 @@ QString WholeText(double v)
     return QString::asprintf("%0.0f", v);
 }
 
-const int kTotalIds[11] = {1124, 1122, 1120, 1127, 1126, 1125, 1131, 1128, 1129, 1130, 1119};
+// The totals in the order of the sums that fill them.
+const int kTotalIds[11] = {CTrans::IDC_TWO_TOD,    CTrans::IDC_TWO_LOWER,   CTrans::IDC_TWO_UPPER,
+                           CTrans::IDC_THREE_TOD,  CTrans::IDC_THREE_LOWER, CTrans::IDC_THREE_UPPER,
+                           CTrans::IDC_RUN_LOWER,  CTrans::IDC_RUN_UPPER,   CTrans::IDC_FOUR_TOTAL,
+                           CTrans::IDC_FIVE_TOTAL, CTrans::IDC_GRAND_TOTAL};
 
 }  // namespace
 
@@ -69,10 +73,10 @@ CTrans::CTrans(QWidget* parent) : QDialog(parent)
     m_editField1 = new CLotDigit(this);
     m_editField2 = new CLotDigit(this);
     m_editField3 = new CLotDigit(this);
-    named(m_editDigit, 1001);
-    named(m_editField1, 1002);
-    named(m_editField2, 1003);
-    named(m_editField3, 1009);
+    named(m_editDigit, IDC_DIGIT);
+    named(m_editField1, IDC_FIELD1);
+    named(m_editField2, IDC_FIELD2);
+    named(m_editField3, IDC_FIELD3);
     m_editDigit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), this));
     for (QLineEdit* e : {m_editField1, m_editField2, m_editField3}) {
         e->setMaxLength(6);
@@ -81,44 +85,44 @@ CTrans::CTrans(QWidget* parent) : QDialog(parent)
     m_stCaption1 = new QLabel(this);
     m_stCaption2 = new QLabel(this);
     m_stCaption3 = new QLabel(this);
-    named(m_stCaption1, 1004);
-    named(m_stCaption2, 1005);
-    named(m_stCaption3, 1008);
+    named(m_stCaption1, IDC_CAPTION1);
+    named(m_stCaption2, IDC_CAPTION2);
+    named(m_stCaption3, IDC_CAPTION3);
     m_btnLayOff = new QToolButton(this);
     m_btnDelete = new QToolButton(this);
     m_btnReload = new QToolButton(this);
-    named(m_btnLayOff, 1006);
-    named(m_btnDelete, 1007);
-    named(m_btnReload, 1085);
+    named(m_btnLayOff, IDC_LAY_OFF);
+    named(m_btnDelete, IDC_DELETE);
+    named(m_btnReload, IDC_RELOAD);
     m_stHint = new QLabel(QStringLiteral("ใช้ลูกศร ขึ้น,ลง เพื่อเปลี่ยนรูปแบบการป้อนข้อมูล"), this);
     m_stHint->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    named(m_stHint, 1011);
+    named(m_stHint, IDC_HINT);
     m_cboCustomer = new QComboBox(this);
-    named(m_cboCustomer, 1012);
+    named(m_cboCustomer, IDC_CUSTOMER);
     m_list = new QTableWidget(this);
-    named(m_list, 1013);
+    named(m_list, IDC_LIST);
     m_cboPosition = new QComboBox(this);
-    named(m_cboPosition, 1014);
+    named(m_cboPosition, IDC_POSITION);
     m_cboPosition->addItems(OneDigitPositions());
     auto* positionLabel = new QLabel(QStringLiteral("หลัก"), this);
-    named(positionLabel, 1048);
+    named(positionLabel, IDC_POSITION_LABEL);
     m_cboSlip = new QComboBox(this);
     m_cboSlip->setEditable(true);
     m_cboSlip->setInsertPolicy(QComboBox::NoInsert);
     m_cboSlip->addItems({QStringLiteral("Auto..."), QStringLiteral("Del..."), QStringLiteral("Insert...")});
     m_cboSlip->setCurrentIndex(-1);
-    named(m_cboSlip, 1015);
+    named(m_cboSlip, IDC_SLIP);
     auto* progress = new QProgressBar(this);
-    named(progress, 1086);
+    named(progress, IDC_PROGRESS);
     m_chkRemember = new QCheckBox(QStringLiteral("จำค่าจำนวนเงิน"), this);
-    named(m_chkRemember, 1092);
+    named(m_chkRemember, IDC_REMEMBER);
     m_chkHeng = new QCheckBox(QStringLiteral("เฮงสไตล์"), this);
-    named(m_chkHeng, 1094);
+    named(m_chkHeng, IDC_HENG);
     m_chkHeng->hide();
     m_chkRefresh = new QCheckBox(QStringLiteral("ปรับปรุงยอด"), this);
-    named(m_chkRefresh, 1148);
+    named(m_chkRefresh, IDC_REFRESH);
     m_stSlipTotal = new QLabel(this);
-    named(m_stSlipTotal, 1121);
+    named(m_stSlipTotal, IDC_SLIP_TOTAL);
     for (int i = 0; i < 11; ++i) {
         m_stTotals[i] = new CColorStatic(this);
         named(m_stTotals[i], kTotalIds[i]);
@@ -160,8 +164,12 @@ CTrans::CTrans(QWidget* parent) : QDialog(parent)
     const struct {
         const char* label;
         int ids[3];
-    } rows[] = {{"2 ตัว", {1120, 1122, 1124}}, {"3 ตัว", {1125, 1126, 1127}}, {"วิ่ง", {1128, 1131, 0}},
-                {"4 ตัว", {1129, 0, 0}},       {"5 ตัว", {1130, 0, 0}},       {"ยอดรวมทั้งสิ้น", {1119, 0, 0}}};
+    } rows[] = {{"2 ตัว", {IDC_TWO_UPPER, IDC_TWO_LOWER, IDC_TWO_TOD}},
+                {"3 ตัว", {IDC_THREE_UPPER, IDC_THREE_LOWER, IDC_THREE_TOD}},
+                {"วิ่ง", {IDC_RUN_UPPER, IDC_RUN_LOWER, 0}},
+                {"4 ตัว", {IDC_FOUR_TOTAL, 0, 0}},
+                {"5 ตัว", {IDC_FIVE_TOTAL, 0, 0}},
+                {"ยอดรวมทั้งสิ้น", {IDC_GRAND_TOTAL, 0, 0}}};
     for (int r = 0; r < 6; ++r) {
         totals->addWidget(new QLabel(QString::fromUtf8(rows[r].label), this), r + 1, 0);
         for (int c = 0; c < 3; ++c)
@@ -416,7 +424,7 @@ void CTrans::SetFormatPosition(int position)
 void CTrans::ShowFormat()
 {
     const int n = m_editDigit->text().size();
-    QWidget* positionLabel = findChild<QWidget*>(QStringLiteral("1048"));
+    QWidget* positionLabel = findChild<QWidget*>(QString::number(IDC_POSITION_LABEL));
     if (n == 1) {
         m_cboPosition->clear();
         m_cboPosition->addItems(OneDigitPositions());
@@ -900,7 +908,7 @@ void CTrans::UpdateSlipTotal()
     for (int row = 0; row < m_list->rowCount(); ++row)
         for (const QVariant& amount : m_list->item(row, 0)->data(RoleAmounts).toList())
             total += std::ceil(amount.toDouble());
-    SetDlgItemMoney(this, 1121, total);
+    SetDlgItemMoney(this, IDC_SLIP_TOTAL, total);
 }
 
 int CTrans::RowOfKey(const BetLineKey& key) const

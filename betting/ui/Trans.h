@@ -29,6 +29,42 @@ constexpr int WM_SETSLIPNUMBER = 2026;
 class CTrans : public QDialog {
     Q_OBJECT
 public:
+    // The controls' ids, which are their object names.
+    enum ControlId : int {
+        IDC_DIGIT = 1001,
+        IDC_FIELD1 = 1002,
+        IDC_FIELD2 = 1003,
+        IDC_CAPTION1 = 1004,
+        IDC_CAPTION2 = 1005,
+        IDC_LAY_OFF = 1006,
+        IDC_DELETE = 1007,
+        IDC_CAPTION3 = 1008,
+        IDC_FIELD3 = 1009,
+        IDC_HINT = 1011,
+        IDC_CUSTOMER = 1012,
+        IDC_LIST = 1013,
+        IDC_POSITION = 1014,
+        IDC_SLIP = 1015,
+        IDC_POSITION_LABEL = 1048,
+        IDC_RELOAD = 1085,
+        IDC_PROGRESS = 1086,
+        IDC_REMEMBER = 1092,
+        IDC_HENG = 1094,
+        IDC_GRAND_TOTAL = 1119,
+        IDC_TWO_UPPER = 1120,
+        IDC_SLIP_TOTAL = 1121,
+        IDC_TWO_LOWER = 1122,
+        IDC_TWO_TOD = 1124,
+        IDC_THREE_UPPER = 1125,
+        IDC_THREE_LOWER = 1126,
+        IDC_THREE_TOD = 1127,
+        IDC_RUN_UPPER = 1128,
+        IDC_FOUR_TOTAL = 1129,
+        IDC_FIVE_TOTAL = 1130,
+        IDC_RUN_LOWER = 1131,
+        IDC_REFRESH = 1148
+    };
+
     explicit CTrans(QWidget* parent = nullptr);
     ~CTrans() override;
 
@@ -38,23 +74,23 @@ public:
     // comes from, to name the one missing when it is 0.
     double m_dCustomerThu = 0, m_dCustomerTht = 0;
     std::vector<NumLimitEntry> m_numLimits;
-    QCheckBox* m_chkRefresh = nullptr;   // 1148
-    CColorStatic* m_stTotals[11] = {};   // 1124 1122 1120 1127 1126 1125 1131 1128 1129 1130 1119
-    QCheckBox* m_chkRemember = nullptr;  // 1092
-    QLabel* m_stCaption3 = nullptr;      // 1008
-    QTableWidget* m_list = nullptr;      // 1013
-    QComboBox* m_cboCustomer = nullptr;  // 1012
-    QLabel* m_stCaption2 = nullptr;      // 1005
-    QLabel* m_stCaption1 = nullptr;      // 1004
+    QCheckBox* m_chkRefresh = nullptr;   // IDC_REFRESH
+    CColorStatic* m_stTotals[11] = {};   // kTotalIds order
+    QCheckBox* m_chkRemember = nullptr;  // IDC_REMEMBER
+    QLabel* m_stCaption3 = nullptr;      // IDC_CAPTION3
+    QTableWidget* m_list = nullptr;      // IDC_LIST
+    QComboBox* m_cboCustomer = nullptr;  // IDC_CUSTOMER
+    QLabel* m_stCaption2 = nullptr;      // IDC_CAPTION2
+    QLabel* m_stCaption1 = nullptr;      // IDC_CAPTION1
     QString m_strDigit;
     QString m_strField1 = QStringLiteral("0");
     QString m_strField2 = QStringLiteral("0");
     int m_nCustomer = 0;
     QString m_strField3 = QStringLiteral("0");
     int m_nPosition = 0;
-    QToolButton* m_btnLayOff = nullptr;  // 1006
-    QToolButton* m_btnDelete = nullptr;  // 1007
-    QToolButton* m_btnReload = nullptr;  // 1085
+    QToolButton* m_btnLayOff = nullptr;  // IDC_LAY_OFF
+    QToolButton* m_btnDelete = nullptr;  // IDC_DELETE
+    QToolButton* m_btnReload = nullptr;  // IDC_RELOAD
     int m_bHengOff = 1;
     double m_dRates[8] = {};  // thu thl tht twu twl twt rnl rnu
     bool m_bRatesRead = false;
@@ -72,15 +108,15 @@ public:
     int m_bFmt10 = 0;
     QString m_strTypeAhead;
 
-    CLotDigit* m_editDigit = nullptr;    // 1001
-    CLotDigit* m_editField1 = nullptr;   // 1002
-    CLotDigit* m_editField2 = nullptr;   // 1003
-    CLotDigit* m_editField3 = nullptr;   // 1009
-    QComboBox* m_cboPosition = nullptr;  // 1014
-    QComboBox* m_cboSlip = nullptr;      // 1015
-    QLabel* m_stHint = nullptr;          // 1011
-    QLabel* m_stSlipTotal = nullptr;     // 1121
-    QCheckBox* m_chkHeng = nullptr;      // 1094
+    CLotDigit* m_editDigit = nullptr;    // IDC_DIGIT
+    CLotDigit* m_editField1 = nullptr;   // IDC_FIELD1
+    CLotDigit* m_editField2 = nullptr;   // IDC_FIELD2
+    CLotDigit* m_editField3 = nullptr;   // IDC_FIELD3
+    QComboBox* m_cboPosition = nullptr;  // IDC_POSITION
+    QComboBox* m_cboSlip = nullptr;      // IDC_SLIP
+    QLabel* m_stHint = nullptr;          // IDC_HINT
+    QLabel* m_stSlipTotal = nullptr;     // IDC_SLIP_TOTAL
+    QCheckBox* m_chkHeng = nullptr;      // IDC_HENG
 
     // --- window (set-up, formats, keys) ------------------------------------
     bool OnInitDialog();
@@ -114,7 +150,7 @@ public:
     void EndEdit();
     // Gives up the format a loaded line forced, showing the operator's own.
     void DropEditFormat();
-    // Shows in 1121 the total of the listed lines.
+    // Shows in IDC_SLIP_TOTAL the total of the listed lines.
     void UpdateSlipTotal();
     void TypeAhead(QChar c);
 
@@ -212,13 +248,16 @@ private:
 class CDelpoy : public QDialog {
     Q_OBJECT
 public:
+    // The controls' ids, which are their object names.
+    enum ControlId : int { IDC_SLIP = 1015, IDC_CUSTOMER = 1018 };
+
     CDelpoy(QWidget* parent, const QString& customer);
     int m_nCusno = 0;
     QString m_strCustomer;
     QString m_strSlip = QStringLiteral("0");
     // Rows removed by the last Delete.
     int m_nRemoved = 0;
-    QLineEdit* m_editSlip = nullptr;  // 1015
+    QLineEdit* m_editSlip = nullptr;  // IDC_SLIP
     void OnOK();
     int exec() override;
 };
@@ -228,20 +267,29 @@ public:
 class CShowDigit : public QDialog {
     Q_OBJECT
 public:
+    // The controls' ids, which are their object names.
+    enum ControlId : int {
+        IDC_UPPER = 105,
+        IDC_LOWER = 106,
+        IDC_DIGITS = 1001,
+        IDC_NUMBER_LIST = 1093,
+        IDC_TOTAL = 1156
+    };
+
     explicit CShowDigit(QWidget* parent = nullptr);
     int m_nCount = 0;
     QStringList m_numbers;
-    QListWidget* m_listNumbers = nullptr;  // 1093
+    QListWidget* m_listNumbers = nullptr;  // IDC_NUMBER_LIST
     QString m_strTotal = QStringLiteral("รวม");
     QString m_strDigits;
     int m_nUpper = 0;
     int m_nLower = 0;
     static int GenerateNumbers(const QString& typed, QStringList& out);
     void Rebuild();
-    QLineEdit* m_editDigits = nullptr;  // 1001
-    QLineEdit* m_editUpper = nullptr;   // 105
-    QLineEdit* m_editLower = nullptr;   // 106
-    QLabel* m_stTotal = nullptr;        // 1156
+    QLineEdit* m_editDigits = nullptr;  // IDC_DIGITS
+    QLineEdit* m_editUpper = nullptr;   // IDC_UPPER
+    QLineEdit* m_editLower = nullptr;   // IDC_LOWER
+    QLabel* m_stTotal = nullptr;        // IDC_TOTAL
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -251,16 +251,16 @@ CDelpoy::CDelpoy(QWidget* parent, const QString& customer) : QDialog(parent), m_
 {
     setWindowTitle(QStringLiteral("ลบข้อมูลใบโพย"));
     auto* customerLabel = new QLabel(customer, this);
-    customerLabel->setObjectName(QStringLiteral("1018"));
+    customerLabel->setObjectName(QString::number(IDC_CUSTOMER));
     m_editSlip = new QLineEdit(this);
-    m_editSlip->setObjectName(QStringLiteral("1015"));
+    m_editSlip->setObjectName(QString::number(IDC_SLIP));
     m_editSlip->setMaxLength(3);
     m_editSlip->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this));
     auto* del = new QPushButton(QStringLiteral("Delete"), this);
-    del->setObjectName(QStringLiteral("1"));
+    del->setObjectName(QString::number(IDOK));
     del->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("2"));
+    cancel->setObjectName(QString::number(IDCANCEL));
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("คุณกำลังทำการลบข้อมูลการซื้อของ"), this), 0, 0, 1, 2);
     grid->addWidget(customerLabel, 1, 0, 1, 2);
@@ -299,24 +299,24 @@ CShowDigit::CShowDigit(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("รายการกระจาย"));
     m_listNumbers = new QListWidget(this);
-    m_listNumbers->setObjectName(QStringLiteral("1093"));
+    m_listNumbers->setObjectName(QString::number(IDC_NUMBER_LIST));
     m_editDigits = new QLineEdit(this);
-    m_editDigits->setObjectName(QStringLiteral("1001"));
+    m_editDigits->setObjectName(QString::number(IDC_DIGITS));
     m_editDigits->setMaxLength(8);
     m_editDigits->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,8}")), this));
     m_editUpper = new QLineEdit(QStringLiteral("0"), this);
-    m_editUpper->setObjectName(QStringLiteral("105"));
+    m_editUpper->setObjectName(QString::number(IDC_UPPER));
     m_editLower = new QLineEdit(QStringLiteral("0"), this);
-    m_editLower->setObjectName(QStringLiteral("106"));
+    m_editLower->setObjectName(QString::number(IDC_LOWER));
     for (QLineEdit* e : {m_editUpper, m_editLower})
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}")), this));
     m_stTotal = new QLabel(m_strTotal, this);
-    m_stTotal->setObjectName(QStringLiteral("1156"));
+    m_stTotal->setObjectName(QString::number(IDC_TOTAL));
     auto* ok = new QPushButton(QStringLiteral("ตกลง"), this);
-    ok->setObjectName(QStringLiteral("1"));
+    ok->setObjectName(QString::number(IDOK));
     ok->setAutoDefault(false);
     auto* cancel = new QPushButton(QStringLiteral("ยกเลิก"), this);
-    cancel->setObjectName(QStringLiteral("2"));
+    cancel->setObjectName(QString::number(IDCANCEL));
     cancel->setAutoDefault(false);
     SetButtonIcon(ok, 1032);
     SetButtonIcon(cancel, 1033);

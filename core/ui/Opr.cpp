@@ -16,8 +16,8 @@ COpr::COpr(QWidget* parent) : MasterDataDialog(parent, EnterAction::Edit)
 {
     setWindowTitle(QStringLiteral("กำหนดรหัสผู้ใช้"));
 
-    m_editUser = MakeEdit(1044, EditKind::Text, 20);
-    m_editPasswd = MakeEdit(1045, EditKind::Password, 20);
+    m_editUser = MakeEdit(IDC_USER, EditKind::Text, 20);
+    m_editPasswd = MakeEdit(IDC_PASSWD, EditKind::Password, 20);
     m_editUser->setMinimumWidth(180);
 
     auto* form = new QFormLayout;

@@ -11,6 +11,9 @@
 class COpr : public MasterDataDialog {
     Q_OBJECT
 public:
+    // The controls' ids, which are their object names.
+    enum ControlId : int { IDC_USER = 1044, IDC_PASSWD = 1045 };
+
     explicit COpr(QWidget* parent = nullptr);
     ~COpr() override;
 

@@ -10,7 +10,7 @@ QTableWidget* CreateReportList(QWidget* parent, int rows, const QStringList& hea
     auto* layout = new QVBoxLayout(parent);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list);
-    list->setObjectName(QStringLiteral("1013"));
+    list->setObjectName(QString::number(ReportList::IDC_LIST));
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -29,13 +29,13 @@ CCalc::CCalc(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("ประมวลผลการถูกรางวัล"));
     m_list = new QTableWidget(this);
-    m_list->setObjectName(QStringLiteral("1013"));
+    m_list->setObjectName(QString::number(IDC_RESULT_LIST));
     m_status = new QLabel(QStringLiteral("ประมวลผลรายการซื้อ"), this);
-    m_status->setObjectName(QStringLiteral("1076"));
+    m_status->setObjectName(QString::number(IDC_STATUS));
     m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("1077"));
-    m_btnOK = MakeDialogButton(this, 1, QStringLiteral("ตกลง"), true);
-    m_btnCancel = MakeDialogButton(this, 2, QStringLiteral("ยกเลิก"));
+    m_progress->setObjectName(QString::number(IDC_PROGRESS));
+    m_btnOK = MakeDialogButton(this, IDOK, QStringLiteral("ตกลง"), true);
+    m_btnCancel = MakeDialogButton(this, IDCANCEL, QStringLiteral("ยกเลิก"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list);

@@ -14,10 +14,13 @@ class QTableWidget;
 class CCalc : public QDialog {
     Q_OBJECT
 public:
+    // The controls' ids, which are their object names.
+    enum ControlId : int { IDC_RESULT_LIST = 1013, IDC_STATUS = 1076, IDC_PROGRESS = 1077 };
+
     explicit CCalc(QWidget* parent = nullptr);
 
-    QProgressBar* m_progress = nullptr;  // 1077
-    QTableWidget* m_list = nullptr;      // 1013: the seven result lines
+    QProgressBar* m_progress = nullptr;  // IDC_PROGRESS
+    QTableWidget* m_list = nullptr;      // IDC_RESULT_LIST: the seven result lines
     std::vector<ReducedPayEntry> m_aReduced;
     DrawResult m_result;  // as read, leading blanks kept
     WinnerTotals m_totals;
@@ -31,7 +34,7 @@ private:
     // The seven lines and their amounts shown whole, without scrolling.
     void FitList();
 
-    QLabel* m_status = nullptr;  // 1076
+    QLabel* m_status = nullptr;  // IDC_STATUS
     QPushButton* m_btnOK = nullptr;
     QPushButton* m_btnCancel = nullptr;
 };

@@ -47,19 +47,19 @@ void CCustpay::Build()
     m_dtDraw = m_dtPaid = QDateTime::currentDateTime();
 
     m_cboParty = new QComboBox(this);
-    m_cboParty->setObjectName(QStringLiteral("1012"));
-    m_draw = DatePicker(this, 1046);
-    m_paid = DatePicker(this, 1047);
+    m_cboParty->setObjectName(QString::number(IDC_PARTY));
+    m_draw = DatePicker(this, IDC_DRAW_DATE);
+    m_paid = DatePicker(this, IDC_PAID_DATE);
     m_amount = new QLineEdit(this);
-    m_amount->setObjectName(QStringLiteral("1142"));
+    m_amount->setObjectName(QString::number(IDC_AMOUNT));
     m_amount->setAlignment(Qt::AlignRight);
     m_person = new QLineEdit(this);
-    m_person->setObjectName(QStringLiteral("1143"));
+    m_person->setObjectName(QString::number(IDC_PERSON));
     m_person->setMaxLength(100);
     m_outstanding = new QLabel(QStringLiteral("ยอดคงค้าง"), this);
-    m_outstanding->setObjectName(QStringLiteral("1146"));
-    m_btnSave = MakeDialogButton(this, 1032, QStringLiteral("บันทึก"));
-    m_btnClose = MakeDialogButton(this, 2, QStringLiteral("ปิด"));
+    m_outstanding->setObjectName(QString::number(IDC_OUTSTANDING));
+    m_btnSave = MakeDialogButton(this, IDC_SAVE, QStringLiteral("บันทึก"));
+    m_btnClose = MakeDialogButton(this, IDCANCEL, QStringLiteral("ปิด"));
 
     auto* form = new QFormLayout;
     form->addRow(m_bReceipts ? QStringLiteral("ยี่ปั๊ว") : QStringLiteral("เจ้ามือ"), m_cboParty);

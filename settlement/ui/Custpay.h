@@ -16,19 +16,30 @@ class QPushButton;
 class CCustpay : public QDialog {
     Q_OBJECT
 public:
+    // The controls' ids, which are their object names.
+    enum ControlId : int {
+        IDC_PARTY = 1012,
+        IDC_SAVE = 1032,
+        IDC_DRAW_DATE = 1046,
+        IDC_PAID_DATE = 1047,
+        IDC_AMOUNT = 1142,
+        IDC_PERSON = 1143,
+        IDC_OUTSTANDING = 1146
+    };
+
     // Receipts mode (template 215).
     explicit CCustpay(QWidget* parent = nullptr);
     // Payments mode with the given template (the main frame passes 216).
     CCustpay(int templateId, QWidget* parent);
 
     bool m_bReceipts = true;
-    QComboBox* m_cboParty = nullptr;  // 1012, sorted by text
+    QComboBox* m_cboParty = nullptr;  // IDC_PARTY, sorted by text
     int m_nParty = -1;
-    QDateTime m_dtDraw;         // 1046
-    QDateTime m_dtPaid;         // 1047
-    double m_dAmount = 0;       // 1142
-    QString m_strPerson;        // 1143
-    double m_dOutstanding = 0;  // shown in 1146
+    QDateTime m_dtDraw;         // IDC_DRAW_DATE
+    QDateTime m_dtPaid;         // IDC_PAID_DATE
+    double m_dAmount = 0;       // IDC_AMOUNT
+    QString m_strPerson;        // IDC_PERSON
+    double m_dOutstanding = 0;  // shown in IDC_OUTSTANDING
     double m_dDue = 0;
 
     bool OnInitDialog();

@@ -34,19 +34,19 @@ CResprof::CResprof(QWidget* parent) : FormDialog(parent)
     auto* three = new QGroupBox(QStringLiteral("สามตัว"), this);
     auto* threeLayout = new QHBoxLayout(three);
     for (int i = 0; i < 4; ++i) {
-        m_edits[i] = DigitEdit(three, 1067 + i, 3);
+        m_edits[i] = DigitEdit(three, IDC_THREE_1 + i, 3);
         threeLayout->addWidget(m_edits[i]);
     }
-    m_edits[4] = DigitEdit(this, 1040, 2);
+    m_edits[4] = DigitEdit(this, IDC_TWO, 2);
     // A first prize has six digits: the stored column holds six and the
     // winnings run matches positions within six.
-    m_edits[5] = DigitEdit(this, 1041, 6);
+    m_edits[5] = DigitEdit(this, IDC_FIRST_PRIZE, 6);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("สองตัว"), m_edits[4]);
     form->addRow(QStringLiteral("รางวัลที่ 1"), m_edits[5]);
 
-    m_btnOK = MakeDialogButton(this, 1042, QStringLiteral("ตกลง"));
-    m_btnCancel = MakeDialogButton(this, 2, QStringLiteral("ยกเลิก"));
+    m_btnOK = MakeDialogButton(this, IDC_SET, QStringLiteral("ตกลง"));
+    m_btnCancel = MakeDialogButton(this, IDCANCEL, QStringLiteral("ยกเลิก"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(three);

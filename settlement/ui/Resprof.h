@@ -10,6 +10,17 @@ class QPushButton;
 class CResprof : public FormDialog {
     Q_OBJECT
 public:
+    // The controls' ids, which are their object names.
+    enum ControlId : int {
+        IDC_TWO = 1040,
+        IDC_FIRST_PRIZE = 1041,
+        IDC_SET = 1042,
+        IDC_THREE_1 = 1067,
+        IDC_THREE_2 = 1068,
+        IDC_THREE_3 = 1069,
+        IDC_THREE_4 = 1070
+    };
+
     explicit CResprof(QWidget* parent = nullptr);
 
     QString m_strThl1, m_strThl2, m_strThl3, m_strThl4;
@@ -26,7 +37,7 @@ protected:
 private:
     void UpdateData(bool saveAndValidate);
 
-    QLineEdit* m_edits[6] = {};  // 1067 .. 1070, 1040, 1041
+    QLineEdit* m_edits[6] = {};  // IDC_THREE_1 .. IDC_THREE_4, IDC_TWO, IDC_FIRST_PRIZE
     QPushButton* m_btnOK = nullptr;
     QPushButton* m_btnCancel = nullptr;
 };

@@ -21,14 +21,14 @@ CReswin::CReswin(QWidget* parent) : FormDialog(parent)
     setWindowTitle(QStringLiteral("กำหนดเงินรางวัล"));
     const HouseRates defaults = HouseRates::Defaults();
     const QString labels[3] = {QStringLiteral("บน"), QStringLiteral("ล่าง"), QStringLiteral("โต๊ด")};
-    // Edits made inside their groups in order, so Enter walks 1054 to 1061.
+    // Edits made inside their groups in order, so Enter walks IDC_THU to IDC_RNL.
     auto group = [&](const QString& title, int first, int count) {
         auto* box = new QGroupBox(title, this);
         auto* form = new QFormLayout(box);
         for (int i = first; i < first + count; ++i) {
             *Member(i) = defaults.rate[i];
             auto* edit = new QLineEdit(box);
-            edit->setObjectName(QString::number(1054 + i));
+            edit->setObjectName(QString::number(IDC_THU + i));
             edit->setMaxLength(6);
             edit->setAlignment(Qt::AlignRight);
             edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edit));
@@ -42,8 +42,8 @@ CReswin::CReswin(QWidget* parent) : FormDialog(parent)
     groups->addWidget(group(QStringLiteral("สองตัว"), 3, 3));
     groups->addWidget(group(QStringLiteral("เลขวิ่ง"), 6, 2));
 
-    m_btnSet = MakeDialogButton(this, 1042, QStringLiteral("กำหนด"));
-    m_btnCancel = MakeDialogButton(this, 2, QStringLiteral("ยกเลิก"));
+    m_btnSet = MakeDialogButton(this, IDC_SET, QStringLiteral("กำหนด"));
+    m_btnCancel = MakeDialogButton(this, IDCANCEL, QStringLiteral("ยกเลิก"));
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(groups);
     layout->addLayout(ButtonRow({m_btnSet, m_btnCancel}));

@@ -18,8 +18,8 @@ CSelcus::CSelcus(QWidget* parent, int noAll) : QDialog(parent), m_bNoAll(noAll)
     setWindowTitle(QStringLiteral("เลือกยี่ปั๊ว"));
     m_combo = new QComboBox(this);
     m_combo->setObjectName(QString::number(IDC_CUSTOMER));
-    m_btnOK = MakeDialogButton(this, 1, QStringLiteral("เลือก"), true);
-    m_btnCancel = MakeDialogButton(this, 2, QStringLiteral("ยกเลิก"));
+    m_btnOK = MakeDialogButton(this, IDOK, QStringLiteral("เลือก"), true);
+    m_btnCancel = MakeDialogButton(this, IDCANCEL, QStringLiteral("ยกเลิก"));
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("ยี่ปั๊ว"), m_combo);
     auto* layout = new QVBoxLayout(this);
