@@ -194,6 +194,9 @@ private:
     // CHAR(n) columns arrive padded to n * 4 bytes of UTF-8: the text has
     // n characters. -1 for every other column.
     std::vector<int> fixedChars;
+    // The factor of a scaled whole number (NUMERIC, DECIMAL), worked out
+    // once rather than for every cell read.
+    std::vector<double> scales;
 };
 
 class FirebirdBackend final : public DbBackend {
@@ -296,6 +299,7 @@ FirebirdStatement::FirebirdStatement(FirebirdBackend& backend, const QString& sq
             m_columns.madeWithRow.push_back(size_t(i));
         // CHAR(n) in UTF-8 comes padded to 4 bytes a character.
         fixedChars.push_back(t == SQL_TEXT && v.sqlsubtype != 1 ? std::max(1, v.sqllen / 4) : -1);
+        scales.push_back(v.sqlscale < 0 ? std::pow(10.0, v.sqlscale) : 1.0);
     }
     touchesOneRow = StartsWithWord(sql, QLatin1String("insert"))
                     && sql.contains(QLatin1String("values"), Qt::CaseInsensitive)
@@ -609,7 +613,7 @@ QVariant FirebirdStatement::Value(size_t column) const
     if ((v.sqltype & 1) && *v.sqlind < 0)
         return QVariant();
     const char* data = v.sqldata;
-    const double scale = v.sqlscale < 0 ? std::pow(10.0, v.sqlscale) : 1.0;
+    const double scale = scales[column];
     switch (v.sqltype & ~1) {
     case SQL_VARYING: {
         const short length = *reinterpret_cast<const short*>(data);
@@ -702,7 +706,7 @@ Cell FirebirdStatement::Peek(size_t column) const
         return c;
     }
     const char* data = v.sqldata;
-    const double scale = v.sqlscale < 0 ? std::pow(10.0, v.sqlscale) : 1.0;
+    const double scale = scales[column];
     auto whole = [&](qint64 x) {
         if (v.sqlscale < 0) {
             c.kind = Cell::Real;
