@@ -6,11 +6,16 @@
 // ("execute procedure calc_sum ...").
 #include <QString>
 #include <QStringList>
+#include <string>
 
 struct sqlite3;
 
 // Registers the functions and table-valued procedures on one connection.
 void InstallSqliteExtensions(sqlite3* db);
+
+// The key the tod amounts of a number are booked under (TODKEY): its
+// characters sorted ascending. `bytes` is the number as UTF-8.
+void TodKeyOf(const char* bytes, int size, std::string& key);
 
 // Runs "execute procedure <name> <args>" on the file database. Returns
 // the records affected; throws DbError for an unknown procedure or a
