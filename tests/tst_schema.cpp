@@ -208,7 +208,15 @@ private slots:
     void frontThreeExcess();
     void calcSumRebuildsTheBookkeeping_data() { engines(); }
     void calcSumRebuildsTheBookkeeping();
-    void calcSumAfterUndoneRoundAndOutsideBets_data() { engines(); }
+    void calcSumAfterUndoneRoundAndOutsideBets_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<bool>("zeroedFirst");
+        QTest::newRow("sqlite, zeroed first") << int(TestDb::Sqlite) << true;
+        QTest::newRow("sqlite, as left") << int(TestDb::Sqlite) << false;
+        QTest::newRow("firebird, zeroed first") << int(TestDb::Firebird) << true;
+        QTest::newRow("firebird, as left") << int(TestDb::Firebird) << false;
+    }
     void calcSumAfterUndoneRoundAndOutsideBets();
 
     void calcSumMatchesTheGroupingToTheBit_data();
@@ -634,7 +642,7 @@ void TestSchema::calcSumAfterUndoneRoundAndOutsideBets()
     SmallDraw(f);
     f.Supplier(1, QStringLiteral("S1"));
     f.Cut(1, 1, QStringLiteral("123"), 40, 10, 0).Cut(2, 1, QStringLiteral("123"), 10, 0, 5);
-    f.Cut(2, 1, QStringLiteral("321"), 5, 0, 0);
+    f.Cut(2, 1, QStringLiteral("321"), 5, 0, 0).Cut(2, 1, QStringLiteral("999"), 7, 0, 0);
     other.Bet(1, 1, QStringLiteral("123"), 500, 500, 500);
 
     // The undo deletes the round from cuttrans only.
@@ -644,8 +652,12 @@ void TestSchema::calcSumAfterUndoneRoundAndOutsideBets()
     db->Exec(QStringLiteral("Insert Into Trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
                             "Values(%1,'PC9',1,1,'8765',1.00,2.00,3.00,0,1)")
                  .arg(f.Date()));
-    db->Exec(QStringLiteral("UPDATE SUMTRAN SET UAMNT=0,LAMNT=0,TAMNT=0,CUAMNT=0,CLAMNT=0,CTAMNT=0 WHERE TRANDT=%1")
-                 .arg(f.Date()));
+    // The procedure zeroes the totals no line or round names by itself,
+    // whether or not its caller did first.
+    QFETCH(bool, zeroedFirst);
+    if (zeroedFirst)
+        db->Exec(QStringLiteral("UPDATE SUMTRAN SET UAMNT=0,LAMNT=0,TAMNT=0,CUAMNT=0,CLAMNT=0,CTAMNT=0 WHERE TRANDT=%1")
+                     .arg(f.Date()));
     db->Exec(QStringLiteral("execute procedure calc_sum %1").arg(f.Date()));
 
     COMPARE_ROWS(db->Query(QStringLiteral("select digit,uamnt,lamnt,tamnt,cuamnt,clamnt,ctamnt from sumtran where "
