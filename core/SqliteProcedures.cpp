@@ -207,13 +207,15 @@ LinesRead ReadLinesByTable(sqlite3* db, const QByteArray& date, std::vector<Line
     }
     sqlite3_int64 first = 0, last = -1;
     {
-        Prepared range(db, "SELECT min(rowid), max(rowid) FROM trans INDEXED BY trans_slip WHERE trandt = ?1", date);
+        Prepared range(db, "SELECT min(rowid), max(rowid), count(*) FROM trans INDEXED BY trans_slip WHERE trandt = ?1",
+                       date);
         if (sqlite3_step(range.stmt) != SQLITE_ROW)
             Fail(LastError(db));
         if (sqlite3_column_type(range.stmt, 0) == SQLITE_NULL)
             return LinesRead::Yes;
         first = sqlite3_column_int64(range.stmt, 0);
         last = sqlite3_column_int64(range.stmt, 1);
+        lines.reserve(size_t(sqlite3_column_int64(range.stmt, 2)));
     }
     Prepared read(db,
                   "SELECT rowid, cusno, poyno, digit, amnt1, amnt2, amnt3 FROM trans NOT INDEXED"
