@@ -16,6 +16,24 @@
 #include <tuple>
 #include <vector>
 
+const char* const kCalcSumZeroSql =
+    "UPDATE sumtran SET uamnt = 0, lamnt = 0, tamnt = 0, cuamnt = 0, clamnt = 0, ctamnt = 0"
+    " WHERE trandt = ?1";
+const char* const kCalcSumBookSql =
+    "INSERT INTO sumtran (trandt, digit, uamnt, lamnt, tamnt, cuamnt, clamnt, ctamnt)"
+    " SELECT ?1, x.digit, COALESCE(SUM(x.u), 0), COALESCE(SUM(x.l), 0), COALESCE(SUM(x.t), 0),"
+    "        COALESCE(SUM(x.cu), 0), COALESCE(SUM(x.cl), 0), COALESCE(SUM(x.ct), 0)"
+    " FROM (SELECT CASE k.n WHEN 0 THEN s.digit ELSE TODKEY(s.digit) END AS digit,"
+    "              CASE k.n WHEN 0 THEN s.amnt1 ELSE 0.0 END AS u, CASE k.n WHEN 0 THEN s.amnt2 ELSE 0.0 END AS l,"
+    "              CASE k.n WHEN 0 THEN 0.0 ELSE s.amnt3 END AS t, 0.0 AS cu, 0.0 AS cl, 0.0 AS ct"
+    "       FROM trans s CROSS JOIN (SELECT 0 AS n UNION ALL SELECT 1) k WHERE s.trandt = ?1"
+    "       UNION ALL"
+    "       SELECT digit, 0.0, 0.0, 0.0, uamnt, lamnt, tamnt FROM cuttrans WHERE trandt = ?1) x"
+    " WHERE true GROUP BY x.digit"
+    " ON CONFLICT (trandt, digit) DO UPDATE SET uamnt = excluded.uamnt, lamnt = excluded.lamnt,"
+    "   tamnt = excluded.tamnt, cuamnt = excluded.cuamnt, clamnt = excluded.clamnt,"
+    "   ctamnt = excluded.ctamnt";
+
 namespace {
 
 QString LastError(sqlite3* db)
@@ -438,35 +456,17 @@ bool CalcSumInOnePass(sqlite3* db, const QByteArray& date, int& groups)
 // upper and lower of each number from its bet lines, tod under the TODKEY,
 // the laid-off amounts from all rounds. Rows no bet or round names (the
 // zero rows of the logon, numbers of an undone round) are set to 0 and kept.
-// The grouping's sort keeps rows of one number in the order they come, so
-// every sum adds the same amounts in the same order as two reads of the
-// lines did: the totals stay the same to the last bit.
+// The engine's grouping (kCalcSumBookSql) keeps the rows of one number in
+// the order they come; the one read here adds the same amounts in that same
+// order, so the totals are the same to the last bit.
 int CalcSum(sqlite3* db, const QByteArray& date)
 {
-    static const char* const kZero =
-        "UPDATE sumtran SET uamnt = 0, lamnt = 0, tamnt = 0, cuamnt = 0, clamnt = 0, ctamnt = 0"
-        " WHERE trandt = ?1";
-    static const char* const kBook =
-        "INSERT INTO sumtran (trandt, digit, uamnt, lamnt, tamnt, cuamnt, clamnt, ctamnt)"
-        " SELECT ?1, x.digit, COALESCE(SUM(x.u), 0), COALESCE(SUM(x.l), 0), COALESCE(SUM(x.t), 0),"
-        "        COALESCE(SUM(x.cu), 0), COALESCE(SUM(x.cl), 0), COALESCE(SUM(x.ct), 0)"
-        " FROM (SELECT CASE k.n WHEN 0 THEN s.digit ELSE TODKEY(s.digit) END AS digit,"
-        "              CASE k.n WHEN 0 THEN s.amnt1 ELSE 0.0 END AS u, CASE k.n WHEN 0 THEN s.amnt2 ELSE 0.0 END AS l,"
-        "              CASE k.n WHEN 0 THEN 0.0 ELSE s.amnt3 END AS t, 0.0 AS cu, 0.0 AS cl, 0.0 AS ct"
-        "       FROM trans s CROSS JOIN (SELECT 0 AS n UNION ALL SELECT 1) k WHERE s.trandt = ?1"
-        "       UNION ALL"
-        "       SELECT digit, 0.0, 0.0, 0.0, uamnt, lamnt, tamnt FROM cuttrans WHERE trandt = ?1) x"
-        " WHERE true GROUP BY x.digit"
-        " ON CONFLICT (trandt, digit) DO UPDATE SET uamnt = excluded.uamnt, lamnt = excluded.lamnt,"
-        "   tamnt = excluded.tamnt, cuamnt = excluded.cuamnt, clamnt = excluded.clamnt,"
-        "   ctamnt = excluded.ctamnt";
-
     ExecPlain(db, "SAVEPOINT calc_sum");
     try {
         int booked = 0;
         if (!CalcSumInOnePass(db, date, booked)) {
-            ExecBound(db, kZero, date);
-            booked = ExecBound(db, kBook, date);
+            ExecBound(db, kCalcSumZeroSql, date);
+            booked = ExecBound(db, kCalcSumBookSql, date);
         }
         ExecPlain(db, "RELEASE calc_sum");
         return booked;

@@ -110,24 +110,6 @@ void SmallDraw(Fixture& f)
 }
 
 
-// The grouping the file database's calc_sum must match: the zeroing and
-// the booking as one statement the engine runs itself.
-const char* const kGroupingZero =
-    "UPDATE sumtran SET uamnt = 0, lamnt = 0, tamnt = 0, cuamnt = 0, clamnt = 0, ctamnt = 0 WHERE trandt = ?1";
-const char* const kGroupingBook =
-    "INSERT INTO sumtran (trandt, digit, uamnt, lamnt, tamnt, cuamnt, clamnt, ctamnt)"
-    " SELECT ?1, x.digit, COALESCE(SUM(x.u), 0), COALESCE(SUM(x.l), 0), COALESCE(SUM(x.t), 0),"
-    "        COALESCE(SUM(x.cu), 0), COALESCE(SUM(x.cl), 0), COALESCE(SUM(x.ct), 0)"
-    " FROM (SELECT CASE k.n WHEN 0 THEN s.digit ELSE TODKEY(s.digit) END AS digit,"
-    "              CASE k.n WHEN 0 THEN s.amnt1 ELSE 0.0 END AS u, CASE k.n WHEN 0 THEN s.amnt2 ELSE 0.0 END AS l,"
-    "              CASE k.n WHEN 0 THEN 0.0 ELSE s.amnt3 END AS t, 0.0 AS cu, 0.0 AS cl, 0.0 AS ct"
-    "       FROM trans s CROSS JOIN (SELECT 0 AS n UNION ALL SELECT 1) k WHERE s.trandt = ?1"
-    "       UNION ALL"
-    "       SELECT digit, 0.0, 0.0, 0.0, uamnt, lamnt, tamnt FROM cuttrans WHERE trandt = ?1) x"
-    " WHERE true GROUP BY x.digit"
-    " ON CONFLICT (trandt, digit) DO UPDATE SET uamnt = excluded.uamnt, lamnt = excluded.lamnt,"
-    "   tamnt = excluded.tamnt, cuamnt = excluded.cuamnt, clamnt = excluded.clamnt, ctamnt = excluded.ctamnt";
-
 bool Step(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)>& bind = {})
 {
     sqlite3_stmt* stmt = nullptr;
@@ -766,7 +748,7 @@ void TestSchema::calcSumMatchesTheGroupingToTheBit()
         QVERIFY(Step(h, "DROP INDEX trans_slip"));
     // Totals from before: some right, some stale, numbers no line names,
     // another draw's.
-    QVERIFY(Step(h, kGroupingBook, bindDate));
+    QVERIFY(Step(h, kCalcSumBookSql, bindDate));
     QVERIFY(Step(h, "UPDATE trans SET amnt1 = amnt1 + 0.07 WHERE rowid % 10 = 0"));
     QVERIFY(Step(h, "DELETE FROM trans WHERE digit = '2'"));
     QVERIFY(Step(h, "INSERT INTO sumtran (trandt, digit, uamnt, tamnt) VALUES ('2005-01-16', '99999', 5, 7.25),"
@@ -774,8 +756,8 @@ void TestSchema::calcSumMatchesTheGroupingToTheBit()
     QVERIFY(Step(h, "COMMIT"));
 
     QVERIFY(Step(h, "BEGIN"));
-    QVERIFY(Step(h, kGroupingZero, bindDate));
-    QVERIFY(Step(h, kGroupingBook, bindDate));
+    QVERIFY(Step(h, kCalcSumZeroSql, bindDate));
+    QVERIFY(Step(h, kCalcSumBookSql, bindDate));
     const QStringList expected = TotalsToTheBit(h);
     QVERIFY(Step(h, "ROLLBACK"));
 
