@@ -1,7 +1,7 @@
 #pragma once
 // The report engine without windows: a template, the rows fetched once
-// (from a statement on the open connection or from a row source), and the
-// layout of each page in 0.1 mm. Screen, printer and PDF all draw a page
+// (from a statement on the connection it is given or from a row source),
+// and the layout of each page in 0.1 mm. Screen, printer and PDF all draw a page
 // through DrawPage, so they show the same page.
 #include "reports/ReportTemplate.h"
 
