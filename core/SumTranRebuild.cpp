@@ -1,13 +1,8 @@
 #include "core/SumTranRebuild.h"
 
-#include "core/App.h"
 #include "core/DataAccess.h"
+#include "core/Dialect.h"
 #include "core/FirstValue.h"
-#include "core/MessageBox.h"
-#include "core/ui/WaitCursor.h"
-
-#include <QCursor>
-#include <QGuiApplication>
 
 namespace {
 
@@ -48,16 +43,4 @@ void RebuildSumTran(Connection& connection, int dbKind, const QString& trandt)
         connection.Execute(QStringLiteral("execute procedure calc_sum %1").arg(trandt));
     }
     tx.Commit();
-}
-
-bool CKorval2App::RecalcSumTran()
-{
-    try {
-        WaitCursor wait;
-        RebuildSumTran(*g_pConnection, m_nDbKind, m_strTrandt);
-        return true;
-    } catch (const DbError& e) {
-        ShowDatabaseError(e, MB_OK);
-        return false;
-    }
 }
