@@ -1,13 +1,13 @@
 // The main frame: menus, keys, toolbar, status bar, the command table, the
 // close-betting item on both engines, the windowed start-up, the manual and
 // support addresses, and the message box's flags.
+#include "app/MainFrm.h"
+#include "app/Startup.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/IniFile.h"
 #include "core/ui/Logon.h"
-#include "core/ui/MainFrm.h"
 #include "core/ui/MessageBoxQt.h"
-#include "core/ui/Startup.h"
 #include "res/Icons.h"
 #include "res/Strings.h"
 #include "tests/support/MessageScript.h"

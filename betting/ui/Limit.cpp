@@ -7,7 +7,6 @@
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/DlgItem.h"
-#include "core/ui/MainFrm.h"
 #include "res/Icons.h"
 
 #include <QComboBox>
@@ -280,16 +279,4 @@ void CLimit2Digit::OnOK()
     m_strDigits = m_edit->text();
     theApp.m_strRestrictedDigits = m_strDigits;
     accept();
-}
-
-void CMainFrame::OnLimit()
-{
-    CLimit dlg(this);
-    dlg.exec();
-}
-
-void CMainFrame::OnLimit2Digit()
-{
-    CLimit2Digit dlg(this);
-    dlg.exec();
 }

@@ -5,7 +5,6 @@
 #include "core/DataAccess.h"
 #include "core/MessageBox.h"
 #include "core/ui/ButtonKit.h"
-#include "core/ui/MainFrm.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -330,10 +329,4 @@ void CNumLimit::keyPressEvent(QKeyEvent* event)
     if (HandleKey(event))
         return;
     QDialog::keyPressEvent(event);
-}
-
-void CMainFrame::OnNumLimit()
-{
-    CNumLimit dlg(this);
-    dlg.exec();
 }

@@ -4,7 +4,6 @@
 #include "core/MessageBox.h"
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
-#include "core/ui/MainFrm.h"
 #include "res/Icons.h"
 
 #include <QCheckBox>
@@ -196,10 +195,4 @@ void CConfig::OnSaveFormats()
 void CConfig::OnCancel()
 {
     reject();
-}
-
-void CMainFrame::OnConfig()
-{
-    CConfig dlg(this);
-    dlg.exec();
 }

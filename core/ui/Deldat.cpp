@@ -5,7 +5,6 @@
 #include "core/MessageBox.h"
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
-#include "core/ui/MainFrm.h"
 #include "core/ui/WaitCursor.h"
 
 #include <QHBoxLayout>
@@ -119,10 +118,4 @@ void CDeldat::OnCancel()
 void CDeldat::reject()
 {
     OnCancel();
-}
-
-void CMainFrame::OnDeldat()
-{
-    CDeldat dlg(this);
-    dlg.exec();
 }

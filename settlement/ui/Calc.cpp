@@ -6,7 +6,6 @@
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/DlgItem.h"
-#include "core/ui/MainFrm.h"
 #include "core/ui/WaitCursor.h"
 #include "res/Icons.h"
 #include "settlement/ui/Resprof.h"
@@ -162,10 +161,4 @@ void CCalc::FitList()
     for (int r = 0; r < m_list->rowCount(); ++r)
         height += m_list->rowHeight(r);
     m_list->setMinimumSize(width, height);
-}
-
-void CMainFrame::OnCalc()
-{
-    CCalc dlg(this);
-    dlg.exec();
 }

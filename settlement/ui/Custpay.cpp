@@ -4,7 +4,7 @@
 #include "core/MessageBox.h"
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
-#include "core/ui/MainFrm.h"
+#include "res/CommandIds.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -219,16 +219,4 @@ bool CCustpay::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void CMainFrame::OnCustPay()
-{
-    CCustpay dlg(this);
-    dlg.exec();
-}
-
-void CMainFrame::OnSupplierPay()
-{
-    CCustpay dlg(216, this);
-    dlg.exec();
 }

@@ -4,7 +4,6 @@
 #include "core/MessageBox.h"
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
-#include "core/ui/MainFrm.h"
 #include "res/Icons.h"
 #include "settlement/DrawResult.h"
 #include "settlement/ui/Calc.h"
@@ -125,13 +124,4 @@ void CResprof::OnCancel()
 void CResprof::reject()
 {
     OnCancel();
-}
-
-void CMainFrame::OnResprof()
-{
-    CResprof dlg(this);
-    if (dlg.exec() != 0) {
-        CCalc calc(this);
-        calc.exec();
-    }
 }

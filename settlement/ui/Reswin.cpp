@@ -4,7 +4,6 @@
 #include "core/MessageBox.h"
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
-#include "core/ui/MainFrm.h"
 #include "res/Icons.h"
 #include "settlement/DrawResult.h"
 
@@ -121,10 +120,4 @@ void CReswin::OnCancel()
 void CReswin::reject()
 {
     OnCancel();
-}
-
-void CMainFrame::OnReswin()
-{
-    CReswin dlg(this);
-    dlg.exec();
 }
