@@ -77,8 +77,8 @@ CCut::CCut(QWidget* parent) : QDialog(parent)
 
     m_ok = MakeDialogButton(this, IDC_SET, QStringLiteral("ตกลง"));
     m_cancel = MakeDialogButton(this, IDCANCEL, QStringLiteral("ยกเลิก"));
-    SetButtonIcon(m_ok, 1032);
-    SetButtonIcon(m_cancel, 1033);
+    SetButtonIcon(m_ok, ID_BUTTON_SAVE);
+    SetButtonIcon(m_cancel, ID_BUTTON_CANCEL);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_cutKeep);
     buttons->addStretch();

@@ -45,8 +45,8 @@ CDlgRep1::CDlgRep1(QWidget* parent) : QDialog(parent)
     m_ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("ยกเลิก"), this);
     cancel->setObjectName(QString::number(IDCANCEL));
-    SetButtonIcon(m_ok, 1032);
-    SetButtonIcon(cancel, 1033);
+    SetButtonIcon(m_ok, ID_BUTTON_SAVE);
+    SetButtonIcon(cancel, ID_BUTTON_CANCEL);
 
     auto* top = new QGridLayout;
     top->addWidget(new QLabel(QStringLiteral("ครั้งที่"), this), 0, 0);

@@ -110,8 +110,8 @@ bool CCustpay::UpdateData(bool saveAndValidate)
 
 bool CCustpay::OnInitDialog()
 {
-    SetButtonIcon(m_btnSave, 1032);
-    SetButtonIcon(m_btnClose, 1033);
+    SetButtonIcon(m_btnSave, ID_BUTTON_SAVE);
+    SetButtonIcon(m_btnClose, ID_BUTTON_CANCEL);
     UpdateData(false);
     LoadParties();
     return true;
