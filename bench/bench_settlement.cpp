@@ -20,6 +20,8 @@
 #include <QFile>
 #include <cstdio>
 #include <sqlite3.h>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -81,6 +83,48 @@ long long ReadAllFirebird(bench::FbFloor& floor, const QString& sql)
     return sum < 0 ? -cells : cells;
 }
 
+// The rows a table holds for the draw, kept to be written again by the
+// floor through one prepared insert.
+class SqliteRows {
+public:
+    SqliteRows(bench::SqliteFloor& floor, const QString& table, const QString& literal)
+    {
+        sqlite3_stmt* read = floor.Prepare(QStringLiteral("select * from %1 where trandt=%2").arg(table, literal));
+        const int columns = sqlite3_column_count(read);
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            for (int i = 0; i < columns; ++i)
+                m_values.push_back(sqlite3_value_dup(sqlite3_column_value(read, i)));
+        }
+        sqlite3_finalize(read);
+        QStringList marks;
+        for (int i = 0; i < columns; ++i)
+            marks << QStringLiteral("?");
+        m_insert = floor.Prepare(QStringLiteral("insert into %1 values(%2)").arg(table, marks.join(',')));
+        m_columns = columns;
+    }
+    ~SqliteRows()
+    {
+        for (sqlite3_value* v : m_values)
+            sqlite3_value_free(v);
+        sqlite3_finalize(m_insert);
+    }
+    void Insert()
+    {
+        for (size_t row = 0; row + size_t(m_columns) <= m_values.size(); row += size_t(m_columns)) {
+            sqlite3_reset(m_insert);
+            for (int i = 0; i < m_columns; ++i)
+                sqlite3_bind_value(m_insert, i + 1, m_values[row + size_t(i)]);
+            if (sqlite3_step(m_insert) != SQLITE_DONE)
+                throw std::runtime_error("floor: insert failed");
+        }
+    }
+
+private:
+    std::vector<sqlite3_value*> m_values;
+    sqlite3_stmt* m_insert = nullptr;
+    int m_columns = 0;
+};
+
 QString Winners(const QString& d)
 {
     bench::Digest digest;
@@ -130,7 +174,28 @@ void Measure(const TestDb& db, int pairs)
         bench::SqliteFloor floor(bench::TargetOf(db));
         sqlite3_stmt* bets = floor.Prepare(kBetSql.arg(literal));
         sqlite3_stmt* cuts = floor.Prepare(kCutSql.arg(literal));
-        const auto read = [&] { cells = ReadAllSqlite(floor, bets) + ReadAllSqlite(floor, cuts); };
+        // The run's own writes, which the floor does as well: the same
+        // winner rows (as the program's first run left them) deleted and
+        // written again, the summary row replaced, all in one transaction.
+        // Only the judging of each line is left to the program.
+        SqliteRows winners(floor, QStringLiteral("winner"), literal);
+        SqliteRows cutWinners(floor, QStringLiteral("cutwinner"), literal);
+        SqliteRows summary(floor, QStringLiteral("summary"), literal);
+        const auto read = [&] {
+            floor.Exec(QStringLiteral("BEGIN"));
+            floor.Exec(QStringLiteral(
+                           "UPDATE SUMMARY SET ALLAMNT=0,ALLPCT=0,CUTAMNT=0, CUTPCT=0,ALLWIN=0,CUTWIN=0 WHERE TRANDT=%1")
+                           .arg(literal));
+            floor.Exec(QStringLiteral("DELETE FROM WINNER WHERE TRANDT=%1").arg(literal));
+            floor.Exec(QStringLiteral("DELETE FROM CUTWINNER WHERE TRANDT=%1").arg(literal));
+            cells = ReadAllSqlite(floor, bets);
+            winners.Insert();
+            cells += ReadAllSqlite(floor, cuts);
+            cutWinners.Insert();
+            floor.Exec(QStringLiteral("DELETE FROM SUMMARY WHERE TRANDT=%1").arg(literal));
+            summary.Insert();
+            floor.Exec(QStringLiteral("COMMIT"));
+        };
         PeakMemory floorMemory;
         read();
         floorPeak = floorMemory.GrowthKb();

@@ -7,6 +7,21 @@
 #include <cstring>
 #include <string>
 
+void TodKeyOf(const char* bytes, int size, std::string& key)
+{
+    key.assign(bytes, size_t(size));
+    // A number has at most 5 digits: the key stays in the string's own
+    // buffer, bytes being characters for plain ASCII. Anything else takes
+    // the general way.
+    if (std::none_of(key.begin(), key.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; })) {
+        std::sort(key.begin(), key.end());
+        return;
+    }
+    std::u32string chars = QString::fromUtf8(bytes, size).toStdU32String();
+    std::sort(chars.begin(), chars.end());
+    key = QString::fromStdU32String(chars).toUtf8().toStdString();
+}
+
 namespace {
 
 // --- scalar functions ---------------------------------------------------
@@ -58,27 +73,9 @@ void TodKeyFunc(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    const int size = sqlite3_value_bytes(argv[0]);
-    // A number has at most 5 digits: sorted on the stack, bytes being
-    // characters for plain ASCII. Anything else takes the general way.
-    char key[16];
-    if (size <= int(sizeof key)) {
-        bool ascii = true;
-        for (int i = 0; i < size && ascii; ++i)
-            ascii = (static_cast<unsigned char>(bytes[i]) & 0x80) == 0;
-        if (ascii) {
-            std::memcpy(key, bytes, size_t(size));
-            std::sort(key, key + size);
-            sqlite3_result_text(ctx, key, size, SQLITE_TRANSIENT);
-            return;
-        }
-    }
-    const QString text = QString::fromUtf8(bytes, size);
-    std::u32string chars = text.toStdU32String();
-    std::sort(chars.begin(), chars.end());
-    const QByteArray sorted = QString::fromStdU32String(chars).toUtf8();
-    sqlite3_result_text(ctx, sorted.constData(), int(sorted.size()), SQLITE_TRANSIENT);
+    std::string key;
+    TodKeyOf(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]), key);
+    sqlite3_result_text(ctx, key.data(), int(key.size()), SQLITE_TRANSIENT);
 }
 
 // IIF(condition, a, b), for SQLite libraries older than 3.32.

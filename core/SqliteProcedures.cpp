@@ -4,7 +4,35 @@
 #include "core/DataAccess.h"
 #include "core/SqliteExtensions.h"
 
+#include <QByteArrayList>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <tuple>
+#include <vector>
+
+const char* const kCalcSumZeroSql =
+    "UPDATE sumtran SET uamnt = 0, lamnt = 0, tamnt = 0, cuamnt = 0, clamnt = 0, ctamnt = 0"
+    " WHERE trandt = ?1";
+const char* const kCalcSumBookSql =
+    "INSERT INTO sumtran (trandt, digit, uamnt, lamnt, tamnt, cuamnt, clamnt, ctamnt)"
+    " SELECT ?1, x.digit, COALESCE(SUM(x.u), 0), COALESCE(SUM(x.l), 0), COALESCE(SUM(x.t), 0),"
+    "        COALESCE(SUM(x.cu), 0), COALESCE(SUM(x.cl), 0), COALESCE(SUM(x.ct), 0)"
+    " FROM (SELECT CASE k.n WHEN 0 THEN s.digit ELSE TODKEY(s.digit) END AS digit,"
+    "              CASE k.n WHEN 0 THEN s.amnt1 ELSE 0.0 END AS u, CASE k.n WHEN 0 THEN s.amnt2 ELSE 0.0 END AS l,"
+    "              CASE k.n WHEN 0 THEN 0.0 ELSE s.amnt3 END AS t, 0.0 AS cu, 0.0 AS cl, 0.0 AS ct"
+    "       FROM trans s CROSS JOIN (SELECT 0 AS n UNION ALL SELECT 1) k WHERE s.trandt = ?1"
+    "       UNION ALL"
+    "       SELECT digit, 0.0, 0.0, 0.0, uamnt, lamnt, tamnt FROM cuttrans WHERE trandt = ?1) x"
+    " WHERE true GROUP BY x.digit"
+    " ON CONFLICT (trandt, digit) DO UPDATE SET uamnt = excluded.uamnt, lamnt = excluded.lamnt,"
+    "   tamnt = excluded.tamnt, cuamnt = excluded.cuamnt, clamnt = excluded.clamnt,"
+    "   ctamnt = excluded.ctamnt";
 
 namespace {
 
@@ -66,38 +94,380 @@ void ExecPlain(sqlite3* db, const char* sql)
     }
 }
 
+// One amount as SQLite's SUM takes it: a whole number, a real (any other
+// value counts as the real it reads as), or NULL.
+struct Amount {
+    union {
+        double real;
+        sqlite3_int64 whole;
+    };
+    unsigned char type;
+
+    static Amount Of(sqlite3_value* value)
+    {
+        Amount a;
+        a.type = static_cast<unsigned char>(sqlite3_value_numeric_type(value));
+        if (a.type == SQLITE_INTEGER)
+            a.whole = sqlite3_value_int64(value);
+        else if (a.type == SQLITE_NULL)
+            a.whole = 0;
+        else
+            a.real = sqlite3_value_double(value);
+        return a;
+    }
+};
+
+// One column of a group as SQLite's own SUM keeps it: whole numbers
+// added exactly until a real one comes, the real sum added in the order
+// the values come, NULLs skipped.
+struct Sum {
+    double real = 0;
+    sqlite3_int64 whole = 0;
+    sqlite3_int64 count = 0;
+    bool approx = false;
+    bool overflow = false;
+
+    void AddReal(double x)
+    {
+        ++count;
+        real += x;
+        approx = true;
+    }
+    void Add(const Amount& a)
+    {
+        if (a.type == SQLITE_NULL)
+            return;
+        if (a.type != SQLITE_INTEGER) {
+            AddReal(a.real);
+            return;
+        }
+        ++count;
+        real += double(a.whole);
+        if (!approx && !overflow && __builtin_add_overflow(whole, a.whole, &whole))
+            approx = overflow = true;
+    }
+    // COALESCE(SUM(x), 0) as the column stores it: a NaN sum is NULL to
+    // SQLite, so it books 0 as well.
+    double Stored() const
+    {
+        if (count == 0)
+            return 0;
+        const double value = approx ? real : double(whole);
+        return std::isnan(value) ? 0 : value;
+    }
+};
+
+struct Totals {
+    Sum u, l, t, cu, cl, ct;
+};
+
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+struct Prepared {
+    sqlite3_stmt* stmt = nullptr;
+    Prepared(sqlite3* db, const char* sql, const QByteArray& date)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+            Fail(LastError(db));
+        sqlite3_bind_text(stmt, 1, date.constData(), int(date.size()), SQLITE_TRANSIENT);
+    }
+    ~Prepared() { sqlite3_finalize(stmt); }
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+};
+
+// A bet line kept for the grouping: where the slip index puts it, the
+// rows it books into, its amounts.
+struct Line {
+    sqlite3_int64 rowid;
+    int cusno, poyno;
+    unsigned own, sorted;
+    union {
+        double real;
+        sqlite3_int64 whole;
+    } amnt[3];
+    unsigned char type[3];
+
+    Amount Amnt(int i) const
+    {
+        Amount a;
+        a.whole = amnt[i].whole;
+        a.type = type[i];
+        return a;
+    }
+};
+
+enum class LinesRead { Yes, NotThisWay, NotModelled };
+
+// The engine's grouping reads the lines through the slip index, one seek
+// into the table for each: at a million lines that is most of the
+// rebuild. Where that is the way it reads them, they are read here in the
+// table's own order, from the first to the last row the draw's index
+// entries name, and put in the index's order (customer, slip, row) in
+// memory. NotThisWay where the engine would read them otherwise.
+template <class Group>
+LinesRead ReadLinesByTable(sqlite3* db, const QByteArray& date, std::vector<Line>& lines, Group group)
+{
+    {
+        sqlite3_stmt* plan = nullptr;
+        if (sqlite3_prepare_v2(db, "EXPLAIN QUERY PLAN SELECT digit, amnt1, amnt2, amnt3 FROM trans WHERE trandt = ?1",
+                               -1, &plan, nullptr) != SQLITE_OK)
+            return LinesRead::NotThisWay;
+        QByteArrayList steps;
+        while (sqlite3_step(plan) == SQLITE_ROW)
+            steps << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
+        sqlite3_finalize(plan);
+        if (steps != QByteArrayList{"SEARCH trans USING INDEX trans_slip (trandt=?)"})
+            return LinesRead::NotThisWay;
+    }
+    sqlite3_int64 first = 0, last = -1;
+    {
+        Prepared range(db, "SELECT min(rowid), max(rowid), count(*) FROM trans INDEXED BY trans_slip WHERE trandt = ?1",
+                       date);
+        if (sqlite3_step(range.stmt) != SQLITE_ROW)
+            Fail(LastError(db));
+        if (sqlite3_column_type(range.stmt, 0) == SQLITE_NULL)
+            return LinesRead::Yes;
+        first = sqlite3_column_int64(range.stmt, 0);
+        last = sqlite3_column_int64(range.stmt, 1);
+        lines.reserve(size_t(sqlite3_column_int64(range.stmt, 2)));
+    }
+    Prepared read(db,
+                  "SELECT rowid, cusno, poyno, digit, amnt1, amnt2, amnt3 FROM trans NOT INDEXED"
+                  " WHERE rowid BETWEEN ?2 AND ?3 AND trandt = ?1",
+                  date);
+    sqlite3_bind_int64(read.stmt, 2, first);
+    sqlite3_bind_int64(read.stmt, 3, last);
+    const auto slipPart = [&](int column, int& value) {
+        if (sqlite3_column_type(read.stmt, column) != SQLITE_INTEGER)
+            return false;
+        const sqlite3_int64 v = sqlite3_column_int64(read.stmt, column);
+        value = int(v);
+        return v == value;
+    };
+    std::string digit, tod;
+    int rc;
+    while ((rc = sqlite3_step(read.stmt)) == SQLITE_ROW) {
+        Line line;
+        line.rowid = sqlite3_column_int64(read.stmt, 0);
+        if (!slipPart(1, line.cusno) || !slipPart(2, line.poyno))
+            return LinesRead::NotThisWay;
+        if (sqlite3_column_type(read.stmt, 3) != SQLITE_TEXT)
+            return LinesRead::NotModelled;
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(read.stmt, 3));
+        const int size = sqlite3_column_bytes(read.stmt, 3);
+        digit.assign(bytes, size_t(size));
+        TodKeyOf(bytes, size, tod);
+        line.own = unsigned(group(digit));
+        line.sorted = unsigned(group(tod));
+        for (int i = 0; i < 3; ++i) {
+            const Amount a = Amount::Of(sqlite3_column_value(read.stmt, 4 + i));
+            line.amnt[i].whole = a.whole;
+            line.type[i] = a.type;
+        }
+        lines.push_back(line);
+    }
+    if (rc != SQLITE_DONE)
+        Fail(LastError(db));
+    std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+        return std::tie(a.cusno, a.poyno, a.rowid) < std::tie(b.cusno, b.poyno, b.rowid);
+    });
+    return LinesRead::Yes;
+}
+
+// The grouping of the old statement, done in one read of the lines: every
+// group's sums add the same values in the same order, so the totals are
+// the same to the last bit. Writes only the rows whose stored totals
+// differ, so a rebuild of unchanged books writes nothing. Gives false,
+// having written nothing, where the rows hold what the fast way does not
+// model (a number that is not text, a sum of whole numbers that
+// overflows); the statement then runs as it is.
+bool CalcSumInOnePass(sqlite3* db, const QByteArray& date, int& groups)
+{
+    std::unordered_map<std::string, size_t> index;
+    std::vector<Totals> sums;
+    std::vector<std::string> keys;
+    const auto group = [&](const std::string& key) {
+        const auto [it, added] = index.try_emplace(key, sums.size());
+        if (added) {
+            sums.emplace_back();
+            keys.push_back(key);
+        }
+        return it->second;
+    };
+    // One line as the statement's grouping met it: its number's row, then
+    // its tod key's row, each with zeros in the columns it does not book.
+    const auto add = [&](size_t own, size_t sorted, const Amount& a1, const Amount& a2, const Amount& a3) {
+        Totals& o = sums[own];
+        o.u.Add(a1);
+        o.l.Add(a2);
+        o.t.AddReal(0.0);
+        o.cu.AddReal(0.0);
+        o.cl.AddReal(0.0);
+        o.ct.AddReal(0.0);
+        Totals& t = sums[sorted];
+        t.u.AddReal(0.0);
+        t.l.AddReal(0.0);
+        t.t.Add(a3);
+        t.cu.AddReal(0.0);
+        t.cl.AddReal(0.0);
+        t.ct.AddReal(0.0);
+    };
+
+    std::vector<Line> lines;
+    switch (ReadLinesByTable(db, date, lines, group)) {
+    case LinesRead::Yes:
+        for (const Line& line : lines)
+            add(line.own, line.sorted, line.Amnt(0), line.Amnt(1), line.Amnt(2));
+        break;
+    case LinesRead::NotModelled:
+        return false;
+    case LinesRead::NotThisWay: {
+        index.clear();
+        sums.clear();
+        keys.clear();
+        // The same FROM and WHERE as the statement, so the engine reads the
+        // lines in the same order.
+        Prepared read(db, "SELECT digit, amnt1, amnt2, amnt3 FROM trans WHERE trandt = ?1", date);
+        std::string digit, tod;
+        int rc;
+        while ((rc = sqlite3_step(read.stmt)) == SQLITE_ROW) {
+            if (sqlite3_column_type(read.stmt, 0) != SQLITE_TEXT)
+                return false;
+            const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(read.stmt, 0));
+            const int size = sqlite3_column_bytes(read.stmt, 0);
+            digit.assign(bytes, size_t(size));
+            TodKeyOf(bytes, size, tod);
+            const size_t own = group(digit);
+            add(own, group(tod), Amount::Of(sqlite3_column_value(read.stmt, 1)),
+                 Amount::Of(sqlite3_column_value(read.stmt, 2)), Amount::Of(sqlite3_column_value(read.stmt, 3)));
+        }
+        if (rc != SQLITE_DONE)
+            Fail(LastError(db));
+        break;
+    }
+    }
+    lines = {};
+    {
+        Prepared rounds(db, "SELECT digit, uamnt, lamnt, tamnt FROM cuttrans WHERE trandt = ?1", date);
+        std::string digit;
+        int rc;
+        while ((rc = sqlite3_step(rounds.stmt)) == SQLITE_ROW) {
+            if (sqlite3_column_type(rounds.stmt, 0) != SQLITE_TEXT)
+                return false;
+            digit.assign(reinterpret_cast<const char*>(sqlite3_column_text(rounds.stmt, 0)),
+                         size_t(sqlite3_column_bytes(rounds.stmt, 0)));
+            Totals& own = sums[group(digit)];
+            own.u.AddReal(0.0);
+            own.l.AddReal(0.0);
+            own.t.AddReal(0.0);
+            own.cu.Add(Amount::Of(sqlite3_column_value(rounds.stmt, 1)));
+            own.cl.Add(Amount::Of(sqlite3_column_value(rounds.stmt, 2)));
+            own.ct.Add(Amount::Of(sqlite3_column_value(rounds.stmt, 3)));
+        }
+        if (rc != SQLITE_DONE)
+            Fail(LastError(db));
+    }
+    for (const Totals& s : sums) {
+        for (const Sum* c : {&s.u, &s.l, &s.t, &s.cu, &s.cl, &s.ct}) {
+            if (c->overflow)
+                return false;
+        }
+    }
+
+    // What the rows hold now: a row already right is not written again.
+    std::unordered_map<std::string, std::array<double, 6>> stored;
+    {
+        Prepared rows(db, "SELECT digit, uamnt, lamnt, tamnt, cuamnt, clamnt, ctamnt FROM sumtran WHERE trandt = ?1",
+                      date);
+        int rc;
+        while ((rc = sqlite3_step(rows.stmt)) == SQLITE_ROW) {
+            if (sqlite3_column_type(rows.stmt, 0) != SQLITE_TEXT)
+                return false;
+            std::array<double, 6> v{};
+            for (int i = 0; i < 6; ++i) {
+                if (sqlite3_column_type(rows.stmt, 1 + i) != SQLITE_FLOAT &&
+                    sqlite3_column_type(rows.stmt, 1 + i) != SQLITE_INTEGER)
+                    return false;
+                v[size_t(i)] = sqlite3_column_double(rows.stmt, 1 + i);
+            }
+            stored.emplace(std::string(reinterpret_cast<const char*>(sqlite3_column_text(rows.stmt, 0)),
+                                       size_t(sqlite3_column_bytes(rows.stmt, 0))),
+                           v);
+        }
+        if (rc != SQLITE_DONE)
+            Fail(LastError(db));
+    }
+
+    // Rows no line or round names any more go to 0, as the zeroing did.
+    Prepared zero(db,
+                  "UPDATE sumtran SET uamnt = 0, lamnt = 0, tamnt = 0, cuamnt = 0, clamnt = 0, ctamnt = 0"
+                  " WHERE trandt = ?1 AND digit = ?2",
+                  date);
+    for (const auto& [digit, v] : stored) {
+        if (index.count(digit))
+            continue;
+        if (std::all_of(v.begin(), v.end(), [](double x) { return SameBits(x, 0.0); }))
+            continue;
+        sqlite3_bind_text(zero.stmt, 2, digit.data(), int(digit.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(zero.stmt);
+        sqlite3_reset(zero.stmt);
+        if (rc != SQLITE_DONE)
+            Fail(LastError(db));
+    }
+
+    // Booked in the grouping's order (by number), so that new rows come in
+    // the order the statement inserted them.
+    std::vector<size_t> order(keys.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    Prepared book(db,
+                  "INSERT INTO sumtran (trandt, digit, uamnt, lamnt, tamnt, cuamnt, clamnt, ctamnt)"
+                  " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"
+                  " ON CONFLICT (trandt, digit) DO UPDATE SET uamnt = excluded.uamnt, lamnt = excluded.lamnt,"
+                  "   tamnt = excluded.tamnt, cuamnt = excluded.cuamnt, clamnt = excluded.clamnt,"
+                  "   ctamnt = excluded.ctamnt",
+                  date);
+    for (const size_t i : order) {
+        const Totals& s = sums[i];
+        const std::array<double, 6> v{s.u.Stored(), s.l.Stored(), s.t.Stored(),
+                                      s.cu.Stored(), s.cl.Stored(), s.ct.Stored()};
+        const auto it = stored.find(keys[i]);
+        if (it != stored.end() &&
+            std::equal(v.begin(), v.end(), it->second.begin(), [](double a, double b) { return SameBits(a, b); }))
+            continue;
+        sqlite3_bind_text(book.stmt, 2, keys[i].data(), int(keys[i].size()), SQLITE_STATIC);
+        for (int c = 0; c < 6; ++c)
+            sqlite3_bind_double(book.stmt, 3 + c, v[size_t(c)]);
+        const int rc = sqlite3_step(book.stmt);
+        sqlite3_reset(book.stmt);
+        if (rc != SQLITE_DONE)
+            Fail(LastError(db));
+    }
+    groups = int(keys.size());
+    return true;
+}
+
 // Rebuilds the totals of a draw as the incremental bookkeeping keeps them:
 // upper and lower of each number from its bet lines, tod under the TODKEY,
 // the laid-off amounts from all rounds. Rows no bet or round names (the
 // zero rows of the logon, numbers of an undone round) are set to 0 and kept.
-// The bet lines are read once, each giving its number's row and its tod
-// key's row. The grouping's sort keeps rows of one number in the order they
-// come, so every sum adds the same amounts in the same order as two reads
-// of the lines did: the totals stay the same to the last bit.
+// The engine's grouping (kCalcSumBookSql) keeps the rows of one number in
+// the order they come; the one read here adds the same amounts in that same
+// order, so the totals are the same to the last bit.
 int CalcSum(sqlite3* db, const QByteArray& date)
 {
-    static const char* const kZero =
-        "UPDATE sumtran SET uamnt = 0, lamnt = 0, tamnt = 0, cuamnt = 0, clamnt = 0, ctamnt = 0"
-        " WHERE trandt = ?1";
-    static const char* const kBook =
-        "INSERT INTO sumtran (trandt, digit, uamnt, lamnt, tamnt, cuamnt, clamnt, ctamnt)"
-        " SELECT ?1, x.digit, COALESCE(SUM(x.u), 0), COALESCE(SUM(x.l), 0), COALESCE(SUM(x.t), 0),"
-        "        COALESCE(SUM(x.cu), 0), COALESCE(SUM(x.cl), 0), COALESCE(SUM(x.ct), 0)"
-        " FROM (SELECT CASE k.n WHEN 0 THEN s.digit ELSE TODKEY(s.digit) END AS digit,"
-        "              CASE k.n WHEN 0 THEN s.amnt1 ELSE 0.0 END AS u, CASE k.n WHEN 0 THEN s.amnt2 ELSE 0.0 END AS l,"
-        "              CASE k.n WHEN 0 THEN 0.0 ELSE s.amnt3 END AS t, 0.0 AS cu, 0.0 AS cl, 0.0 AS ct"
-        "       FROM trans s CROSS JOIN (SELECT 0 AS n UNION ALL SELECT 1) k WHERE s.trandt = ?1"
-        "       UNION ALL"
-        "       SELECT digit, 0.0, 0.0, 0.0, uamnt, lamnt, tamnt FROM cuttrans WHERE trandt = ?1) x"
-        " WHERE true GROUP BY x.digit"
-        " ON CONFLICT (trandt, digit) DO UPDATE SET uamnt = excluded.uamnt, lamnt = excluded.lamnt,"
-        "   tamnt = excluded.tamnt, cuamnt = excluded.cuamnt, clamnt = excluded.clamnt,"
-        "   ctamnt = excluded.ctamnt";
-
     ExecPlain(db, "SAVEPOINT calc_sum");
     try {
-        ExecBound(db, kZero, date);
-        const int booked = ExecBound(db, kBook, date);
+        int booked = 0;
+        if (!CalcSumInOnePass(db, date, booked)) {
+            ExecBound(db, kCalcSumZeroSql, date);
+            booked = ExecBound(db, kCalcSumBookSql, date);
+        }
         ExecPlain(db, "RELEASE calc_sum");
         return booked;
     } catch (...) {

@@ -473,8 +473,11 @@ DECLARE cu DOUBLE PRECISION;
 DECLARE cl DOUBLE PRECISION;
 DECLARE ct DOUBLE PRECISION;
 BEGIN
+  -- Rows already at 0 (all of them when the caller zeroed first, as the
+  -- program does) are left as they are: a write is a new record version.
   UPDATE sumtran SET uamnt = 0, lamnt = 0, tamnt = 0, cuamnt = 0, clamnt = 0, ctamnt = 0
-  WHERE trandt = :p_trandt;
+  WHERE trandt = :p_trandt
+    AND (uamnt <> 0 OR lamnt <> 0 OR tamnt <> 0 OR cuamnt <> 0 OR clamnt <> 0 OR ctamnt <> 0);
   FOR SELECT x.digit, COALESCE(SUM(x.u), 0), COALESCE(SUM(x.l), 0), COALESCE(SUM(x.t), 0),
              COALESCE(SUM(x.cu), 0), COALESCE(SUM(x.cl), 0), COALESCE(SUM(x.ct), 0)
       FROM (SELECT CAST(s.digit AS VARCHAR(10)) AS digit, s.amnt1 AS u, s.amnt2 AS l,
@@ -482,7 +485,8 @@ BEGIN
                    CAST(0 AS DOUBLE PRECISION) AS cl, CAST(0 AS DOUBLE PRECISION) AS ct
             FROM trans s WHERE s.trandt = :p_trandt
             UNION ALL
-            SELECT TODKEY(s.digit), CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION), s.amnt3,
+            SELECT CASE WHEN CHAR_LENGTH(s.digit) = 1 THEN CAST(s.digit AS VARCHAR(10)) ELSE TODKEY(s.digit) END,
+                   CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION), s.amnt3,
                    CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION)
             FROM trans s WHERE s.trandt = :p_trandt
             UNION ALL

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QStringEncoder>
 #include <QXmlStreamReader>
 #include <freexl.h>
 #include <quazip/quazip.h>
@@ -21,14 +22,29 @@ void SpreadsheetSheet::Put(int row, int col, Cell&& cell)
     if (row < 0 || col < 0)
         return;
     const quint64 key = Key(row, col);
-    auto it = m_index.constFind(key);
-    if (it == m_index.constEnd()) {
-        m_index.insert(key, int(m_cells.size()));
+    // Cells written in order, as every export does, cannot repeat one
+    // already written: they are appended without a look-up.
+    if (m_ascending && (m_cells.empty() || key > m_cells.back().first)) {
         m_cells.emplace_back(key, std::move(cell));
     } else {
-        m_cells[size_t(*it)].second = std::move(cell);
+        Index();
+        auto it = m_index.constFind(key);
+        if (it == m_index.constEnd()) {
+            m_ascending = false;
+            m_index.insert(key, int(m_cells.size()));
+            m_cells.emplace_back(key, std::move(cell));
+            m_indexed = m_cells.size();
+        } else {
+            m_cells[size_t(*it)].second = std::move(cell);
+        }
     }
     m_lastRow = std::max(m_lastRow, row + 1);
+}
+
+void SpreadsheetSheet::Index() const
+{
+    for (; m_indexed < m_cells.size(); ++m_indexed)
+        m_index.insert(m_cells[m_indexed].first, int(m_indexed));
 }
 
 void SpreadsheetSheet::WriteStr(int row, int col, const QString& text, SpreadsheetFormat* format)
@@ -58,6 +74,7 @@ void SpreadsheetSheet::SetMerge(int firstRow, int lastRow, int firstCol, int las
 
 const SpreadsheetSheet::Cell* SpreadsheetSheet::Find(int row, int col) const
 {
+    Index();
     auto it = m_index.constFind(Key(row, col));
     return it == m_index.constEnd() ? nullptr : &m_cells[size_t(*it)].second;
 }
@@ -84,6 +101,7 @@ double SpreadsheetSheet::ReadNum(int row, int col) const
 
 void SpreadsheetSheet::SetMinDigits(int row, int col, int digits)
 {
+    Index();
     auto it = m_index.constFind(Key(row, col));
     if (it != m_index.constEnd())
         m_cells[size_t(*it)].second.minDigits = (unsigned char)digits;
@@ -434,16 +452,32 @@ bool SpreadsheetBook::Save(const QString& path)
         }
         QHash<quint64, double> memo;
         FormulaEvaluator eval(sheet, memo, 0);
+        // Texts go to the writer through one buffer, and a run of cells in
+        // one format looks it up once.
+        QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+        QByteArray buffer;
+        const SpreadsheetFormat* lastFormat = nullptr;
+        lxw_format* lastWriterFormat = nullptr;
         for (const auto& [key, cell] : sheet.m_cells) {
             if (!merged.isEmpty() && merged.contains(key))
                 continue;
             const auto row = lxw_row_t(key >> 32);
             const auto col = lxw_col_t(key & 0xffffffffu);
-            lxw_format* f = formatOf(cell.format);
+            if (cell.format != lastFormat || !lastWriterFormat) {
+                lastFormat = cell.format;
+                lastWriterFormat = formatOf(cell.format);
+            }
+            lxw_format* f = lastWriterFormat;
             switch (cell.kind) {
-            case SpreadsheetSheet::Cell::Text:
-                x->worksheet_write_string(ws, row, col, cell.text.toUtf8().constData(), f);
+            case SpreadsheetSheet::Cell::Text: {
+                const qsizetype room = utf8.requiredSpace(cell.text.size()) + 1;
+                if (buffer.size() < room)
+                    buffer.resize(room);
+                char* end = utf8.appendToBuffer(buffer.data(), cell.text);
+                *end = '\0';
+                x->worksheet_write_string(ws, row, col, buffer.constData(), f);
                 break;
+            }
             case SpreadsheetSheet::Cell::Number:
                 x->worksheet_write_number(ws, row, col, cell.number, f);
                 break;

@@ -108,8 +108,13 @@ private:
     QString m_badReference;
     int m_badReferenceRow = -1;
     const Cell* Find(int row, int col) const;
+    // Brings the index up to every cell written: it is made when a cell is
+    // first looked up, so a sheet only written needs none.
+    void Index() const;
     std::vector<std::pair<quint64, Cell>> m_cells;  // in the order written
-    QHash<quint64, int> m_index;                    // cell -> position in m_cells
+    bool m_ascending = true;                        // every cell written after the one before it
+    mutable QHash<quint64, int> m_index;            // cell -> position in m_cells
+    mutable size_t m_indexed = 0;                   // cells m_index holds
     std::vector<Column> m_columns;
     std::vector<Merge> m_merges;
 };

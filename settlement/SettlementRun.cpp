@@ -5,7 +5,9 @@
 #include "core/Digit.h"
 #include "core/RowBatch.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdint>
 #include <vector>
 
@@ -21,16 +23,32 @@ QString Sorted(QString number)
 // one found: a win when the copy is used up or all three were found.
 bool TodMatch(const QString& three, const QString& number)
 {
-    QString copy = number;
+    // The copy stays on the stack (a number has at most 5 digits): this
+    // runs for nearly every line of a winnings run.
+    QChar stack[8];
+    if (number.size() > qsizetype(std::size(stack))) {
+        QString copy = number;
+        int count = 0;
+        for (QChar c : three) {
+            const int at = copy.indexOf(c);
+            if (at >= 0) {
+                CDigit().RemoveAt(copy, at);
+                ++count;
+            }
+        }
+        return copy.isEmpty() || count == 3;
+    }
+    QChar* const copy = stack;
+    QChar* end = std::copy(number.begin(), number.end(), copy);
     int count = 0;
     for (QChar c : three) {
-        const int at = copy.indexOf(c);
-        if (at >= 0) {
-            CDigit().RemoveAt(copy, at);
+        QChar* const at = std::find(copy, end, c);
+        if (at != end) {
+            end = std::copy(at + 1, end, at);
             ++count;
         }
     }
-    return copy.isEmpty() || count == 3;
+    return end == copy || count == 3;
 }
 
 // The value a "%0.2f" statement text would have stored.

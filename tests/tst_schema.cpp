@@ -10,9 +10,14 @@
 #include "support/TestDb.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -104,6 +109,49 @@ void SmallDraw(Fixture& f)
     f.Bet(1, 2, QStringLiteral("5"), 10, 20, 0);
 }
 
+
+bool Step(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)>& bind = {})
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+        return false;
+    if (bind)
+        bind(stmt);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE;
+}
+
+// Every totals row of every draw, in storage order, each value with its
+// type and its exact bits.
+QStringList TotalsToTheBit(sqlite3* db)
+{
+    QStringList rows;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid, trandt, digit, uamnt, lamnt, tamnt, cuamnt, clamnt, ctamnt FROM sumtran",
+                       -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        QStringList cells;
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+            const int type = sqlite3_column_type(stmt, i);
+            QString cell = QString::number(type) + QLatin1Char(':');
+            if (type == SQLITE_FLOAT) {
+                const double v = sqlite3_column_double(stmt, i);
+                quint64 bits;
+                std::memcpy(&bits, &v, sizeof bits);
+                cell += QString::number(bits, 16);
+            } else {
+                cell += QString::fromLatin1(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
+                                                       sqlite3_column_bytes(stmt, i))
+                                                .toHex());
+            }
+            cells << cell;
+        }
+        rows << cells.join(QLatin1Char('|'));
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
 }  // namespace
 
 class TestSchema : public QObject {
@@ -142,9 +190,19 @@ private slots:
     void frontThreeExcess();
     void calcSumRebuildsTheBookkeeping_data() { engines(); }
     void calcSumRebuildsTheBookkeeping();
-    void calcSumAfterUndoneRoundAndOutsideBets_data() { engines(); }
+    void calcSumAfterUndoneRoundAndOutsideBets_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<bool>("zeroedFirst");
+        QTest::newRow("sqlite, zeroed first") << int(TestDb::Sqlite) << true;
+        QTest::newRow("sqlite, as left") << int(TestDb::Sqlite) << false;
+        QTest::newRow("firebird, zeroed first") << int(TestDb::Firebird) << true;
+        QTest::newRow("firebird, as left") << int(TestDb::Firebird) << false;
+    }
     void calcSumAfterUndoneRoundAndOutsideBets();
 
+    void calcSumMatchesTheGroupingToTheBit_data();
+    void calcSumMatchesTheGroupingToTheBit();
     void viewDatesKeepTheirDeclaredType();
     void procedureArgumentsAreRequired();
     void unknownProcedureIsAnError();
@@ -566,7 +624,7 @@ void TestSchema::calcSumAfterUndoneRoundAndOutsideBets()
     SmallDraw(f);
     f.Supplier(1, QStringLiteral("S1"));
     f.Cut(1, 1, QStringLiteral("123"), 40, 10, 0).Cut(2, 1, QStringLiteral("123"), 10, 0, 5);
-    f.Cut(2, 1, QStringLiteral("321"), 5, 0, 0);
+    f.Cut(2, 1, QStringLiteral("321"), 5, 0, 0).Cut(2, 1, QStringLiteral("999"), 7, 0, 0);
     other.Bet(1, 1, QStringLiteral("123"), 500, 500, 500);
 
     // The undo deletes the round from cuttrans only.
@@ -576,8 +634,12 @@ void TestSchema::calcSumAfterUndoneRoundAndOutsideBets()
     db->Exec(QStringLiteral("Insert Into Trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
                             "Values(%1,'PC9',1,1,'8765',1.00,2.00,3.00,0,1)")
                  .arg(f.Date()));
-    db->Exec(QStringLiteral("UPDATE SUMTRAN SET UAMNT=0,LAMNT=0,TAMNT=0,CUAMNT=0,CLAMNT=0,CTAMNT=0 WHERE TRANDT=%1")
-                 .arg(f.Date()));
+    // The procedure zeroes the totals no line or round names by itself,
+    // whether or not its caller did first.
+    QFETCH(bool, zeroedFirst);
+    if (zeroedFirst)
+        db->Exec(QStringLiteral("UPDATE SUMTRAN SET UAMNT=0,LAMNT=0,TAMNT=0,CUAMNT=0,CLAMNT=0,CTAMNT=0 WHERE TRANDT=%1")
+                     .arg(f.Date()));
     db->Exec(QStringLiteral("execute procedure calc_sum %1").arg(f.Date()));
 
     COMPARE_ROWS(db->Query(QStringLiteral("select digit,uamnt,lamnt,tamnt,cuamnt,clamnt,ctamnt from sumtran where "
@@ -593,6 +655,124 @@ void TestSchema::calcSumAfterUndoneRoundAndOutsideBets()
     QCOMPARE(db->Scalar(QStringLiteral("select count(*) from sumtran where trandt=%1").arg(f.Date())).toInt(), 1112);
     COMPARE_ROWS(db->Query(QStringLiteral("select uamnt,lamnt,tamnt from sumtran where trandt=%1").arg(other.Date())),
                  (Rows{{500, 500, 500}}));
+}
+
+void TestSchema::calcSumMatchesTheGroupingToTheBit_data()
+{
+    QTest::addColumn<QString>("lines");
+    QTest::newRow("two-decimal amounts, many lines a number") << "cents";
+    QTest::newRow("missing amounts") << "nulls";
+    QTest::newRow("sums past the largest number") << "infinite";
+    QTest::newRow("numbers in Thai digits") << "thai";
+    QTest::newRow("a number stored as bytes") << "blob";
+    QTest::newRow("text in an amount") << "text";
+    QTest::newRow("no lines, totals left from before") << "none";
+    QTest::newRow("lines read through another index") << "other index";
+}
+
+// The file database's calc_sum leaves the totals the engine's own grouping
+// leaves, to the last bit, with new rows stored in the same order, and a
+// second rebuild of unchanged books writes nothing.
+void TestSchema::calcSumMatchesTheGroupingToTheBit()
+{
+    QFETCH(QString, lines);
+    auto db = MakeDb(TestDb::Sqlite);
+    QVERIFY(db);
+    sqlite3* h = nullptr;
+    QCOMPARE(sqlite3_open((db->AppDir() + QStringLiteral("/Korval.mdb")).toUtf8().constData(), &h), SQLITE_OK);
+    InstallSqliteExtensions(h);
+    const QByteArray date("2005-01-16");
+    const auto bindDate = [&](sqlite3_stmt* st) {
+        sqlite3_bind_text(st, 1, date.constData(), int(date.size()), SQLITE_TRANSIENT);
+    };
+    // Amounts in satang, so that the order of adding shows in the last bits;
+    // slips and customers drawn at random so that the engine reads the lines
+    // in neither the order of their keys nor the order they were stored.
+    QRandomGenerator random(19);
+    const auto cents = [&] { return double(random.bounded(1, 100000)) / 100.0; };
+    const auto number = [&] {
+        const int length = 1 + random.bounded(4);
+        QByteArray n;
+        for (int i = 0; i < length; ++i)
+            n += char('0' + random.bounded(3));
+        return n;
+    };
+    QVERIFY(Step(h, "BEGIN"));
+    sqlite3_stmt* insert = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(h,
+                                "INSERT INTO trans (trandt, oprno, cusno, sqorder, digit, amnt1, amnt2, amnt3, flag, poyno)"
+                                " VALUES (?1, 'PC1', ?2, ?3, ?4, ?5, ?6, ?7, 0, ?8)",
+                                -1, &insert, nullptr),
+             SQLITE_OK);
+    const int count = lines == QLatin1String("none") ? 0 : 3000;
+    for (int i = 0; i < count; ++i) {
+        sqlite3_reset(insert);
+        bindDate(insert);
+        sqlite3_bind_int(insert, 2, 1 + random.bounded(50));
+        sqlite3_bind_int(insert, 3, i + 1);
+        QByteArray digit = number();
+        if (lines == QLatin1String("thai") && i % 3 == 0)
+            digit = QStringLiteral("๓๑๒").toUtf8();
+        if (lines == QLatin1String("blob") && i % 7 == 0)
+            sqlite3_bind_blob(insert, 4, digit.constData(), int(digit.size()), SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_text(insert, 4, digit.constData(), int(digit.size()), SQLITE_TRANSIENT);
+        for (int c = 5; c <= 7; ++c) {
+            if (lines == QLatin1String("nulls") && random.bounded(3) == 0)
+                sqlite3_bind_null(insert, c);
+            else if (lines == QLatin1String("infinite") && random.bounded(50) == 0)
+                sqlite3_bind_double(insert, c, random.bounded(2) ? 1e308 : -1e308);
+            else if (lines == QLatin1String("text") && random.bounded(40) == 0)
+                sqlite3_bind_text(insert, c, "12abc", -1, SQLITE_STATIC);
+            else
+                sqlite3_bind_double(insert, c, cents());
+        }
+        sqlite3_bind_int(insert, 8, 1 + random.bounded(40));
+        QCOMPARE(sqlite3_step(insert), SQLITE_DONE);
+    }
+    sqlite3_finalize(insert);
+    for (int i = 0; i < 200 && count > 0; ++i) {
+        const QByteArray digit = number();
+        QVERIFY(Step(h,
+                     "INSERT OR IGNORE INTO cuttrans (trandt, sqorder, digit, supno, uamnt, lamnt, tamnt)"
+                     " VALUES (?1, ?2, ?3, 1, ?4, ?5, ?6)",
+                     [&](sqlite3_stmt* st) {
+                         bindDate(st);
+                         sqlite3_bind_int(st, 2, 1 + i % 5);
+                         sqlite3_bind_text(st, 3, digit.constData(), int(digit.size()), SQLITE_TRANSIENT);
+                         for (int c = 4; c <= 6; ++c)
+                             sqlite3_bind_double(st, c, cents());
+                     }));
+    }
+    if (lines == QLatin1String("other index"))
+        QVERIFY(Step(h, "DROP INDEX trans_slip"));
+    // Totals from before: some right, some stale, numbers no line names,
+    // another draw's.
+    QVERIFY(Step(h, kCalcSumBookSql, bindDate));
+    QVERIFY(Step(h, "UPDATE trans SET amnt1 = amnt1 + 0.07 WHERE rowid % 10 = 0"));
+    QVERIFY(Step(h, "DELETE FROM trans WHERE digit = '2'"));
+    QVERIFY(Step(h, "INSERT INTO sumtran (trandt, digit, uamnt, tamnt) VALUES ('2005-01-16', '99999', 5, 7.25),"
+                    " ('2005-01-16', '88888', 0, 0), ('2005-02-01', '12', 3.5, 0)"));
+    QVERIFY(Step(h, "COMMIT"));
+
+    QVERIFY(Step(h, "BEGIN"));
+    QVERIFY(Step(h, kCalcSumZeroSql, bindDate));
+    QVERIFY(Step(h, kCalcSumBookSql, bindDate));
+    const QStringList expected = TotalsToTheBit(h);
+    QVERIFY(Step(h, "ROLLBACK"));
+
+    const int before = sqlite3_total_changes(h);
+    RunSqliteProcedure(h, QStringLiteral("calc_sum"), {QStringLiteral("'2005-01-16'")});
+    QCOMPARE(TotalsToTheBit(h), expected);
+    if (lines != QLatin1String("blob") && lines != QLatin1String("none"))
+        QVERIFY(sqlite3_total_changes(h) > before);
+
+    const int written = sqlite3_total_changes(h);
+    RunSqliteProcedure(h, QStringLiteral("calc_sum"), {QStringLiteral("'2005-01-16'")});
+    QCOMPARE(TotalsToTheBit(h), expected);
+    if (lines != QLatin1String("blob"))
+        QCOMPARE(sqlite3_total_changes(h), written);
+    sqlite3_close(h);
 }
 
 void TestSchema::viewDatesKeepTheirDeclaredType()

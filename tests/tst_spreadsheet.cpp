@@ -13,6 +13,8 @@ class TestSpreadsheet : public QObject {
     Q_OBJECT
 private slots:
     void writtenBookIsValidAndReadsBack();
+    void lastWriteOfACellHolds_data();
+    void lastWriteOfACellHolds();
     void formulaValues_data();
     void formulaValues();
     void readsXls();
@@ -122,6 +124,59 @@ void TestSpreadsheet::writtenBookIsValidAndReadsBack()
     QCOMPARE(s->ReadNum(6, 5), 47.5);
     QCOMPARE(s->ReadNum(8, 6), 102.5);
     QCOMPARE(s->ReadNum(20, 20), 0.0);
+}
+
+void TestSpreadsheet::lastWriteOfACellHolds_data()
+{
+    // Writes as "row col value", a "?" line reading every cell so far.
+    QTest::addColumn<QStringList>("writes");
+    QTest::newRow("in order") << QStringList{"0 0 1", "0 1 2", "3 0 3"};
+    QTest::newRow("out of order") << QStringList{"3 0 3", "0 1 2", "0 0 1"};
+    QTest::newRow("out of order, then a later cell again") << QStringList{"3 0 3", "0 1 2", "3 0 9"};
+    QTest::newRow("written again after later cells") << QStringList{"0 0 1", "2 2 5", "0 0 7", "4 1 8"};
+    QTest::newRow("written again at once") << QStringList{"0 0 1", "0 0 9", "1 0 2"};
+    QTest::newRow("read between writes") << QStringList{"0 0 1", "1 1 2", "?", "2 0 3", "1 1 6", "?", "5 5 4", "2 0 0"};
+}
+
+// However cells come, a cell holds its last write, once, in the sheet and
+// in the saved file.
+void TestSpreadsheet::lastWriteOfACellHolds()
+{
+    QFETCH(QStringList, writes);
+    QMap<QPair<int, int>, double> last;
+    SpreadsheetBook book;
+    SpreadsheetSheet* sheet = book.AddSheet(QStringLiteral("Sheet1"));
+    const auto check = [&](const SpreadsheetSheet& s) {
+        for (auto it = last.cbegin(); it != last.cend(); ++it) {
+            if (s.ReadNum(it.key().first, it.key().second) != it.value())
+                return false;
+        }
+        return true;
+    };
+    for (const QString& w : writes) {
+        if (w == QLatin1String("?")) {
+            QVERIFY(check(*sheet));
+            continue;
+        }
+        const QStringList p = w.split(' ');
+        sheet->WriteNum(p[0].toInt(), p[1].toInt(), p[2].toDouble());
+        last[{p[0].toInt(), p[1].toInt()}] = p[2].toDouble();
+    }
+    QVERIFY(check(*sheet));
+    QSet<int> rows;
+    for (auto it = last.cbegin(); it != last.cend(); ++it)
+        rows.insert(it.key().first);
+    QCOMPARE(int(sheet->UsedRows().size()), int(rows.size()));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cells.xlsx"));
+    QVERIFY(book.Save(path));
+    XlsxProbe probe;
+    QVERIFY2(probe.Open(path), qPrintable(probe.Error()));
+    QCOMPARE(probe.Cells().size(), last.size());
+    SpreadsheetBook back;
+    QVERIFY(back.Load(path));
+    QVERIFY(check(*back.GetSheet(0)));
 }
 
 void TestSpreadsheet::formulaValues_data()
