@@ -141,6 +141,8 @@ void TestDataAccess::getters()
         {"digit", 0, true, "abc", "abc"},
         {"trandt", 38368, false, "16/01/2548", ""},
         {"count(*) * 1234", 1234, false, "1234", "1,234"},
+        // a scaled whole number on the server (NUMERIC(18,2))
+        {"count(*) * 12.25", 13, false, "12", "12"},
         {"cast(3000000000 as bigint)", 0, true, nullptr, ""},
         {"(select max(sqorder) from cuttrans)", 0, false, "", ""},
     };

@@ -1,0 +1,323 @@
+// The file database: SQLite through its own C API, on the handle of the
+// Qt connection, with the program's functions and procedures installed.
+#include "core/ConnectionString.h"
+#include "core/DbBackend.h"
+#include "core/SqlRewrite.h"
+#include "core/SqliteExtensions.h"
+#include "core/SqliteFileCheck.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <cctype>
+#include <limits>
+#include <sqlite3.h>
+
+namespace db {
+namespace {
+
+DeclaredAs Declared(const char* decltype_)
+{
+    if (!decltype_)
+        return DeclaredAs::Unknown;
+    const QByteArray d = QByteArray(decltype_).toUpper();
+    if (d.contains("TIMESTAMP") || d.contains("DATETIME"))
+        return DeclaredAs::DateTime;
+    if (d.contains("DATE"))
+        return DeclaredAs::Date;
+    if (d.contains("DOUB") || d.contains("REAL") || d.contains("NUMERIC") || d.contains("DECIMAL")
+        || d.contains("MONEY") || d.contains("CURRENCY"))
+        return DeclaredAs::Real;
+    if (d.contains("FLOA") || d.contains("SINGLE"))
+        return DeclaredAs::Single;
+    return DeclaredAs::Other;
+}
+
+DbError SqliteError(sqlite3* db, const QString& message)
+{
+    const int code = sqlite3_extended_errcode(db);
+    DbError::Reason reason = DbError::Reason::Other;
+    if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+        reason = DbError::Reason::Conflict;
+    else if (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE)
+        reason = DbError::Reason::Duplicate;
+    return DbError(QString::fromUtf8(sqlite3_errmsg(db)), message, reason);
+}
+
+void Exec(sqlite3* db, const char* sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw SqliteError(db, kExecuteFailed);
+}
+
+// Dates are bound as the text the columns hold.
+QString BindText(const QVariant& v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    if (v.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = v.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+        return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    return v.toString();
+}
+
+void Bind(sqlite3* db, sqlite3_stmt* stmt, const QVariantList& params)
+{
+    if (params.size() != sqlite3_bind_parameter_count(stmt))
+        throw DbError(kCountMismatch, kCountMismatch);
+    for (int i = 0; i < params.size(); ++i) {
+        const QVariant& v = params.at(i);
+        int rc = SQLITE_OK;
+        if (IsNullValue(v)) {
+            rc = sqlite3_bind_null(stmt, i + 1);
+        } else if (IsWholeNumber(v)) {
+            rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Float:
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = v.toByteArray();
+                rc = sqlite3_bind_blob(stmt, i + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                const QByteArray text = BindText(v).toUtf8();
+                rc = sqlite3_bind_text(stmt, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            throw SqliteError(db, kExecuteFailed);
+    }
+}
+
+class SqliteStatement final : public DbStatement {
+public:
+    SqliteStatement(sqlite3* db, const QString& sql) : m_db(db)
+    {
+        const QByteArray utf8 = SqlRewrite::QuoteLimitTable(sql).toUtf8();
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &m_stmt, &tail)
+            != SQLITE_OK)
+            throw SqliteError(db, kExecuteFailed);
+        if (!m_stmt)
+            throw DbError(QStringLiteral("The statement is empty."), kExecuteFailed);
+        for (; tail && *tail; ++tail) {
+            if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';')
+                throw DbError(QStringLiteral("Unable to execute multiple statements at a time"), kExecuteFailed);
+        }
+        const int count = sqlite3_column_count(m_stmt);
+        m_columns.declared.reserve(size_t(count));
+        for (int i = 0; i < count; ++i) {
+            QString column = QString::fromUtf8(sqlite3_column_name(m_stmt, i)).remove(QLatin1Char('"'));
+            const qsizetype dot = column.lastIndexOf(QLatin1Char('.'));
+            m_columns.names << (dot < 0 ? column : column.mid(dot + 1));
+            m_columns.declared.push_back(Declared(sqlite3_column_decltype(m_stmt, i)));
+        }
+    }
+    ~SqliteStatement() override { sqlite3_finalize(m_stmt); }
+
+    int Run(const QVariantList& params) override
+    {
+        sqlite3_reset(m_stmt);
+        Bind(m_db, m_stmt, params);
+        const int rc = sqlite3_step(m_stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            const DbError error = SqliteError(m_db, kExecuteFailed);
+            sqlite3_reset(m_stmt);
+            throw error;
+        }
+        const int affected = sqlite3_column_count(m_stmt) > 0 ? -1 : sqlite3_changes(m_db);
+        sqlite3_reset(m_stmt);
+        return affected;
+    }
+
+    bool StartRead(const QVariantList& params) override
+    {
+        sqlite3_reset(m_stmt);
+        Bind(m_db, m_stmt, params);
+        return true;
+    }
+
+    bool Fetch() override
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throw SqliteError(m_db, kFetchFailed);
+    }
+
+    void EndRead() override { sqlite3_reset(m_stmt); }
+
+    const Columns& ColumnsOf() const override { return m_columns; }
+
+    QVariant Value(size_t column) const override
+    {
+        const int i = int(column);
+        switch (sqlite3_column_type(m_stmt, i)) {
+        case SQLITE_INTEGER:
+            return QVariant(qint64(sqlite3_column_int64(m_stmt, i)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(m_stmt, i));
+        case SQLITE_NULL:
+            return QVariant();
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, i)),
+                              sqlite3_column_bytes(m_stmt, i));
+        default: {
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i));
+            return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, i));
+        }
+        }
+    }
+
+    Cell Peek(size_t column) const override
+    {
+        Cell c;
+        const int i = int(column);
+        const DeclaredAs declared = m_columns.declared[column];
+        switch (sqlite3_column_type(m_stmt, i)) {
+        case SQLITE_NULL:
+            c.kind = Cell::Null;
+            break;
+        case SQLITE_INTEGER: {
+            const qint64 x = sqlite3_column_int64(m_stmt, i);
+            // Whole values of a real column are reals to the callers.
+            if (declared == DeclaredAs::Real || declared == DeclaredAs::Single) {
+                c.kind = Cell::Real;
+                c.real = double(x);
+            } else if (x >= std::numeric_limits<qint32>::min() && x <= std::numeric_limits<qint32>::max()) {
+                c.kind = Cell::Whole;
+                c.whole = x;
+            }
+            break;
+        }
+        case SQLITE_FLOAT:
+            c.kind = Cell::Real;
+            c.real = sqlite3_column_double(m_stmt, i);
+            break;
+        case SQLITE_TEXT:
+            if (declared != DeclaredAs::Date && declared != DeclaredAs::DateTime) {
+                c.kind = Cell::Text;
+                c.text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)),
+                                           sqlite3_column_bytes(m_stmt, i));
+            }
+            break;
+        default:
+            break;
+        }
+        return c;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+    Columns m_columns;
+};
+
+class SqliteBackend final : public DbBackend {
+public:
+    void Open(const ConnectionFields& cs, const QString& qtName, const QString& user, const QString& password) override
+    {
+        const QString path = cs.DataSource();
+        // Never let the engine make an empty file where the database should be.
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            throw DbError(QStringLiteral("Could not find file '%1'.").arg(path), kDatabaseError);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), qtName);
+        db.setDatabaseName(path);
+        // A second connection of this program (the totals refresh) waits for
+        // the first instead of failing at once.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open())
+            throw ErrorFrom(db.lastError());
+        // Before anything reads or writes the file.
+        if (const QVariant h = db.driver()->handle(); h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            CheckSqliteFile(*static_cast<sqlite3* const*>(h.constData()), path);
+        {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("select count(*) from sqlite_master")))
+                throw ErrorFrom(q.lastError());
+            if (!q.next() || q.value(0).toLongLong() == 0)
+                throw DbError(QStringLiteral("Unrecognized database format '%1'.").arg(path), kDatabaseError);
+            // Each statement is durable on its own once it returns.
+            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        }
+        const QVariant handle = db.driver()->handle();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            throw DbError(QStringLiteral("The SQLite driver gives no database handle."), kDatabaseError);
+        m_db = *static_cast<sqlite3* const*>(handle.constData());
+        sqlite3_extended_result_codes(m_db, 1);
+        InstallSqliteExtensions(m_db);
+    }
+
+    // Takes the write lock now, so that two writers queue at the begin
+    // instead of failing half-way.
+    void Begin() override { Exec(m_db, "BEGIN IMMEDIATE"); }
+    void Commit() override { Exec(m_db, "COMMIT"); }
+    void Rollback() override
+    {
+        // A failed statement may have ended the transaction already.
+        if (!sqlite3_get_autocommit(m_db))
+            Exec(m_db, "ROLLBACK");
+    }
+
+    std::unique_ptr<DbStatement> Prepare(const QString& sql) override
+    {
+        return std::make_unique<SqliteStatement>(m_db, sql);
+    }
+
+    bool IsOwnProcedure(const QString& sql) const override
+    {
+        QString procedure;
+        QStringList args;
+        return Parse(sql, &procedure, &args);
+    }
+
+    int RunOwnProcedure(const QString& sql) override
+    {
+        QString procedure;
+        QStringList args;
+        Parse(sql, &procedure, &args);
+        return RunSqliteProcedure(m_db, procedure, args);
+    }
+
+    QString QuotedName(const QString& name) const override
+    {
+        QString quoted = name;
+        return QLatin1Char('"') + quoted.replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+    }
+
+    QString DeleteOneRow(const QString& table, const QString& where) const override
+    {
+        return QStringLiteral("delete from %1 where rowid in (select rowid from %1 where %2 limit 1)")
+            .arg(QuotedName(table), where);
+    }
+
+private:
+    static bool Parse(const QString& sql, QString* procedure, QStringList* args)
+    {
+        return StartsWithWord(sql, QLatin1String("execute")) && SqlRewrite::ParseExecuteProcedure(sql, procedure, args);
+    }
+
+    sqlite3* m_db = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<DbBackend> MakeSqliteBackend()
+{
+    return std::make_unique<SqliteBackend>();
+}
+
+}  // namespace db
