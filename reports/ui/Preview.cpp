@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/MessageBox.h"
 #include "core/ui/FrameServices.h"
+#include "core/ui/WaitCursor.h"
 #include "res/CommandIds.h"
 #include "res/Icons.h"
 
@@ -404,13 +405,13 @@ CFrmchld* Open(FrameServices* frame, const QString& title, const QString& templa
     doc.SetRowSource(std::move(dataWindow));
     doc.SetHeaderText(headerText);
     doc.SetGroupColumn(groupColumn);
-    doc.SetSQL(sql);
+    doc.SetSQL(*g_pConnection, sql);
     const QString path = FindReportFile(theApp.m_strAppDir, templatePath);
     QString error;
     if (path.isEmpty()) {
         QString shown = templatePath;
         error = QStringLiteral("ไม่พบแบบรายงาน %1").arg(theApp.m_strAppDir + shown.replace(u'\\', u'/'));
-    } else if (doc.LoadTemplate(path, &error)) {
+    } else if (WaitCursor wait; doc.LoadTemplate(path, &error)) {
         window->View()->SetCurrentPage(1);
         return Place(frame, window.release(), title);
     }
