@@ -34,7 +34,7 @@ QList<QStringList> Program()
     KeepLimits limits{};
     if (!ReadKeepLimits(*g_pConnection, theApp.m_strTrandt, limits.data()))
         throw std::runtime_error("the draw has no keep limits");
-    return NumberSummaryRows(NumberSummarySql(theApp.m_strTrandt, kLength, kSort), limits);
+    return NumberSummaryRows(*g_pConnection, NumberSummarySql(theApp.m_strTrandt, kLength, kSort), limits);
 }
 
 QString DigestOf(const QList<QStringList>& rows)

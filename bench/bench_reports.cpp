@@ -222,7 +222,8 @@ int main(int argc, char** argv)
     });
     Report("data window (purchase summary)", BareQuery("data window", rep11, *db), [&] {
         return OpenReport(&frame, QStringLiteral("bench"), QStringLiteral("Report\\rep11.wrp"), {},
-                          std::make_unique<CRep11>(), {});
+                          std::make_unique<CRep11>(ReportDraw{*g_pConnection, theApp.m_strTrandt, theApp.m_nRateSet}),
+                          {});
     });
     Report("XML report (purchases, every line)", BareQuery("XML report", x3b, *db),
            [&] { return OpenXmlReport(&frame, ID_CUSTOMER_PURCHASE_REPORT, QStringLiteral("REP4"), x3b, QString()); });

@@ -52,8 +52,9 @@ void Import(const QString& label, const QString& path, TestDb::Engine engine)
         return;
     }
     ScopedConnection open;
-    SqlBetLineBooker booker;
-    const BetImportResult r = StoreBetImport(file.lines, 1, booker);
+    SqlBetLineBooker booker(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
+    const BetImportResult r =
+        StoreBetImport(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno, file.lines, 1, booker);
     const qint64 totalMs = t.elapsed();
     std::printf("import %-5s %-8s %6d lines: read %5lld ms, booked %6lld ms, %8.0f lines/s\n", qPrintable(label),
                 engine == TestDb::Sqlite ? "sqlite" : "firebird", r.lines, readMs, totalMs - readMs,
@@ -85,7 +86,8 @@ int ScaleExport(TestDb::Engine engine, int rows, const QString& path)
             return 1;
         FillRound(size);
         ScopedConnection open;
-        bench::Scale(QStringLiteral("export"), engine, size, [&] { WriteLayOffSheet(path, 1); });
+        bench::Scale(QStringLiteral("export"), engine, size,
+                     [&] { WriteLayOffSheet(*g_pConnection, theApp.m_strTrandt, path, 1); });
     }
     return 0;
 }
@@ -207,7 +209,7 @@ int main(int argc, char** argv)
     {
         ScopedConnection open;
         r = bench::Pairs(
-            5, [&] { WriteLayOffSheet(ours, 1); }, floor);
+            5, [&] { WriteLayOffSheet(*g_pConnection, theApp.m_strTrandt, ours, 1); }, floor);
     }
     if (stmt)
         sqlite3_finalize(stmt);

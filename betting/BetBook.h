@@ -6,8 +6,7 @@
 // update changed no row. Every writer of bet lines (bet entry, its
 // reversals and spread list, the bet import) books through here.
 //
-//   ScopedConnection open;
-//   BetBook book(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
+//   BetBook book(connection, drawLiteral, oprno);
 //   if (book.IsBettingClosed()) ...;
 //   book.Add(line);
 #include <QMap>

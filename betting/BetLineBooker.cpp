@@ -1,15 +1,16 @@
 #include "betting/BetLineBooker.h"
 
-#include "core/App.h"
 #include "core/DataAccess.h"
 
-SqlBetLineBooker::SqlBetLineBooker() : m_book(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno) {}
+SqlBetLineBooker::SqlBetLineBooker(Connection& connection, const QString& trandt, const QString& oprno)
+    : m_book(connection, trandt, oprno), m_oprno(oprno)
+{
+}
 
 void SqlBetLineBooker::Book(int cusno, int poyno, int sqorder, const QString& digit, double upper, double lower,
                             double tod)
 {
-    const BetAmounts stored =
-        m_book.HoldRow({{theApp.m_strOprno, cusno, poyno, sqorder}, digit, {upper, lower, tod}, 0});
+    const BetAmounts stored = m_book.HoldRow({{m_oprno, cusno, poyno, sqorder}, digit, {upper, lower, tod}, 0});
     BetAmounts& sum = m_pending[digit];
     sum.upper += stored.upper;
     sum.lower += stored.lower;

@@ -10,8 +10,8 @@
 class BetLineBooker {
 public:
     virtual ~BetLineBooker() = default;
-    // One line of this computer (theApp.m_strOprno) on the working draw
-    // date, flag 0. Throws DbError; the caller holds the transaction.
+    // One line of this computer on the draw date, flag 0. Throws DbError;
+    // the caller holds the transaction.
     virtual void Book(int cusno, int poyno, int sqorder, const QString& digit, double upper, double lower,
                       double tod) = 0;
     // After the last line, before the caller commits: whatever a booker
@@ -19,16 +19,18 @@ public:
     virtual void Finish() {}
 };
 
-// Over the open global connection, through the bet entry's BetBook: the
+// Over an open connection, through the bet entry's BetBook: the
 // lines' trans rows many to a statement, and the totals of the whole batch (an
 // import) summed per number and booked once each at Finish.
 class SqlBetLineBooker : public BetLineBooker {
 public:
-    SqlBetLineBooker();
+    // The lines of the computer oprno on the draw trandt (an SQL date literal).
+    SqlBetLineBooker(Connection& connection, const QString& trandt, const QString& oprno);
     void Book(int cusno, int poyno, int sqorder, const QString& digit, double upper, double lower, double tod) override;
     void Finish() override;
 
 private:
     BetBook m_book;
+    QString m_oprno;
     QMap<QString, BetAmounts> m_pending;
 };

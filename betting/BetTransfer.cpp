@@ -84,9 +84,9 @@ int SendToMaster(Connection& master, const QString& masterTrandt, Connection& lo
     return int(lines.size());
 }
 
-int RebuildSumTran(const QString& trandt)
+int RebuildSumTran(Connection& connection, const QString& trandt)
 {
-    TransactionScope tx(*g_pConnection);
+    TransactionScope tx(connection);
     struct Sum {
         QString digit;
         double u, l, t;
@@ -97,14 +97,14 @@ int RebuildSumTran(const QString& trandt)
         rs.Open(
             QStringLiteral("SELECT DIGIT,SUM(AMNT1),SUM(AMNT2),SUM(AMNT3) FROM TRANS WHERE TRANDT=%1 GROUP BY DIGIT")
                 .arg(trandt),
-            g_pConnection);
+            &connection);
         for (; !rs.IsEOF(); rs.MoveNext())
             sums.push_back({GetFieldString(rs, 0), GetFieldFloat(rs, 1), GetFieldFloat(rs, 2), GetFieldFloat(rs, 3)});
     }
     if (sums.empty())
         return 0;
-    g_pConnection->Execute(QStringLiteral("DELETE FROM SUMTRAN WHERE TRANDT=%1").arg(trandt));
-    BetBook totals(*g_pConnection, trandt, QString());
+    connection.Execute(QStringLiteral("DELETE FROM SUMTRAN WHERE TRANDT=%1").arg(trandt));
+    BetBook totals(connection, trandt, QString());
     for (const Sum& s : sums)
         totals.BookTotals(s.digit, {s.u, s.l, s.t});
     tx.Commit();

@@ -21,6 +21,6 @@ int SendToMaster(Connection& master, const QString& masterTrandt, Connection& lo
 
 // Deletes the draw's totals and books the sums of its lines again (upper
 // and lower on the number, tod on its sorted digits) in one transaction on
-// the open global connection. Returns the numbers booked; a draw without
-// lines is left alone (0). Throws DbError.
-int RebuildSumTran(const QString& trandt);
+// the connection. Returns the numbers booked; a draw without lines is left
+// alone (0). Throws DbError.
+int RebuildSumTran(Connection& connection, const QString& trandt);

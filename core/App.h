@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 class CKorval2App {
 public:
@@ -79,9 +80,11 @@ public:
     // 30 December 1899 00:00 when there is no row; invalid for NULL/non-date.
     QDateTime QueryScalarDate(const QString& sql);
     int GetMaxCutOrder();
-    // Rebuilds the number totals of the working draw (wait cursor while it
-    // runs); false after a failure, which is shown and leaves them as they were.
-    bool RecalcSumTran();
+    // Rebuilds the number totals of the working draw; false after a
+    // failure, which is shown and leaves them as they were. `running` hears
+    // true when the rebuild starts and false when it ends, before a failure
+    // is shown: the window shows the wait cursor in between.
+    bool RecalcSumTran(const std::function<void(bool running)>& running = {});
 
     // --- start-up, without windows -------------------------------------
     // The windowed start-up calls, in this order: ReadComputerName,
@@ -123,6 +126,8 @@ public:
     ScopedConnection(const ScopedConnection&) = delete;
     ScopedConnection& operator=(const ScopedConnection&) = delete;
     bool IsOpen() const { return g_pConnection->IsOpen(); }
+    // The connection this scope holds open.
+    Connection& Get() const { return *g_pConnection; }
 };
 
 // Copies the default database off a CD-ROM into the user's writable

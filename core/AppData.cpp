@@ -2,6 +2,7 @@
 #include "core/App.h"
 #include "core/FirstValue.h"
 #include "core/MessageBox.h"
+#include "core/SumTranRebuild.h"
 
 void CKorval2App::OpenConnection()
 {
@@ -86,4 +87,21 @@ int CKorval2App::GetMaxCutOrder()
 {
     return QueryScalarLong(
         QStringLiteral("select distinct max(sqorder) from cuttrans where trandt=%1").arg(m_strTrandt));
+}
+
+bool CKorval2App::RecalcSumTran(const std::function<void(bool running)>& running)
+{
+    if (running)
+        running(true);
+    try {
+        RebuildSumTran(*g_pConnection, m_nDbKind, m_strTrandt);
+    } catch (const DbError& e) {
+        if (running)
+            running(false);
+        ShowDatabaseError(e, MB_OK);
+        return false;
+    }
+    if (running)
+        running(false);
+    return true;
 }

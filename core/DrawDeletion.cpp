@@ -1,6 +1,6 @@
 #include "core/DrawDeletion.h"
 
-#include "core/App.h"
+#include "core/Dialect.h"
 #include "core/MessageBox.h"
 
 const QStringList& DrawDataTables()
@@ -17,21 +17,17 @@ QString DateLiteralFromField(Recordset& rs, int column, int kind)
     return FormatDateLiteral(rs.Field(column).value.toDate(), kind);
 }
 
-QString DateLiteralFromField(Recordset& rs, int column)
-{
-    return DateLiteralFromField(rs, column, theApp.m_nDbKind);
-}
-
 QString DrawDatesQuery(const QString& workingDateLiteral)
 {
     return QStringLiteral("Select \ttrandt,\tcnt From \tvcountdat Where \ttrandt <> %1 Order by \ttrandt")
         .arg(workingDateLiteral);
 }
 
-void ListDrawDates(const QString& workingDateLiteral, int kind, const std::function<void(const DrawDateRow&)>& addRow)
+void ListDrawDates(Connection& connection, const QString& workingDateLiteral, int kind,
+                   const std::function<void(const DrawDateRow&)>& addRow)
 {
     Recordset rs;
-    rs.Open(DrawDatesQuery(workingDateLiteral), g_pConnection, CursorType::ForwardOnly);
+    rs.Open(DrawDatesQuery(workingDateLiteral), &connection, CursorType::ForwardOnly);
     if (rs.IsBOF() && rs.IsEOF()) {
         rs.Close();
         return;
@@ -61,14 +57,14 @@ QStringList DrawDeleteStatements(const QDate& date, int kind)
     return DrawDeleteStatements(FormatDateLiteral(date, kind));
 }
 
-QStringList DeleteDrawDates(const QStringList& dateLiterals)
+QStringList DeleteDrawDates(Connection& connection, const QStringList& dateLiterals)
 {
     QStringList failed;
     for (const QString& literal : dateLiterals) {
         try {
-            TransactionScope tx(*g_pConnection);
+            TransactionScope tx(connection);
             for (const QString& statement : DrawDeleteStatements(literal))
-                g_pConnection->Execute(statement);
+                connection.Execute(statement);
             tx.Commit();
         } catch (const DbError& e) {
             failed << literal;

@@ -12,9 +12,7 @@
 // per-number limits, the closed flag and the payments stay.
 const QStringList& DrawDataTables();
 
-// The date of the column as an SQL date literal of the kind
-// (theApp.m_nDbKind when not given).
-QString DateLiteralFromField(Recordset& rs, int column);
+// The date of the column as an SQL date literal of the kind.
 QString DateLiteralFromField(Recordset& rs, int column, int kind);
 
 struct DrawDateRow {
@@ -26,16 +24,17 @@ struct DrawDateRow {
 // "Select ... From vcountdat ..." without the working date, in date order.
 QString DrawDatesQuery(const QString& workingDateLiteral);
 
-// Reads the dates on g_pConnection and hands each row on as it is read.
+// Reads the dates on the connection and hands each row on as it is read.
 // A database error reaches the caller after the rows read before it.
-void ListDrawDates(const QString& workingDateLiteral, int kind, const std::function<void(const DrawDateRow&)>& addRow);
+void ListDrawDates(Connection& connection, const QString& workingDateLiteral, int kind,
+                   const std::function<void(const DrawDateRow&)>& addRow);
 
 // One "delete from <table> where trandt=<literal>" per table, in order.
 QStringList DrawDeleteStatements(const QString& dateLiteral);
 QStringList DrawDeleteStatements(const QDate& date, int kind);
 
-// Clears each date in a transaction of its own on g_pConnection: all of a
+// Clears each date in a transaction of its own on the connection: all of a
 // draw's rows go, or none. A date that fails is reported (what failed and
 // that its data is still whole) and the next date goes on. Returns the
 // literals of the dates that failed.
-QStringList DeleteDrawDates(const QStringList& dateLiterals);
+QStringList DeleteDrawDates(Connection& connection, const QStringList& dateLiterals);

@@ -1,6 +1,6 @@
 #include "core/EntryFormats.h"
 
-#include "core/App.h"
+#include "core/IniFile.h"
 
 namespace {
 const char* const kNames[kEntryFormatCount] = {
@@ -28,26 +28,27 @@ QString EntryFormatName(int format)
     return QString::fromUtf8(kNames[format]);
 }
 
-EntryFormatOptions EntryFormatOptions::Load()
+EntryFormatOptions EntryFormatOptions::Load(const QString& iniPath)
 {
+    const IniFile ini(iniPath);
     EntryFormatOptions o;
     for (int i = 0; i < kEntryFormatCount; ++i)
-        o.format[i] = theApp.ReadIniInt(kSection, FormatKey(i), i < 9 ? 1 : 0);
-    o.hasauto = theApp.ReadIniInt(kSection, QStringLiteral("hasauto"), 1);
-    o.haswarn = theApp.ReadIniInt(kSection, QStringLiteral("haswarn"), 1);
-    o.playsound = theApp.ReadIniInt(kSection, QStringLiteral("playsound"), 1);
-    o.grouptwo = theApp.ReadIniInt(kSection, QStringLiteral("grouptwo"), 0);
-    o.exptod = theApp.ReadIniInt(kSection, QStringLiteral("exptod"), 0);
-    o.three = theApp.ReadIniInt(kSection, QStringLiteral("three"), -1);
-    o.two = theApp.ReadIniInt(kSection, QStringLiteral("two"), -1);
-    o.one = theApp.ReadIniInt(kSection, QStringLiteral("one"), -1);
+        o.format[i] = ini.ReadInt(kSection, FormatKey(i), i < 9 ? 1 : 0);
+    o.hasauto = ini.ReadInt(kSection, QStringLiteral("hasauto"), 1);
+    o.haswarn = ini.ReadInt(kSection, QStringLiteral("haswarn"), 1);
+    o.playsound = ini.ReadInt(kSection, QStringLiteral("playsound"), 1);
+    o.grouptwo = ini.ReadInt(kSection, QStringLiteral("grouptwo"), 0);
+    o.exptod = ini.ReadInt(kSection, QStringLiteral("exptod"), 0);
+    o.three = ini.ReadInt(kSection, QStringLiteral("three"), -1);
+    o.two = ini.ReadInt(kSection, QStringLiteral("two"), -1);
+    o.one = ini.ReadInt(kSection, QStringLiteral("one"), -1);
     for (int k = 0; k < kFunctionKeyFormats; ++k)
-        o.functionKey[k] = theApp.ReadIniInt(kSection, FunctionKey(k), -1);
-    o.maxdigit = theApp.ReadIniInt(kSection, QStringLiteral("maxdigit"), 4);
+        o.functionKey[k] = ini.ReadInt(kSection, FunctionKey(k), -1);
+    o.maxdigit = ini.ReadInt(kSection, QStringLiteral("maxdigit"), 4);
     return o;
 }
 
-bool EntryFormatOptions::Save() const
+bool EntryFormatOptions::Save(const QString& iniPath) const
 {
     QList<IniValue> values;
     const auto add = [&values](const QString& key, int value) {
@@ -66,5 +67,5 @@ bool EntryFormatOptions::Save() const
     add(QStringLiteral("playsound"), playsound);
     add(QStringLiteral("maxdigit"), maxdigit);
     add(QStringLiteral("grouptwo"), grouptwo);
-    return theApp.WriteIniValues(values);
+    return IniFile(iniPath).Write(values);
 }

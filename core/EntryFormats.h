@@ -22,10 +22,11 @@ struct EntryFormatOptions {
     int exptod = 0;
     int maxdigit = 4;  // 0 .. 4: at most 1 .. 5 digits
 
-    // With this dialog's defaults for missing keys: formats 0 to 8 offered,
-    // no format chosen, the three switches on.
-    static EntryFormatOptions Load();
+    // From the settings file at iniPath, with this dialog's defaults for
+    // missing keys: formats 0 to 8 offered, no format chosen, the three
+    // switches on.
+    static EntryFormatOptions Load(const QString& iniPath);
     // Writes every key, each as "%d", in one write of the settings file;
     // false when it could not be written (nothing changed then).
-    bool Save() const;
+    bool Save(const QString& iniPath) const;
 };

@@ -77,10 +77,10 @@ bool IsBuiltinPair(const QString& user, const QString& password)
 
 // Replaces a clear-text or older hash by today's. The logon itself has
 // already succeeded, so a failure here only leaves the row as it was.
-void Rehash(const QString& user, const QString& password)
+void Rehash(Connection& connection, const QString& user, const QString& password)
 {
     try {
-        g_pConnection->Execute(QStringLiteral("Update Opr Set passwd=? where oprno=?"), {HashPassword(password), user});
+        connection.Execute(QStringLiteral("Update Opr Set passwd=? where oprno=?"), {HashPassword(password), user});
     } catch (const DbError& e) {
         qWarning().noquote() << "operator password not rehashed:" << e.Description();
     } catch (const PasswordHashError& e) {
@@ -89,10 +89,10 @@ void Rehash(const QString& user, const QString& password)
 }
 
 // Rows of the operator table; throws DbError.
-int OperatorCount()
+int OperatorCount(Connection& connection)
 {
     Recordset rs;
-    rs.Open(QStringLiteral("Select Count(*) From Opr"), g_pConnection);
+    rs.Open(QStringLiteral("Select Count(*) From Opr"), &connection);
     const int count = rs.Field(0).value.toInt();
     rs.Close();
     return count;
@@ -112,7 +112,7 @@ LogonOutcome EvaluateLogon(const QString& typedUser, const QString& typedPasswor
     QString stored;
     try {
         Recordset rs;
-        rs.Open(QStringLiteral("Select passwd From Opr Where oprno=?"), {user}, g_pConnection);
+        rs.Open(QStringLiteral("Select passwd From Opr Where oprno=?"), {user}, &open.Get());
         if (rs.IsBOF() && rs.IsEOF())
             return Wrong();
         rs.MoveFirst();
@@ -131,7 +131,7 @@ LogonOutcome EvaluateLogon(const QString& typedUser, const QString& typedPasswor
         if (!VerifyPassword(password, stored))
             return Wrong();
         if (PasswordNeedsRehash(stored))
-            Rehash(user, password);
+            Rehash(open.Get(), user, password);
     }
     return LoggedOnAs(user);
 }
@@ -140,7 +140,7 @@ bool OperatorTableEmpty()
 {
     ScopedConnection open;
     try {
-        return OperatorCount() == 0;
+        return OperatorCount(open.Get()) == 0;
     } catch (const DbError& e) {
         // The logon that follows reports what is wrong with the database.
         qWarning().noquote() << "operator table not read:" << e.Description();
@@ -175,12 +175,12 @@ LogonOutcome CreateFirstOperator(const QString& typedUser, const QString& typedP
         // Hashed before the transaction: it takes a while and needs no rows.
         const OperatorStatement insert = OperatorInsert(user, password);
         ScopedConnection open;
-        TransactionScope tx(*g_pConnection);
+        TransactionScope tx(open.Get());
         // Only while the table is empty: once there are operators, new ones
         // are added by an operator who has logged on.
-        if (OperatorCount() > 0)
+        if (OperatorCount(open.Get()) > 0)
             return exists;
-        g_pConnection->Execute(insert.sql, insert.params);
+        open.Get().Execute(insert.sql, insert.params);
         tx.Commit();
     } catch (const PasswordHashError&) {
         return Refused(PasswordHashFailedMessage(), LogonOutcome::Field::Password);

@@ -30,12 +30,12 @@ OperatorStatement OperatorUpdate(const QString& user, const QString& password, c
             {user, StoredPassword(password), oldUser}};
 }
 
-bool OperatorNameTaken(const QString& user, const QString& loadedAs)
+bool OperatorNameTaken(Connection& connection, const QString& user, const QString& loadedAs)
 {
     // Compared here rather than by the engine: the file database folds the
     // case of Latin letters only, and the logon lower-cases every name.
     Recordset rs;
-    rs.Open(QStringLiteral("select oprno from opr"), g_pConnection);
+    rs.Open(QStringLiteral("select oprno from opr"), &connection);
     bool taken = false;
     while (!taken && !rs.IsEOF()) {
         const QString name = GetFieldString(rs, 0);

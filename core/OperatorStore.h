@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariantList>
 
+class Connection;
+
 struct OperatorStatement {
     QString sql;
     QVariantList params;
@@ -23,8 +25,8 @@ OperatorStatement OperatorUpdate(const QString& user, const QString& password, c
 
 // True when an operator other than the row loaded as `loadedAs` (empty
 // when adding) already has this name in any letter case. Reads the table
-// on the open global connection; throws DbError.
-bool OperatorNameTaken(const QString& user, const QString& loadedAs);
+// on the connection; throws DbError.
+bool OperatorNameTaken(Connection& connection, const QString& user, const QString& loadedAs);
 // What the operator is told when the name is taken.
 QString OperatorNameTakenMessage(const QString& user);
 // Why a typed name cannot be an operator's (blank); empty when it can.

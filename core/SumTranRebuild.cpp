@@ -1,12 +1,7 @@
 #include "core/SumTranRebuild.h"
 
-#include "core/App.h"
 #include "core/DataAccess.h"
-#include "core/MessageBox.h"
-#include "core/ui/WaitCursor.h"
-
-#include <QCursor>
-#include <QGuiApplication>
+#include "core/Dialect.h"
 
 void RebuildSumTran(Connection& connection, int dbKind, const QString& trandt)
 {
@@ -29,16 +24,4 @@ void RebuildSumTran(Connection& connection, int dbKind, const QString& trandt)
         connection.Execute(QStringLiteral("execute procedure calc_sum %1").arg(trandt));
     }
     tx.Commit();
-}
-
-bool CKorval2App::RecalcSumTran()
-{
-    try {
-        WaitCursor wait;
-        RebuildSumTran(*g_pConnection, m_nDbKind, m_strTrandt);
-        return true;
-    } catch (const DbError& e) {
-        ShowDatabaseError(e, MB_OK);
-        return false;
-    }
 }

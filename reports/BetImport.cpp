@@ -1,7 +1,6 @@
 #include "reports/BetImport.h"
 
 #include "betting/BetLineBooker.h"
-#include "core/App.h"
 #include "core/DataAccess.h"
 #include "reports/Spreadsheet.h"
 
@@ -181,20 +180,20 @@ BetImportFile ReadBetImport(const QString& path)
     return file;
 }
 
-BetImportResult StoreBetImport(const std::vector<BetImportLine>& lines, int cusno, BetLineBooker& booker)
+BetImportResult StoreBetImport(Connection& connection, const QString& trandt, const QString& oprno,
+                               const std::vector<BetImportLine>& lines, int cusno, BetLineBooker& booker)
 {
-    TransactionScope tx(*g_pConnection);
+    TransactionScope tx(connection);
     BetImportResult result;
     // Checked in the transaction that stores, so a draw closed while the
     // customer was being chosen takes nothing.
-    if (BetBook(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno).IsBettingClosed()) {
+    if (BetBook(connection, trandt, oprno).IsBettingClosed()) {
         result.closed = true;
         return result;
     }
     Recordset rs;
-    rs.Open(QStringLiteral("Select max(sqorder),max(poyno) From trans where trandt = %1 and oprno = ?")
-                .arg(theApp.m_strTrandt),
-            {theApp.m_strOprno}, g_pConnection);
+    rs.Open(QStringLiteral("Select max(sqorder),max(poyno) From trans where trandt = %1 and oprno = ?").arg(trandt),
+            {oprno}, &connection);
     int sqorder = 1, poyno = 1;
     if (!rs.IsEOF()) {
         sqorder = rs.Field(0).value.toInt() + 1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 class BetLineBooker;
+class Connection;
 
 extern const QString kBetImportSheet;  // "โพย"
 // The most lines one imported slip may hold (the README says so): far above
@@ -37,7 +38,8 @@ struct BetImportResult {
 };
 
 // Books the lines as a new slip of the customer, after every slip and line
-// this computer has in the draw, through the open global connection in one
-// transaction; stores nothing when betting is closed for the draw, as the
-// bet entry does. Throws DbError; then nothing is stored.
-BetImportResult StoreBetImport(const std::vector<BetImportLine>& lines, int cusno, BetLineBooker& booker);
+// this computer (oprno) has in the draw (trandt, an SQL date literal), on
+// the connection in one transaction; stores nothing when betting is closed
+// for the draw, as the bet entry does. Throws DbError; then nothing is stored.
+BetImportResult StoreBetImport(Connection& connection, const QString& trandt, const QString& oprno,
+                               const std::vector<BetImportLine>& lines, int cusno, BetLineBooker& booker);

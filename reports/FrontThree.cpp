@@ -1,7 +1,7 @@
 #include "reports/FrontThree.h"
 
-#include "core/App.h"
 #include "core/Dialect.h"
+#include "core/FirstValue.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -44,12 +44,18 @@ FrontThreeQuery FrontThreeStatements(const QString& trandt, int dbKind, quint32 
     return q;
 }
 
-FrontThreeTotals ReadFrontThreeTotals(const QString& trandt)
+FrontThreeTotals ReadFrontThreeTotals(Connection& connection, const QString& trandt)
 {
+    // Read in single precision, as the figures always were.
+    const auto sum = [&connection, &trandt](const char* column) {
+        return ReadFirstValue(
+            connection,
+            QStringLiteral("SELECT SUM(%1) FROM TRANS WHERE TRANDT=%2 AND FLAG=1 GROUP BY TRANDT,FLAG")
+                .arg(QLatin1String(column), trandt),
+            0.0, [](Recordset& rs) { return double(GetFieldFloat(rs, 0)); });
+    };
     FrontThreeTotals totals;
-    totals.upper = std::trunc(theApp.QueryScalarDouble(
-        QStringLiteral("SELECT SUM(AMNT1) FROM TRANS WHERE TRANDT=%1 AND FLAG=1 GROUP BY TRANDT,FLAG").arg(trandt)));
-    totals.tod = std::trunc(theApp.QueryScalarDouble(
-        QStringLiteral("SELECT SUM(AMNT3) FROM TRANS WHERE TRANDT=%1 AND FLAG=1 GROUP BY TRANDT,FLAG").arg(trandt)));
+    totals.upper = std::trunc(sum("AMNT1"));
+    totals.tod = std::trunc(sum("AMNT3"));
     return totals;
 }

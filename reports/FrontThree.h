@@ -6,6 +6,8 @@
 #include <QVariantList>
 #include <optional>
 
+class Connection;
+
 // A kept amount as typed: a whole number from 0 up; nothing otherwise.
 std::optional<quint32> ParseKeptAmount(const QString& text);
 
@@ -19,8 +21,8 @@ struct FrontThreeQuery {
 FrontThreeQuery FrontThreeStatements(const QString& trandt, int dbKind, quint32 keepUpper, quint32 keepTod);
 
 // Totals of the draw's flag-1 lines of every length, truncated to whole
-// baht, through the open global connection.
+// baht, read on the connection. Throws DbError.
 struct FrontThreeTotals {
     double upper = 0, tod = 0;
 };
-FrontThreeTotals ReadFrontThreeTotals(const QString& trandt);
+FrontThreeTotals ReadFrontThreeTotals(Connection& connection, const QString& trandt);

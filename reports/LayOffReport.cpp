@@ -1,6 +1,5 @@
 #include "reports/LayOffReport.h"
 
-#include "core/App.h"
 #include "core/DataAccess.h"
 #include "reports/ExportStyles.h"
 #include "reports/Spreadsheet.h"
@@ -81,7 +80,7 @@ QString LayOffSheetFileName(const QString& drawDateYmd, int round)
     return drawDateYmd + QString::asprintf("%02d.xlsx", round);
 }
 
-bool WriteLayOffSheet(const QString& path, int round)
+bool WriteLayOffSheet(Connection& connection, const QString& trandt, const QString& path, int round)
 {
     SpreadsheetBook book;
     const ExportStyles st = AddExportStyles(book);
@@ -104,8 +103,8 @@ bool WriteLayOffSheet(const QString& path, int round)
     Recordset rs;
     rs.Open(QString::asprintf("select digit,uamnt,lamnt,tamnt from cuttrans where trandt=%s and sqorder=%d "
                               "order by char_length(digit),digit",
-                              theApp.m_strTrandt.toUtf8().constData(), round),
-            g_pConnection);
+                              trandt.toUtf8().constData(), round),
+            &connection);
     for (int row = 5; !rs.IsEOF(); rs.MoveNext(), ++row) {
         sheet->WriteStr(row, 1, GetFieldString(rs, 0), text);
         sheet->WriteNum(row, 2, GetFieldLong(rs, 1), amount);

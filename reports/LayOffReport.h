@@ -3,6 +3,8 @@
 // layouts (for the XML report window) and the spreadsheet of the round.
 #include <QString>
 
+class Connection;
+
 struct LayOffReportQuery {
     QString reportName;  // the named report of report/korv37.xml
     QString main;        // main statement
@@ -16,7 +18,7 @@ LayOffReportQuery LayOffReportStatements(int cutOrder, double factor, int round,
 // "20050116" + round as two digits + ".xlsx" for the draw date 2005-01-16.
 QString LayOffSheetFileName(const QString& drawDateYmd, int round);
 
-// Writes the spreadsheet of the round (cuttrans of the working draw date,
-// factor not applied) through the open global connection. Throws DbError
-// when the query fails; false when the file could not be written.
-bool WriteLayOffSheet(const QString& path, int round);
+// Writes the spreadsheet of the round (cuttrans of the draw date trandt,
+// an SQL literal; factor not applied) read on the connection. Throws
+// DbError when the query fails; false when the file could not be written.
+bool WriteLayOffSheet(Connection& connection, const QString& trandt, const QString& path, int round);

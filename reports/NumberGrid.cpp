@@ -1,6 +1,5 @@
 #include "reports/NumberGrid.h"
 
-#include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/Dialect.h"
 
@@ -27,7 +26,7 @@ QString NumberGrid::Heading(int column)
     return QStringLiteral("%1??").arg(column - 2);
 }
 
-NumberGrid ReadNumberGrid()
+NumberGrid ReadNumberGrid(Connection& connection, const QString& trandt)
 {
     NumberGrid grid;
     for (int r = 0; r < NumberGrid::kRows; ++r)
@@ -35,8 +34,8 @@ NumberGrid ReadNumberGrid()
     Recordset rs;
     rs.Open(QStringLiteral("SELECT LEN(DIGIT),DIGIT,UAMNT FROM SUMTRAN WHERE TRANDT=%1 AND (LEN(DIGIT)>1) AND "
                            "(LEN(DIGIT)<4) ORDER BY LEN(DIGIT),DIGIT")
-                .arg(theApp.m_strTrandt),
-            g_pConnection, CursorType::ForwardOnly);
+                .arg(trandt),
+            &connection, CursorType::ForwardOnly);
     while (!rs.IsEOF()) {
         const QString digit = GetFieldString(rs, 1);
         const int length = GetFieldLong(rs, 0);

@@ -1,6 +1,5 @@
 #include "reports/NumberMovement.h"
 
-#include "core/App.h"
 #include "core/DataAccess.h"
 
 NumberMovement::NumberMovement()
@@ -13,13 +12,13 @@ NumberMovement::NumberMovement()
             v = {0, 0, 0};
 }
 
-NumberMovement ReadNumberMovement()
+NumberMovement ReadNumberMovement(Connection& connection, const QString& trandt)
 {
     NumberMovement m;
     Recordset rs;
     rs.Open(QStringLiteral("select digit,uamnt,lamnt,tamnt from sumtran where trandt=%1 order by len(digit),digit")
-                .arg(theApp.m_strTrandt),
-            g_pConnection, CursorType::ForwardOnly);
+                .arg(trandt),
+            &connection, CursorType::ForwardOnly);
     while (!rs.IsEOF()) {
         // The number's own value places it, whatever rows are missing.
         const QString digit = GetFieldString(rs, 0);
@@ -39,16 +38,16 @@ NumberMovement ReadNumberMovement()
     return m;
 }
 
-QList<QPair<QString, QString>> TopFive(int length, int kind)
+QList<QPair<QString, QString>> TopFive(Connection& connection, const QString& trandt, int length, int kind)
 {
     static const char* const kColumns[3] = {"uamnt", "lamnt", "tamnt"};
     const QString column = QLatin1String(kColumns[kind]);
     QList<QPair<QString, QString>> top;
     Recordset rs;
     rs.Open(QStringLiteral("select digit,%1 from sumtran where trandt=%2 and len(digit)=%3 order by %1 desc")
-                .arg(column, theApp.m_strTrandt)
+                .arg(column, trandt)
                 .arg(length),
-            g_pConnection, CursorType::ForwardOnly);
+            &connection, CursorType::ForwardOnly);
     while (!rs.IsEOF() && top.size() < 5) {
         // The amount as a whole number without separators, rounded to the
         // nearest (the chart's points round up).

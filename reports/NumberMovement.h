@@ -1,12 +1,13 @@
 #pragma once
-// The totals of every running, two- and three-digit number of the working
-// draw, placed by the number's value, and the five numbers with the highest
-// amounts of each length and kind.
+// The totals of every running, two- and three-digit number of a draw, placed by the number's value, and the five
+// numbers with the highest amounts of each length and kind.
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <array>
 #include <vector>
+
+class Connection;
 
 struct NumberMovement {
     // groups[length - 1][number][kind]: upper, lower, tod of the number.
@@ -16,9 +17,10 @@ struct NumberMovement {
     NumberMovement();
 };
 
-// Reads the totals on the open connection; throws DbError.
-NumberMovement ReadNumberMovement();
+// Reads the totals of the draw (trandt, an SQL date literal) on the
+// connection; throws DbError.
+NumberMovement ReadNumberMovement(Connection& connection, const QString& trandt);
 
 // The five numbers of a length (1 to 3) with the highest amounts of a kind
 // (0 upper, 1 lower, 2 tod): number and amount texts. Throws DbError.
-QList<QPair<QString, QString>> TopFive(int length, int kind);
+QList<QPair<QString, QString>> TopFive(Connection& connection, const QString& trandt, int length, int kind);

@@ -1,6 +1,5 @@
 #include "reports/NumberSummary.h"
 
-#include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/Dialect.h"
 
@@ -85,11 +84,11 @@ QStringList NumberSummaryRow(const QString& digit, const int v[6], const KeepLim
     return row;
 }
 
-QList<QStringList> NumberSummaryRows(const QString& sql, const KeepLimits& k)
+QList<QStringList> NumberSummaryRows(Connection& connection, const QString& sql, const KeepLimits& k)
 {
     QList<QStringList> rows;
     Recordset rs;
-    rs.Open(sql, g_pConnection, CursorType::ForwardOnly);
+    rs.Open(sql, &connection, CursorType::ForwardOnly);
     while (!rs.IsEOF()) {
         const QString digit = GetFieldString(rs, 0);
         int v[6];

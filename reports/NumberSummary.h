@@ -1,5 +1,5 @@
 #pragma once
-// The number summary of the working draw: every number bought with its
+// The number summary of a draw: every number bought with its
 // totals, the keep limit of its kind, the excess over it and what has been
 // laid off, filtered by number length and sorted.
 #include "betting/LayOff.h"
@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+
+class Connection;
 
 // Keep limits in KeepKind order (read with ReadKeepLimits of the lay-off).
 using KeepLimits = std::array<int, KeepKindCount>;
@@ -20,5 +22,6 @@ QString NumberSummarySql(const QString& trandt, int length, int sort);
 // the laid-off three) in whole baht, its limits and excess.
 QStringList NumberSummaryRow(const QString& digit, const int totals[6], const KeepLimits& limits);
 
-// The thirteen texts of each row of the statement. Throws DbError.
-QList<QStringList> NumberSummaryRows(const QString& sql, const KeepLimits& limits);
+// The thirteen texts of each row of the statement, run on the connection.
+// Throws DbError.
+QList<QStringList> NumberSummaryRows(Connection& connection, const QString& sql, const KeepLimits& limits);

@@ -1,7 +1,7 @@
 #include "reports/ReportDataWindows.h"
 
-#include "core/App.h"
 #include "core/Commission.h"
+#include "core/FirstValue.h"
 #include "core/MessageBox.h"
 #include "reports/ReportDefinitions.h"
 
@@ -33,9 +33,9 @@ QStringList Repeat(const QString& value, int n)
     return out;
 }
 
-QString RateSet()
+QString RateSet(const ReportDraw& draw)
 {
-    return QString::number(theApp.m_nRateSet);
+    return QString::number(draw.rateSet);
 }
 
 // Name, number length and the three sums of a group row: the name and sums
@@ -61,7 +61,7 @@ void Clear(ReportRowBuffer& row)
 bool StatementRowSource::Open()
 {
     try {
-        m_rs.Open(OpeningStatement(), g_pConnection, CursorType::ForwardOnly);
+        m_rs.Open(OpeningStatement(), &m_draw.connection, CursorType::ForwardOnly);
         return !m_rs.IsEOF();
     } catch (const DbError& e) {
         ShowDatabaseError(e, MB_ICONINFORMATION);
@@ -121,7 +121,7 @@ QString CRep5::OpeningStatement() const
             "trans.cusno=customer.cusno and trans.trandt=%s group by trans.cusno,customer.cusname,len(trans.digit),"
             "customer.pct%d1,customer.pct%d2,customer.pct%d3,customer.pct%d4,customer.pct%d5,customer.pct%d6,"
             "customer.pct%d7,customer.pct%d8,customer.pct%d9,customer.pct%d10 order by trans.cusno "),
-        Repeat(RateSet(), 10) + QStringList{theApp.m_strTrandt} + Repeat(RateSet(), 10));
+        Repeat(RateSet(m_draw), 10) + QStringList{m_draw.trandt} + Repeat(RateSet(m_draw), 10));
 }
 
 void CRep5::Fill(ReportRowBuffer& row)
@@ -150,7 +150,7 @@ QString CRep6::OpeningStatement() const
             "cuttrans.trandt=%s group by cuttrans.supno,supplier.supname,len(cuttrans.digit),supplier.pct%d1,"
             "supplier.pct%d2,supplier.pct%d3,supplier.pct%d4,supplier.pct%d5,supplier.pct%d6,supplier.pct%d7,"
             "supplier.pct%d8 order by cuttrans.supno "),
-        Repeat(RateSet(), 8) + QStringList{theApp.m_strTrandt} + Repeat(RateSet(), 8));
+        Repeat(RateSet(m_draw), 8) + QStringList{m_draw.trandt} + Repeat(RateSet(m_draw), 8));
 }
 
 void CRep6::Fill(ReportRowBuffer& row)
@@ -175,7 +175,7 @@ QString CRep9::OpeningStatement() const
 {
     return FormatSql(QStringLiteral("select distinct trans.cusno,customer.cusname from trans,customer where "
                                     "trans.cusno=customer.cusno and trans.trandt=%s"),
-                     {theApp.m_strTrandt});
+                     {m_draw.trandt});
 }
 
 void CRep9::Fill(ReportRowBuffer& row)
@@ -191,10 +191,10 @@ void CRep9::Fill(ReportRowBuffer& row)
             "and trans.trandt=%s and trans.cusno=%d group by trans.cusno,customer.cusname,len(trans.digit),"
             "customer.pct%d1,customer.pct%d2,customer.pct%d3,customer.pct%d4,customer.pct%d5,customer.pct%d6,"
             "customer.pct%d7,customer.pct%d8,customer.pct%d9,customer.pct%d10 order by trans.cusno "),
-        Repeat(RateSet(), 10) + QStringList{theApp.m_strTrandt, QString::number(cusno)} + Repeat(RateSet(), 10));
+        Repeat(RateSet(m_draw), 10) + QStringList{m_draw.trandt, QString::number(cusno)} + Repeat(RateSet(m_draw), 10));
     {
         Recordset rs;
-        rs.Open(m_strSql, g_pConnection, CursorType::ForwardOnly);
+        rs.Open(m_strSql, &m_draw.connection, CursorType::ForwardOnly);
         while (!rs.IsEOF()) {
             const int length = GetFieldLong(rs, 0);
             double amnt[3];
@@ -213,9 +213,11 @@ void CRep9::Fill(ReportRowBuffer& row)
         }
         rs.Close();
     }
-    const double winnings = theApp.QueryScalarDouble(
+    const double winnings = ReadFirstValue(
+        m_draw.connection,
         FormatSql(QStringLiteral("select sum(amnt1+amnt2+amnt3) from winner where trandt=%s and cusno=%d"),
-                  {theApp.m_strTrandt, QString::number(cusno)}));
+                  {m_draw.trandt, QString::number(cusno)}),
+        0.0, [](Recordset& rs) { return double(GetFieldFloat(rs, 0)); });
     row[1] = amount;
     row[2] = commission;
     row[3] = winnings;
@@ -232,8 +234,8 @@ bool CRep10::First(ReportRowBuffer& row)
         Recordset rs;
         rs.Open(
             FormatSql(QStringLiteral("Select allamnt,allpct,cutamnt,cutpct,allwin,cutwin from summary where trandt=%s"),
-                      {theApp.m_strTrandt}),
-            g_pConnection, CursorType::ForwardOnly);
+                      {m_draw.trandt}),
+            &m_draw.connection, CursorType::ForwardOnly);
         if (!rs.IsEOF())
             for (int i = 0; i < 6; ++i)
                 v[i] = GetFieldFloat(rs, i);
@@ -260,7 +262,7 @@ QString CRep11::OpeningStatement() const
                                     "sum(trans.amnt3) from trans,customer where trans.cusno=customer.cusno and "
                                     "trans.trandt=%s group by trans.cusno,customer.cusname,len(trans.digit) order by "
                                     "trans.cusno,len(trans.digit) desc "),
-                     {theApp.m_strTrandt});
+                     {m_draw.trandt});
 }
 
 void CRep11::Fill(ReportRowBuffer& row)

@@ -1,12 +1,20 @@
 #pragma once
 // The data windows of the reports that one statement cannot fill: each
-// computes its rows from its own queries on the open connection and hands
-// them to the report engine one at a time. Amounts and rates are read in
+// computes its rows from its own queries on the connection it is given and
+// hands them to the report engine one at a time. Amounts and rates are read in
 // single precision, as the old figures were.
 #include "core/DataAccess.h"
 #include "reports/ReportEngine.h"
 
 #include <memory>
+
+// What a data window reads: the open connection, the draw date as an SQL
+// literal of its engine, and the rate set (column suffix of the rates).
+struct ReportDraw {
+    Connection& connection;
+    QString trandt;
+    int rateSet = 1;
+};
 
 // Label of a number length ("เลขวิ่ง", "สองตัว", ... "ห้าตัว").
 QString NumberLengthLabel(int length);
@@ -14,6 +22,7 @@ QString NumberLengthLabel(int length);
 // Rows of one statement, a row at a time; the subclasses fill the buffer.
 class StatementRowSource : public ReportRowSource {
 public:
+    explicit StatementRowSource(const ReportDraw& draw) : m_draw(draw) {}
     bool Open() override;
     bool First(ReportRowBuffer& row) override;
     bool Next(ReportRowBuffer& row) override;
@@ -24,12 +33,16 @@ protected:
     virtual void Fill(ReportRowBuffer& row) = 0;
     // Fill, or false after showing the database error it threw.
     bool FillOrStop(ReportRowBuffer& row);
+    ReportDraw m_draw;
     Recordset m_rs;
 };
 
 // Commission paid to customers: name, length label, u, l, t and the three
 // commissions.
 class CRep5 : public StatementRowSource {
+public:
+    using StatementRowSource::StatementRowSource;
+
 protected:
     QString OpeningStatement() const override;
     void Fill(ReportRowBuffer& row) override;
@@ -39,6 +52,9 @@ protected:
 
 // Commission earned on lay-offs, per supplier and length.
 class CRep6 : public StatementRowSource {
+public:
+    using StatementRowSource::StatementRowSource;
+
 protected:
     QString OpeningStatement() const override;
     void Fill(ReportRowBuffer& row) override;
@@ -48,6 +64,9 @@ protected:
 
 // Profit or loss per customer: name, amount, commission, winnings, net.
 class CRep9 : public StatementRowSource {
+public:
+    using StatementRowSource::StatementRowSource;
+
 protected:
     QString OpeningStatement() const override;
     void Fill(ReportRowBuffer& row) override;
@@ -57,14 +76,21 @@ protected:
 // The draw's profit and loss summary: one row of nine values.
 class CRep10 : public ReportRowSource {
 public:
+    explicit CRep10(const ReportDraw& draw) : m_draw(draw) {}
     bool Open() override { return true; }
     bool First(ReportRowBuffer& row) override;
     bool Next(ReportRowBuffer&) override { return false; }
     void Close() override {}
+
+private:
+    ReportDraw m_draw;
 };
 
 // Purchases of each customer by number length.
 class CRep11 : public StatementRowSource {
+public:
+    using StatementRowSource::StatementRowSource;
+
 protected:
     QString OpeningStatement() const override;
     void Fill(ReportRowBuffer& row) override;

@@ -248,19 +248,19 @@ QString DefinitionStatement(const ReportDefinition& def, int cusno, const QStrin
     return FormatSql(form, {trandt, customer});
 }
 
-std::unique_ptr<ReportRowSource> MakeDataWindow(int which)
+std::unique_ptr<ReportRowSource> MakeDataWindow(int which, const ReportDraw& draw)
 {
     switch (which) {
     case 5:
-        return std::make_unique<CRep5>();
+        return std::make_unique<CRep5>(draw);
     case 6:
-        return std::make_unique<CRep6>();
+        return std::make_unique<CRep6>(draw);
     case 9:
-        return std::make_unique<CRep9>();
+        return std::make_unique<CRep9>(draw);
     case 10:
-        return std::make_unique<CRep10>();
+        return std::make_unique<CRep10>(draw);
     case 11:
-        return std::make_unique<CRep11>();
+        return std::make_unique<CRep11>(draw);
     default:
         return nullptr;
     }

@@ -35,5 +35,6 @@ QList<int> ReportDefinitionCommands();
 // The statement of a definition for a customer (0 all), the draw-date
 // literal and the database kind.
 QString DefinitionStatement(const ReportDefinition& def, int cusno, const QString& trandt, int rateSet, int dbKind);
-// A new data window (5, 6, 9, 10, 11); null for another number.
-std::unique_ptr<ReportRowSource> MakeDataWindow(int which);
+struct ReportDraw;
+// A new data window (5, 6, 9, 10, 11) reading the draw; null for another number.
+std::unique_ptr<ReportRowSource> MakeDataWindow(int which, const ReportDraw& draw);

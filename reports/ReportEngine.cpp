@@ -2,10 +2,7 @@
 
 #include "core/DataAccess.h"
 #include "core/MessageBox.h"
-#include "core/ui/WaitCursor.h"
 
-#include <QCursor>
-#include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -258,7 +255,6 @@ void ReportDocument::RunDataPass()
 {
     m_rows.clear();
     m_previousFirst.clear();
-    WaitCursor wait;
     ReportRowBuffer buffer;
     if (m_source) {
         if (m_source->Open() && m_source->First(buffer)) {
@@ -283,7 +279,7 @@ void ReportDocument::RunStatement()
         ordinals.push_back(ReadNumber(c.fieldOrdinal));
     Recordset rs;
     try {
-        rs.Open(m_sql, g_pConnection, CursorType::ForwardOnly);
+        rs.Open(m_sql, m_connection, CursorType::ForwardOnly);
     } catch (const DbError& e) {
         // A rejected statement leaves the report without rows, totals included.
         ShowDatabaseError(e, MB_ICONINFORMATION);

@@ -1,7 +1,7 @@
 #pragma once
 // The report engine without windows: a template, the rows fetched once
-// (from a statement on the open connection or from a row source), and the
-// layout of each page in 0.1 mm. Screen, printer and PDF all draw a page
+// (from a statement on the connection it is given or from a row source),
+// and the layout of each page in 0.1 mm. Screen, printer and PDF all draw a page
 // through DrawPage, so they show the same page.
 #include "reports/ReportTemplate.h"
 
@@ -78,12 +78,19 @@ public:
     void SetRowSource(std::unique_ptr<ReportRowSource> source);
     void SetHeaderText(const QString& text) { m_headerText = text; }
     void SetGroupColumn(int column) { m_groupColumn = column; }
-    void SetSQL(const QString& sql) { m_sql = sql; }
+    // The statement of the data pass, run on the connection, which stays
+    // open while the template is loaded.
+    void SetSQL(Connection& connection, const QString& sql)
+    {
+        m_connection = &connection;
+        m_sql = sql;
+    }
     void SetOpeningTime(const QDateTime& when) { m_openingTime = FormatOpeningTime(when); }
 
     // Reads the template file, checks it and runs the data pass. False with
     // a Thai message when the template cannot be read or is unusable; a
-    // statement the database rejects is shown and leaves no rows.
+    // statement the database rejects is shown and leaves no rows. The data
+    // pass may take a while: the window shows the wait cursor meanwhile.
     bool LoadTemplate(const QString& path, QString* error);
     // The same from a template already read (the XML reports).
     bool UseTemplate(const ReportTemplate& tpl, QString* error);
@@ -152,6 +159,7 @@ private:
     int m_rowsPerPage = 1;
     int m_pageCount = 1;
     int m_groupColumn = -1;
+    Connection* m_connection = nullptr;
     QString m_sql;
     QString m_headerText;
     QString m_openingTime;

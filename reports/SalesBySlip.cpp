@@ -1,6 +1,5 @@
 #include "reports/SalesBySlip.h"
 
-#include "core/App.h"
 #include "core/DataAccess.h"
 #include "reports/ExportStyles.h"
 #include "reports/Spreadsheet.h"
@@ -38,10 +37,10 @@ QString Col(int index)
 }
 }  // namespace
 
-SalesBySlipResult ExportSalesBySlip(const QString& path)
+SalesBySlipResult ExportSalesBySlip(Connection& connection, const QString& trandt, const QString& path)
 {
     Recordset rs;
-    rs.Open(SalesBySlipQuery(theApp.m_strTrandt), g_pConnection);
+    rs.Open(SalesBySlipQuery(trandt), &connection);
     if (rs.IsEOF())
         return SalesBySlipResult::NoData;
 

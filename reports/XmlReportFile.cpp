@@ -1,6 +1,5 @@
 #include "reports/XmlReportFile.h"
 
-#include "core/App.h"
 #include "core/DataAccess.h"
 
 #include <QFile>
@@ -202,8 +201,8 @@ bool BuildXmlTemplate(const XmlReportLayout& layout, const QStringList& fieldNam
     return true;
 }
 
-bool RunXmlReport(const XmlReportLayout& layout, const QString& connectionString, const QString& sql,
-                  ReportDocument* doc, QString* error)
+bool RunXmlReport(const XmlReportLayout& layout, const QString& connectionString, const QString& user,
+                  const QString& password, const QString& sql, ReportDocument* doc, QString* error)
 {
     // The statement's own connection stays open while the window reads
     // the rows after the first page; it closes after the last row.
@@ -214,7 +213,7 @@ bool RunXmlReport(const XmlReportLayout& layout, const QString& connectionString
         ~Reading() { rs.Close(); }
     };
     auto reading = std::make_shared<Reading>();
-    reading->connection.Open(connectionString, theApp.DatabaseUser(), theApp.DatabasePassword());
+    reading->connection.Open(connectionString, user, password);
     Recordset& rs = reading->rs;
     rs.Open(sql, &reading->connection, CursorType::ForwardOnly);
     QStringList names;

@@ -46,8 +46,8 @@ bool BuildXmlTemplate(const XmlReportLayout& layout, const QStringList& fieldNam
 // Rows read before the first page shows; the report window reads the rest.
 constexpr int kXmlReportFirstRows = 2000;
 // The report over a statement on a connection of its own, made from the
-// connection string, with its first kXmlReportFirstRows rows read; the
-// connection stays open until the last row is read. Throws DbError; false
-// with a message otherwise.
-bool RunXmlReport(const XmlReportLayout& layout, const QString& connectionString, const QString& sql,
-                  ReportDocument* doc, QString* error);
+// connection string with the database user and password, with its first
+// kXmlReportFirstRows rows read; the connection stays open until the last
+// row is read. Throws DbError; false with a message otherwise.
+bool RunXmlReport(const XmlReportLayout& layout, const QString& connectionString, const QString& user,
+                  const QString& password, const QString& sql, ReportDocument* doc, QString* error);

@@ -155,8 +155,9 @@ void TestBetImport::importBooksLines()
     QCOMPARE(int(read.lines.size()), 5);
 
     ScopedConnection open;
-    SqlBetLineBooker booker;
-    const BetImportResult r = StoreBetImport(read.lines, 2, booker);
+    SqlBetLineBooker booker(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
+    const BetImportResult r =
+        StoreBetImport(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno, read.lines, 2, booker);
     QCOMPARE(r.poyno, 4);
     QCOMPARE(r.lines, 5);
 
@@ -279,9 +280,10 @@ void TestBetImport::failureStoresNothing()
     // A failure at the third line takes the first two back with it.
     const std::vector<BetImportLine> lines = {{2, "12", 5, 0, 0}, {3, "34", 5, 0, 0}, {4, "56", 5, 0, 0}};
     ScopedConnection open;
-    SqlBetLineBooker real;
+    SqlBetLineBooker real(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
     FailingBooker failing(real, 3);
-    QVERIFY_THROWS_EXCEPTION(DbError, StoreBetImport(lines, 1, failing));
+    QVERIFY_THROWS_EXCEPTION(DbError,
+                             StoreBetImport(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno, lines, 1, failing));
     QCOMPARE(db->Scalar(QStringLiteral("select count(*) from trans")).toInt(), 1);
     QCOMPARE(db->Scalar(QStringLiteral("select sum(uamnt) from sumtran")).toDouble(), 10.0);
     QCOMPARE(db->Scalar(QStringLiteral("select count(*) from sumtran where digit in ('34','43')")).toInt(), 0);
@@ -378,8 +380,8 @@ void TestBetImport::manyNumbersAddToTotals()
     lines.push_back({0, QStringLiteral("12"), 1, 0, 1});
     {
         ScopedConnection open;
-        SqlBetLineBooker booker;
-        QCOMPARE(StoreBetImport(lines, 1, booker).lines, 253);
+        SqlBetLineBooker booker(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
+        QCOMPARE(StoreBetImport(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno, lines, 1, booker).lines, 253);
     }
     const auto t =
         db->Query(QStringLiteral("select digit,uamnt,lamnt,tamnt,cuamnt from sumtran where digit in "
@@ -411,7 +413,7 @@ void TestBetImport::rebuildTotals()
     db->Exec(QStringLiteral("insert into sumtran(trandt,digit,uamnt,lamnt,tamnt) values(%1,'77',9,9,9)").arg(f.Date()));
     {
         ScopedConnection open;
-        QCOMPARE(RebuildSumTran(theApp.m_strTrandt), 3);
+        QCOMPARE(RebuildSumTran(*g_pConnection, theApp.m_strTrandt), 3);
     }
     const auto rows =
         db->Query(QStringLiteral("select digit,uamnt,lamnt,tamnt,cuamnt,clamnt,ctamnt from sumtran order by digit"));
@@ -426,7 +428,7 @@ void TestBetImport::rebuildTotals()
     theApp.m_strTrandt = f.DateOf(QDate(2005, 2, 1));
     db->Exec(QStringLiteral("insert into sumtran(trandt,digit,uamnt) values(%1,'88',4)").arg(theApp.m_strTrandt));
     ScopedConnection open;
-    QCOMPARE(RebuildSumTran(theApp.m_strTrandt), 0);
+    QCOMPARE(RebuildSumTran(*g_pConnection, theApp.m_strTrandt), 0);
     QCOMPARE(db->Scalar(QStringLiteral("select uamnt from sumtran where digit='88'")).toDouble(), 4.0);
 }
 
@@ -468,8 +470,8 @@ void TestBetImport::officeFiles()
     QCOMPARE(read.rowsPassedOver, 1);  // row 4: number 0, amounts 0
 
     ScopedConnection open;
-    SqlBetLineBooker booker;
-    QCOMPARE(StoreBetImport(read.lines, 1, booker).lines, 5);
+    SqlBetLineBooker booker(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
+    QCOMPARE(StoreBetImport(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno, read.lines, 1, booker).lines, 5);
     QCOMPARE(db->Query(QStringLiteral("select digit from trans order by sqorder")),
              (QList<QVariantList>{{"012"}, {"0"}, {"345"}, {"07"}, {"00012"}}));
     QCOMPARE(db->Scalar(QStringLiteral("select uamnt from sumtran where digit='0'")).toDouble(), 25.0);
@@ -654,15 +656,15 @@ void TestBetImport::closedDrawStoresNothing()
     db->Exec(QStringLiteral("insert into tclosed(trandt,closed) values(%1,'Y')").arg(f.Date()));
     const std::vector<BetImportLine> lines = {{2, "12", 5, 0, 0}, {3, "34", 5, 0, 0}};
     ScopedConnection open;
-    SqlBetLineBooker booker;
-    const BetImportResult r = StoreBetImport(lines, 1, booker);
+    SqlBetLineBooker booker(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
+    const BetImportResult r = StoreBetImport(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno, lines, 1, booker);
     QVERIFY(r.closed);
     QCOMPARE(r.lines, 0);
     QCOMPARE(db->Scalar(QStringLiteral("select count(*) from trans")).toInt(), 1);
     QCOMPARE(db->Scalar(QStringLiteral("select sum(uamnt) from sumtran")).toDouble(), 10.0);
 
     db->Exec(QStringLiteral("update tclosed set closed='N'"));
-    QVERIFY(!StoreBetImport(lines, 1, booker).closed);
+    QVERIFY(!StoreBetImport(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno, lines, 1, booker).closed);
     QCOMPARE(db->Scalar(QStringLiteral("select count(*) from trans")).toInt(), 3);
 }
 

@@ -289,8 +289,6 @@ private slots:
         Recordset rs;
         rs.Open(QStringLiteral("select trandt from rewprof"), g_pConnection);
         QCOMPARE(DateLiteralFromField(rs, 0, kind), literal);
-        theApp.m_nDbKind = kind;
-        QCOMPARE(DateLiteralFromField(rs, 0), literal);
         rs.Close();
         theApp.CloseConnection();
     }

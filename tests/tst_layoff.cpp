@@ -214,7 +214,10 @@ private slots:
         m_db->Exec(QStringLiteral("update trans set amnt1=60 where digit='12' and trandt=%1").arg(f.Date()));
         m_db->Exec(QStringLiteral("update sumtran set tamnt=3 where digit='999' and trandt=%1").arg(f.Date()));
         Connect();
-        QVERIFY(theApp.RecalcSumTran());
+        // The window hears when the rebuild starts and ends, for its wait cursor.
+        QStringList heard;
+        QVERIFY(theApp.RecalcSumTran([&heard](bool running) { heard << (running ? "start" : "end"); }));
+        QCOMPARE(heard, (QStringList{"start", "end"}));
         const auto expected = Recount(*m_db, f.Date());
         QCOMPARE(SumTran(*m_db, f.Date()), expected);
         QCOMPARE(expected.value("123"), (QVector<double>{101.25, 50, 25, 45, 10, 0}));
@@ -242,7 +245,12 @@ private slots:
         const auto before = SumTran(*m_db, f.Date());
         Connect();
         MessageScript messages;
-        QVERIFY(!theApp.RecalcSumTran());
+        // The end is told before the failure shows: no wait cursor over the box.
+        QStringList heard;
+        QVERIFY(!theApp.RecalcSumTran([&](bool running) {
+            heard << QStringLiteral("%1 after %2 boxes").arg(running ? "start" : "end").arg(messages.Count());
+        }));
+        QCOMPARE(heard, (QStringList{"start after 0 boxes", "end after 0 boxes"}));
         QCOMPARE(messages.Count(), 1);
         QVERIFY2(messages.Texts().contains(QStringLiteral("refused")), qPrintable(messages.Texts()));
         QCOMPARE(SumTran(*m_db, f.Date()), before);

@@ -51,6 +51,12 @@ std::unique_ptr<TestDb> Draw(int engine)
     return db;
 }
 
+// The working draw of the application, as the report commands hand it on.
+ReportDraw AppDraw()
+{
+    return {*g_pConnection, theApp.m_strTrandt, theApp.m_nRateSet};
+}
+
 // The rows of a data window as the report shows them.
 QList<QStringList> RowsOf(std::unique_ptr<ReportRowSource> source, const QString& templateName)
 {
@@ -220,7 +226,7 @@ void TestReportDefinitions::dataWindows()
     QVERIFY(open.IsOpen());
 
     // Commission paid: rates 0.25 0.15 0.25 | 0.2 0.1 0.15 | 0.1 0.05 | 0.3 | 0.35.
-    QList<QStringList> rows = RowsOf(std::make_unique<CRep5>(), QStringLiteral("rep5.wrp"));
+    QList<QStringList> rows = RowsOf(std::make_unique<CRep5>(AppDraw()), QStringLiteral("rep5.wrp"));
     QCOMPARE(rows.size(), 5);
     QMap<QString, QStringList> byLabel;
     for (const QStringList& row : rows)
@@ -232,7 +238,7 @@ void TestReportDefinitions::dataWindows()
     QCOMPARE(byLabel.value("ห้าตัว"), QStringList({"10", "0", "0", "3.50", "0", "0"}));
 
     // Commission earned on lay-offs; four digits: no supplier rate, no commission.
-    rows = RowsOf(std::make_unique<CRep6>(), QStringLiteral("rep6.wrp"));
+    rows = RowsOf(std::make_unique<CRep6>(AppDraw()), QStringLiteral("rep6.wrp"));
     QCOMPARE(rows.size(), 2);
     byLabel.clear();
     for (const QStringList& row : rows)
@@ -241,7 +247,7 @@ void TestReportDefinitions::dataWindows()
     QCOMPARE(byLabel.value("สี่ตัว"), QStringList({"5", "0", "0", "", "", ""}));
 
     // Profit per customer: four digits count (50 + 20 + 10) x 0.3 = 24.
-    rows = RowsOf(std::make_unique<CRep9>(), QStringLiteral("rep9.wrp"));
+    rows = RowsOf(std::make_unique<CRep9>(AppDraw()), QStringLiteral("rep9.wrp"));
     QCOMPARE(rows.size(), 2);
     std::sort(rows.begin(), rows.end());
     // สมชาย: 1,940 bought, 200 + 50 + 30 + 10 + 3 + 24 = 317 commission, 70,000 won.
@@ -250,7 +256,7 @@ void TestReportDefinitions::dataWindows()
     QCOMPARE(rows[1], QStringList({"สมหญิง", "310", "68.50", "50,000", "-49,758.50"}));
 
     // Purchases by length, longest first; the name on the first row only.
-    rows = RowsOf(std::make_unique<CRep11>(), QStringLiteral("rep11.wrp"));
+    rows = RowsOf(std::make_unique<CRep11>(AppDraw()), QStringLiteral("rep11.wrp"));
     QCOMPARE(rows, QList<QStringList>({{"สมชาย", "สี่ตัว", "50", "20", "10"},
                                        {"", "สองตัว", "1,000", "500", "200"},
                                        {"", "เลขวิ่ง", "100", "60", "0"},
@@ -258,10 +264,10 @@ void TestReportDefinitions::dataWindows()
                                        {"", "สามตัว", "100", "100", "100"}}));
 
     // Profit summary: nine zeros without a summary row, then the sums.
-    rows = RowsOf(std::make_unique<CRep10>(), QStringLiteral("rep10.wrp"));
+    rows = RowsOf(std::make_unique<CRep10>(AppDraw()), QStringLiteral("rep10.wrp"));
     QCOMPARE(rows, QList<QStringList>({QStringList(9, QStringLiteral("0"))}));
     Fixture(*db).Summary(500, 75, 200, 20, 150, 45);
-    rows = RowsOf(std::make_unique<CRep10>(), QStringLiteral("rep10.wrp"));
+    rows = RowsOf(std::make_unique<CRep10>(AppDraw()), QStringLiteral("rep10.wrp"));
     QCOMPARE(rows, QList<QStringList>({{"500", "75", "200", "20", "150", "45", "565", "425", "140"}}));
 
     // A query the database rejects: its message, then no rows (not a row of zeros).
@@ -272,7 +278,7 @@ void TestReportDefinitions::dataWindows()
         {5, "rep5.wrp"}, {6, "rep6.wrp"}, {9, "rep9.wrp"}, {10, "rep10.wrp"}, {11, "rep11.wrp"}};
     for (const auto& [which, tpl] : windows) {
         MessageScript script;
-        rows = RowsOf(MakeDataWindow(which), tpl);
+        rows = RowsOf(MakeDataWindow(which, AppDraw()), tpl);
         QVERIFY2(rows.isEmpty(), qPrintable(tpl));
         QCOMPARE(script.Count(), 1);
     }
@@ -284,7 +290,7 @@ void TestReportDefinitions::dataWindows()
     const auto restoreRateSet = qScopeGuard([&] { theApp.m_nRateSet = rateSet; });
     theApp.m_nRateSet = 7;
     MessageScript script;
-    rows = RowsOf(MakeDataWindow(9), QStringLiteral("rep9.wrp"));
+    rows = RowsOf(MakeDataWindow(9, AppDraw()), QStringLiteral("rep9.wrp"));
     QVERIFY2(rows.isEmpty(), qPrintable(rows.value(0).join('|')));
     QCOMPARE(script.Count(), 1);
 }
@@ -481,7 +487,8 @@ void TestReportDefinitions::pageMatchesReference()
     doc.SetOpeningTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
     doc.SetHeaderText(QStringLiteral("สมชาย"));
     doc.SetGroupColumn(def->groupColumn);
-    doc.SetSQL(DefinitionStatement(*def, 1, theApp.m_strTrandt, 1, theApp.m_nDbKind) + QStringLiteral("order by 1,2"));
+    doc.SetSQL(*g_pConnection,
+               DefinitionStatement(*def, 1, theApp.m_strTrandt, 1, theApp.m_nDbKind) + QStringLiteral("order by 1,2"));
     QString error;
     QVERIFY2(doc.LoadTemplate(QStringLiteral(KORVAL_SOURCE_DIR "/Report/rep12.wrp"), &error), qPrintable(error));
     QFile reference(QStringLiteral(KORVAL_SOURCE_DIR "/tests/reference/rep12_page1.txt"));

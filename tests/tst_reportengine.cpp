@@ -538,7 +538,7 @@ void TestReportEngine::groupsAndSubtotals()
     {
         ReportDocument doc;
         doc.SetGroupColumn(5);
-        doc.SetSQL(sql);
+        doc.SetSQL(*g_pConnection, sql);
         QString error;
         QVERIFY2(doc.UseTemplate(ParseReportTemplate(tpl), &error), qPrintable(error));
         QCOMPARE(doc.RowCount(), 5);
@@ -554,7 +554,8 @@ void TestReportEngine::groupsAndSubtotals()
     {
         ReportDocument doc;
         doc.SetGroupColumn(5);
-        doc.SetSQL(QStringLiteral("select poyno,digit,amnt1,amnt2,amnt3,poyno from trans where trandt=%1 and cusno=99")
+        doc.SetSQL(*g_pConnection,
+                   QStringLiteral("select poyno,digit,amnt1,amnt2,amnt3,poyno from trans where trandt=%1 and cusno=99")
                        .arg(theApp.m_strTrandt));
         QString error;
         QVERIFY(doc.UseTemplate(ParseReportTemplate(tpl), &error));
@@ -567,6 +568,7 @@ void TestReportEngine::groupsAndSubtotals()
         ReportDocument doc;
         doc.SetGroupColumn(5);
         doc.SetSQL(
+            *g_pConnection,
             QStringLiteral("select poyno,digit,amnt1,amnt2,amnt3,cast(null as integer) from trans where trandt=%1")
                 .arg(theApp.m_strTrandt));
         QString error;
@@ -672,7 +674,7 @@ void TestReportEngine::rejectedStatementLeavesNoRows()
         MessageScript script;
         ReportDocument doc;
         doc.SetGroupColumn(group);
-        doc.SetSQL(QStringLiteral("select nothing from nowhere"));
+        doc.SetSQL(*g_pConnection, QStringLiteral("select nothing from nowhere"));
         QString error;
         QVERIFY(doc.UseTemplate(ParseReportTemplate(Template()), &error));
         QCOMPARE(script.Count(), 1);

@@ -96,7 +96,7 @@ void TestSpreadsheetExports::layOffSheet()
     {
         ScopedConnection open;
         QVERIFY(open.IsOpen());
-        QVERIFY(WriteLayOffSheet(path, 1));
+        QVERIFY(WriteLayOffSheet(*g_pConnection, theApp.m_strTrandt, path, 1));
     }
     XlsxProbe p;
     QVERIFY2(p.Open(path), qPrintable(p.Error()));
@@ -153,7 +153,7 @@ void TestSpreadsheetExports::salesBySlip()
     const QString path = dir.filePath(QStringLiteral("sales.xlsx"));
     {
         ScopedConnection open;
-        QCOMPARE(ExportSalesBySlip(path), SalesBySlipResult::Written);
+        QCOMPARE(ExportSalesBySlip(*g_pConnection, theApp.m_strTrandt, path), SalesBySlipResult::Written);
     }
     XlsxProbe p;
     QVERIFY2(p.Open(path), qPrintable(p.Error()));
@@ -232,8 +232,19 @@ void TestSpreadsheetExports::salesBySlip()
     // Another draw date has no sales.
     theApp.m_strTrandt = f.DateOf(QDate(2005, 2, 1));
     ScopedConnection open;
-    QCOMPARE(ExportSalesBySlip(dir.filePath(QStringLiteral("none.xlsx"))), SalesBySlipResult::NoData);
+    QCOMPARE(ExportSalesBySlip(*g_pConnection, theApp.m_strTrandt, dir.filePath(QStringLiteral("none.xlsx"))),
+             SalesBySlipResult::NoData);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("none.xlsx"))));
+
+    // The export reads the connection and the draw it is handed, whatever
+    // the application's are: the first draw again, on a connection of its own.
+    Connection own;
+    own.Open(db->ConnectionString());
+    const QString again = dir.filePath(QStringLiteral("again.xlsx"));
+    QCOMPARE(ExportSalesBySlip(own, f.Date(), again), SalesBySlipResult::Written);
+    XlsxProbe q;
+    QVERIFY2(q.Open(again), qPrintable(q.Error()));
+    QCOMPARE(q.Cell("B7").text, QStringLiteral("สมชาย"));
 }
 
 QTEST_MAIN(TestSpreadsheetExports)

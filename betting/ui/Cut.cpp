@@ -199,7 +199,7 @@ bool CCut::LoadKeepLimits()
 
 bool CCut::BuildExcessList()
 {
-    if (!theApp.RecalcSumTran())
+    if (!theApp.RecalcSumTran(WaitCursorWhileRunning()))
         return false;
     WaitCursor wait;
     m_nPattern = m_pattern->currentIndex();

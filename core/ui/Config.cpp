@@ -99,7 +99,7 @@ bool CConfig::OnInitDialog()
     SetButtonIcon(m_set, 1032);
     SetButtonIcon(m_cancel, 1033);
 
-    const EntryFormatOptions options = EntryFormatOptions::Load();
+    const EntryFormatOptions options = EntryFormatOptions::Load(theApp.IniPath());
     for (int i = 0; i < kEntryFormatCount; ++i) {
         m_bFormat[i] = options.format[i];
         m_formatBox[i]->setChecked(m_bFormat[i] != 0);
@@ -186,7 +186,7 @@ void CConfig::OnSaveFormats()
     options.grouptwo = m_groupTwo->isChecked() ? 1 : 0;
     // A failed write leaves the dialog open with the choices as they are,
     // so they can be set again once the file can be written.
-    if (!options.Save()) {
+    if (!options.Save(theApp.IniPath())) {
         ShowSettingsNotSaved();
         return;
     }

@@ -67,7 +67,7 @@ bool CDeldat::OnInitDialog()
 void CDeldat::LoadDates()
 {
     try {
-        ListDrawDates(theApp.m_strTrandt, theApp.m_nDbKind, [this](const DrawDateRow& r) {
+        ListDrawDates(*g_pConnection, theApp.m_strTrandt, theApp.m_nDbKind, [this](const DrawDateRow& r) {
             const int row = m_list->rowCount();
             AddDateRow(row, r.dateText, r.count);
             m_list->item(row, 0)->setData(Qt::UserRole, r.literal);
@@ -101,7 +101,7 @@ void CDeldat::DeleteDates()
     }
     {
         WaitCursor wait;
-        DeleteDrawDates(ticked);
+        DeleteDrawDates(*g_pConnection, ticked);
     }
     accept();
 }

@@ -79,7 +79,7 @@ bool COpr::SaveRecord()
     try {
         // Checked before the write, so the operator reads what to do
         // instead of the engine's key violation.
-        if (OperatorNameTaken(m_strUser, m_nMode == ModeAdd ? QString() : m_strOldUser)) {
+        if (OperatorNameTaken(*g_pConnection, m_strUser, m_nMode == ModeAdd ? QString() : m_strOldUser)) {
             RefuseName(OperatorNameTakenMessage(m_strUser));
             return false;
         }

@@ -133,7 +133,7 @@ void RunLayOffReport(CMainFrame* frame)
     if (path.isEmpty())
         return;
     try {
-        if (!WriteLayOffSheet(path, round)) {
+        if (!WriteLayOffSheet(*g_pConnection, theApp.m_strTrandt, path, round)) {
             AppMessageBox(QStringLiteral("บันทึกไฟล์ %1 ไม่ได้").arg(path), QStringLiteral("Message"), MB_ICONEXCLAMATION);
             return;
         }

@@ -51,7 +51,7 @@ CGraph::CGraph(QWidget* parent) : QWidget(parent)
     {
         ScopedConnection open;
         try {
-            m_values = ReadNumberMovement();
+            m_values = ReadNumberMovement(*g_pConnection, theApp.m_strTrandt);
         } catch (const DbError& e) {
             ShowDatabaseError(e, 0);
         }
@@ -119,7 +119,7 @@ void CGraph::RefreshTables()
             QTableWidget* table = m_tables[g][k];
             table->setRowCount(0);
             try {
-                const auto top = TopFive(g + 1, k);
+                const auto top = TopFive(*g_pConnection, theApp.m_strTrandt, g + 1, k);
                 table->setRowCount(int(top.size()));
                 for (int r = 0; r < top.size(); ++r) {
                     auto* number = new QTableWidgetItem(top[r].first);

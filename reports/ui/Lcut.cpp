@@ -52,7 +52,7 @@ void CLcut::OnInitDialog()
 {
     if (!g_pConnection->IsOpen())
         return;
-    const FrontThreeTotals totals = ReadFrontThreeTotals(theApp.m_strTrandt);
+    const FrontThreeTotals totals = ReadFrontThreeTotals(*g_pConnection, theApp.m_strTrandt);
     m_totalUpper->setText(FormatMoney(totals.upper));
     m_totalTod->setText(FormatMoney(totals.tod));
 }

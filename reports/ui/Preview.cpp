@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/MessageBox.h"
 #include "core/ui/MainFrm.h"
+#include "core/ui/WaitCursor.h"
 #include "res/Icons.h"
 
 #include <QApplication>
@@ -403,13 +404,13 @@ CFrmchld* Open(CMainFrame* frame, const QString& title, const QString& templateP
     doc.SetRowSource(std::move(dataWindow));
     doc.SetHeaderText(headerText);
     doc.SetGroupColumn(groupColumn);
-    doc.SetSQL(sql);
+    doc.SetSQL(*g_pConnection, sql);
     const QString path = FindReportFile(theApp.m_strAppDir, templatePath);
     QString error;
     if (path.isEmpty()) {
         QString shown = templatePath;
         error = QStringLiteral("ไม่พบแบบรายงาน %1").arg(theApp.m_strAppDir + shown.replace(u'\\', u'/'));
-    } else if (doc.LoadTemplate(path, &error)) {
+    } else if (WaitCursor wait; doc.LoadTemplate(path, &error)) {
         window->View()->SetCurrentPage(1);
         return Place(frame, window.release(), title);
     }

@@ -2,6 +2,7 @@
 
 #include "core/App.h"
 #include "core/ui/MainFrm.h"
+#include "reports/ReportDataWindows.h"
 #include "reports/ReportDefinitions.h"
 #include "reports/ui/Preview.h"
 #include "reports/ui/XmlReport.h"
@@ -57,7 +58,8 @@ void RunReportCommand(CMainFrame* frame, int command)
         break;
     }
     case ReportDefinition::DataWindow:
-        OpenReport(frame, ResPrompt(def->titleId), def->source, QString(), MakeDataWindow(def->dataWindow), QString());
+        OpenReport(frame, ResPrompt(def->titleId), def->source, QString(),
+                   MakeDataWindow(def->dataWindow, {*g_pConnection, theApp.m_strTrandt, theApp.m_nRateSet}), QString());
         break;
     case ReportDefinition::Xml:
         OpenXmlReport(frame, def->titleId, def->source, sql, QString());

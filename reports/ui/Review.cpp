@@ -107,7 +107,7 @@ void CReview::RunCommand(int id)
 void CReview::Fetch()
 {
     ScopedConnection open;
-    theApp.RecalcSumTran();
+    theApp.RecalcSumTran(WaitCursorWhileRunning());
     // Put down while a box waits for the operator.
     std::optional<WaitCursor> wait(std::in_place);
     QList<QStringList> rows;
@@ -127,7 +127,7 @@ void CReview::Fetch()
             limits.exec();
         }
         m_strSql = NumberSummarySql(theApp.m_strTrandt, m_nLength, m_nSort);
-        rows = NumberSummaryRows(m_strSql, m_keepLimits);
+        rows = NumberSummaryRows(*g_pConnection, m_strSql, m_keepLimits);
     } catch (const DbError& e) {
         wait.reset();
         ShowDatabaseError(e, MB_OK);

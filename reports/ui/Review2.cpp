@@ -1,5 +1,6 @@
 #include "reports/ui/Review2.h"
 
+#include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/ui/DlgItem.h"
 #include "reports/NumberGrid.h"
@@ -26,7 +27,7 @@ CReview2::CReview2(QWidget* parent) : QWidget(parent)
     m_wndList->setColumnWidth(0, 60);
     NumberGrid grid;
     try {
-        grid = ReadNumberGrid();
+        grid = ReadNumberGrid(*g_pConnection, theApp.m_strTrandt);
     } catch (const DbError& e) {
         ShowDatabaseError(e, 0x40 /* MB_ICONINFORMATION */);
         for (int r = 0; r < NumberGrid::kRows; ++r)

@@ -65,8 +65,9 @@ void CMainFrame::OnImportExcel()
         const int cusno = chooser.exec();
         if (cusno < 0)
             return;
-        SqlBetLineBooker booker;
-        const BetImportResult result = StoreBetImport(file.lines, cusno, booker);
+        SqlBetLineBooker booker(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
+        const BetImportResult result =
+            StoreBetImport(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno, file.lines, cusno, booker);
         if (result.closed) {
             AppMessageBox(BetBook::ClosedMessage(), QString(), MB_OK);
             return;
@@ -115,7 +116,7 @@ void CMainFrame::OnRebuildSumTran()
     if (!open.IsOpen())
         return;
     try {
-        const int count = RebuildSumTran(theApp.m_strTrandt);
+        const int count = RebuildSumTran(*g_pConnection, theApp.m_strTrandt);
         if (count > 0)
             AppMessageBox(QStringLiteral("ประมวลผลรายการซื้อแล้ว %1 รายการ").arg(count), QStringLiteral("Message"), MB_OK);
     } catch (const DbError& e) {
@@ -134,7 +135,7 @@ void CMainFrame::OnSalesBySlipExport()
         if (!open.IsOpen())
             return;
         try {
-            result = ExportSalesBySlip(path);
+            result = ExportSalesBySlip(*g_pConnection, theApp.m_strTrandt, path);
         } catch (const DbError& e) {
             ShowDatabaseError(e);
             return;

@@ -14,7 +14,8 @@ std::unique_ptr<ReportDocument> Run(const XmlReportLayout& layout, const QString
 {
     auto doc = std::make_unique<ReportDocument>();
     QString error;
-    if (!RunXmlReport(layout, connectionString, sql, doc.get(), &error))
+    if (!RunXmlReport(layout, connectionString, theApp.DatabaseUser(), theApp.DatabasePassword(), sql, doc.get(),
+                      &error))
         throw std::runtime_error(error.toStdString());
     return doc;
 }
