@@ -50,6 +50,21 @@ QString Exactly(const FieldValue& f)
     return QStringLiteral("%1 %2 %3").arg(int(f.type)).arg(QLatin1String(f.value.typeName())).arg(held);
 }
 
+// Every cell of the whole result as read from a static recordset's copy.
+QList<QStringList> ReadStatic(const QString& sql, const std::function<QString(Recordset&, int)>& read)
+{
+    QList<QStringList> rows;
+    Recordset copy;
+    copy.Open(sql, g_pConnection, CursorType::Static);
+    for (; !copy.IsEOF(); copy.MoveNext()) {
+        QStringList row;
+        for (int i = 0; i < copy.FieldCount(); ++i)
+            row << read(copy, i);
+        rows << row;
+    }
+    return rows;
+}
+
 // Keeps the global connection closed between tests whatever happens.
 struct OpenForTest {
     OpenForTest() { theApp.OpenConnection(); }
@@ -373,16 +388,7 @@ void TestDataAccess::valuesOfEveryKindReadAlike()
     const QString sql = QStringLiteral(
         "select k, s, b, f, d, m, v, c, dt, ts, k * 2, d * 2, v || 'x', cast(null as integer) from kinds order by k");
     OpenForTest open;
-    QList<QStringList> expected;
-    Recordset copy;
-    copy.Open(sql, g_pConnection, CursorType::Static);
-    for (; !copy.IsEOF(); copy.MoveNext()) {
-        QStringList row;
-        for (int i = 0; i < copy.FieldCount(); ++i)
-            row << Exactly(copy.Field(i));
-        expected << row;
-    }
-    copy.Close();
+    const QList<QStringList> expected = ReadStatic(sql, [](Recordset& rs, int i) { return Exactly(rs.Field(i)); });
     QCOMPARE(expected.size(), 3);
     // The kinds callers rely on, whichever way the row is read.
     const bool sqlite = engine == TestDb::Sqlite;
@@ -447,16 +453,7 @@ void TestDataAccess::forwardOnlyRowStaysReadable()
         "cast(null as integer) from sumtran order by digit");
     OpenForTest open;
     // What each cell reads as from a copy of the whole result.
-    QList<QStringList> expected;
-    Recordset copy;
-    copy.Open(sql, g_pConnection, CursorType::Static);
-    for (; !copy.IsEOF(); copy.MoveNext()) {
-        QStringList row;
-        for (int i = 0; i < copy.FieldCount(); ++i)
-            row << ReadCell(copy, i);
-        expected << row;
-    }
-    copy.Close();
+    const QList<QStringList> expected = ReadStatic(sql, ReadCell);
     QCOMPARE(expected.size(), 2);
     const auto read = ReadCell;
 
