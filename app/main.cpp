@@ -1,5 +1,5 @@
 // korval2: the bookmaker's back-office program.
-#include "core/ui/Startup.h"
+#include "app/Startup.h"
 
 int main(int argc, char** argv)
 {

@@ -11,9 +11,9 @@
 #include "tests/support/ReportFiles.h"
 #include "tests/support/TestDb.h"
 
+#include "app/MainFrm.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
-#include "core/ui/MainFrm.h"
 #include "reports/ReportDataWindows.h"
 #include "reports/ui/Preview.h"
 #include "reports/ui/XmlReport.h"

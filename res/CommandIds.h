@@ -80,3 +80,14 @@ constexpr int ID_SORT_BY_LOWER = 32806;
 constexpr int ID_SORT_BY_TOD = 32807;
 constexpr int ID_SORT_BY_NUMBER = 32810;
 constexpr int ID_FETCH = 32797;
+
+// The icon buttons of the dialogs (the master-data dialogs' row of
+// buttons; save and cancel in most dialogs): their tooltip and picture.
+constexpr int ID_BUTTON_PREVIOUS = 1027;
+constexpr int ID_BUTTON_NEXT = 1028;
+constexpr int ID_BUTTON_NEW = 1029;
+constexpr int ID_BUTTON_DELETE = 1007;
+constexpr int ID_BUTTON_EDIT = 1030;
+constexpr int ID_BUTTON_SAVE = 1032;
+constexpr int ID_BUTTON_CANCEL = 1033;
+constexpr int ID_BUTTON_CLOSE = 1034;

@@ -105,14 +105,14 @@ const StringEntry kStrings[] = {
     {ID_FETCH, "ดึงข้อมูล"},
 
     // buttons of the master-data dialogs
-    {1027, "(PageUp) เลื่อนข้อมูลเป็นตัวก่อนหน้า"},
-    {1028, "(PageDown) เลื่อนข้อมูลเป็นตัวถัดไป"},
-    {1029, "(Ins) เพิ่มข้อมูลใหม่"},
-    {1007, "(Delete) ลบข้อมูล"},
-    {1030, "(Enter) แก้ไขข้อมูล"},
-    {1032, "(F2) บันทึกข้อมูล"},
-    {1033, "(Esc) ยกเลิก"},
-    {1034, "(Esc) ปิดหน้าจอ"},
+    {ID_BUTTON_PREVIOUS, "(PageUp) เลื่อนข้อมูลเป็นตัวก่อนหน้า"},
+    {ID_BUTTON_NEXT, "(PageDown) เลื่อนข้อมูลเป็นตัวถัดไป"},
+    {ID_BUTTON_NEW, "(Ins) เพิ่มข้อมูลใหม่"},
+    {ID_BUTTON_DELETE, "(Delete) ลบข้อมูล"},
+    {ID_BUTTON_EDIT, "(Enter) แก้ไขข้อมูล"},
+    {ID_BUTTON_SAVE, "(F2) บันทึกข้อมูล"},
+    {ID_BUTTON_CANCEL, "(Esc) ยกเลิก"},
+    {ID_BUTTON_CLOSE, "(Esc) ปิดหน้าจอ"},
 };
 
 const QHash<int, QString>& Table()

@@ -1,8 +1,8 @@
+#include "app/MainFrm.h"
 #include "core/App.h"
-#include "core/IniFile.h"
 #include "core/DataAccess.h"
+#include "core/IniFile.h"
 #include "core/ui/Config.h"
-#include "core/ui/MainFrm.h"
 #include "support/MessageScript.h"
 #include "support/WhenModal.h"
 

@@ -1,8 +1,8 @@
 // The front-three selection: the kept amounts are checked as whole numbers
 // from 0 up and bound into the statements, which list what lies above them.
+#include "app/MainFrm.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
-#include "core/ui/MainFrm.h"
 #include "reports/FrontThree.h"
 #include "reports/ui/Lcut.h"
 #include "reports/ui/Preview.h"

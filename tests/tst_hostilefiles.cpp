@@ -2,9 +2,9 @@
 // and the settings file, each hostile in one way, run through the readers
 // the program uses. Each is refused with its Thai message, or read and
 // laid out and drawn, within the bounds the readers set.
+#include "app/MainFrm.h"
 #include "core/App.h"
 #include "core/IniFile.h"
-#include "core/ui/MainFrm.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportTemplate.h"
 #include "reports/XmlReportFile.h"

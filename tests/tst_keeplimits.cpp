@@ -1,14 +1,14 @@
 // Keep limits of a draw with their forecast, and the restricted digits.
+#include "app/MainFrm.h"
 #include "betting/KeepLimits.h"
 #include "betting/ui/Limit.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
-#include "core/ui/MainFrm.h"
 #include "support/Fixture.h"
 #include "support/MessageScript.h"
 #include "support/TestDb.h"
-#include "support/WholeTexts.h"
 #include "support/WhenModal.h"
+#include "support/WholeTexts.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,5 +1,6 @@
 // The lay-off dialog, the undo of the latest round, and the keying-check
 // and laid-off-amount screens, driven by keys.
+#include "app/MainFrm.h"
 #include "betting/ui/Cut.h"
 #include "betting/ui/EditCut1.h"
 #include "betting/ui/EditTrans.h"
@@ -7,7 +8,6 @@
 #include "betting/ui/Trans.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
-#include "core/ui/MainFrm.h"
 #include "reports/ui/DlgRep1.h"
 #include "reports/ui/Preview.h"
 #include "support/Fixture.h"

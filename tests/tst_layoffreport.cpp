@@ -1,10 +1,12 @@
 // The lay-off report's options dialog: the latest round and the layout and
 // factor last used come preset; the spreadsheet layout writes the round's
 // file under a dated name, the others go to the report window.
+#include "app/MainFrm.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
 #include "reports/LayOffReport.h"
 #include "reports/ui/DlgRep1.h"
+#include "reports/ui/Preview.h"
 #include "reports/ui/SheetCommands.h"
 #include "support/Fixture.h"
 #include "support/MessageScript.h"
@@ -12,8 +14,6 @@
 #include "support/TestDb.h"
 #include "support/WhenModal.h"
 #include "support/XlsxProbe.h"
-#include "core/ui/MainFrm.h"
-#include "reports/ui/Preview.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,13 +1,13 @@
 // The main frame: menus, keys, toolbar, status bar, the command table, the
 // close-betting item on both engines, the windowed start-up, the manual and
 // support addresses, and the message box's flags.
+#include "app/MainFrm.h"
+#include "app/Startup.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/IniFile.h"
 #include "core/ui/Logon.h"
-#include "core/ui/MainFrm.h"
 #include "core/ui/MessageBoxQt.h"
-#include "core/ui/Startup.h"
 #include "res/Icons.h"
 #include "res/Strings.h"
 #include "tests/support/MessageScript.h"
@@ -921,11 +921,12 @@ private slots:
     {
         QCOMPARE(LoadResString(57344), QStringLiteral("Korvala 4.8"));
         QCOMPARE(LoadResString(ID_CLOSE_BETTING), QStringLiteral("การปิดรับแทง"));
-        QCOMPARE(LoadResString(1034), QStringLiteral("(Esc) ปิดหน้าจอ"));
+        QCOMPARE(LoadResString(ID_BUTTON_CLOSE), QStringLiteral("(Esc) ปิดหน้าจอ"));
         QCOMPARE(ResPrompt(ID_TRANS), QStringLiteral("บันทึกรายการซื้อ"));
         QCOMPARE(ResTooltip(ID_REVIEW2), QString());
         QVERIFY(LoadResString(4711).isEmpty());
-        for (int id : {128, 131, 159, 171, 175, 176, 179, 207, 1027, 1028, 1029, 1007, 1030, 1032, 1033, 1034}) {
+        for (int id : {128, 131, 159, 171, 175, 176, 179, 207, ID_BUTTON_PREVIOUS, ID_BUTTON_NEXT, ID_BUTTON_NEW, ID_BUTTON_DELETE,
+                       ID_BUTTON_EDIT, ID_BUTTON_SAVE, ID_BUTTON_CANCEL, ID_BUTTON_CLOSE}) {
             const QIcon icon = LoadResIcon(id);
             QVERIFY2(!icon.isNull(), qPrintable(QString::number(id)));
             // Drawn, not blank, also in the disabled look.

@@ -6,6 +6,7 @@
 //
 // The folder can be changed with KORVAL_MANUAL_SHOTS (e.g. to look at the
 // pictures without touching the build).
+#include "app/MainFrm.h"
 #include "betting/ui/Cust.h"
 #include "betting/ui/Cut.h"
 #include "betting/ui/Limit.h"
@@ -14,9 +15,8 @@
 #include "betting/ui/Trans.h"
 #include "core/App.h"
 #include "core/ui/Config.h"
-#include "core/ui/LotDigit.h"
 #include "core/ui/Logon.h"
-#include "core/ui/MainFrm.h"
+#include "core/ui/LotDigit.h"
 #include "settlement/ui/Calc.h"
 #include "settlement/ui/Custpay.h"
 #include "settlement/ui/Resprof.h"

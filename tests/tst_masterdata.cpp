@@ -1,3 +1,4 @@
+#include "app/MainFrm.h"
 #include "betting/PartyRates.h"
 #include "betting/ui/Cust.h"
 #include "betting/ui/Supplier.h"
@@ -6,7 +7,6 @@
 #include "core/Logon.h"
 #include "core/OperatorStore.h"
 #include "core/PasswordHash.h"
-#include "core/ui/MainFrm.h"
 #include "core/ui/Opr.h"
 
 #include "support/Fixture.h"

@@ -1,11 +1,11 @@
 // The number windows over a small draw on both engines: the two- and
 // three-digit grid and the number summary with its filters, sorting,
 // keep-limit question and printing.
+#include "app/MainFrm.h"
+#include "betting/ui/Limit.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/MessageBox.h"
-#include "core/ui/MainFrm.h"
-#include "betting/ui/Limit.h"
 #include "reports/NumberSummary.h"
 #include "reports/ui/Graph.h"
 #include "reports/ui/Preview.h"

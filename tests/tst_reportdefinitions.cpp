@@ -1,8 +1,8 @@
 // Every report command run on a small draw on both engines, the data
 // windows' rows with their right answers, and the XML reports' failures.
+#include "app/MainFrm.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
-#include "core/ui/MainFrm.h"
 #include "reports/ReportDataWindows.h"
 #include "reports/ReportDefinitions.h"
 #include "reports/XmlReportFile.h"

@@ -1,9 +1,9 @@
 // The report engine: pages laid out from a template and rows, checked by
 // the text each page holds and where it stands; the report window driven
 // by keys; a PDF written and read back.
+#include "app/MainFrm.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
-#include "core/ui/MainFrm.h"
 #include "reports/ReportEngine.h"
 #include "reports/XmlReportFile.h"
 #include "reports/ui/Preview.h"

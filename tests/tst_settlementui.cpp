@@ -1,9 +1,9 @@
 // The settlement screens driven by keys on real databases: the draw result,
 // the prize rates, the winnings dialog and the F3 command, receipts and
 // payments, and the customer chooser.
+#include "app/MainFrm.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
-#include "core/ui/MainFrm.h"
 #include "settlement/ui/Calc.h"
 #include "settlement/ui/Custpay.h"
 #include "settlement/ui/Resprof.h"

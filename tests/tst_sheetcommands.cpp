@@ -1,9 +1,9 @@
 // The main frame's spreadsheet and transfer commands, run from their
 // actions with the file question and the customer choice answered.
+#include "app/MainFrm.h"
 #include "betting/BetBook.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
-#include "core/ui/MainFrm.h"
 #include "reports/BetImport.h"
 #include "reports/Spreadsheet.h"
 #include "reports/ui/SheetCommands.h"

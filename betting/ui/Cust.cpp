@@ -2,7 +2,6 @@
 
 #include "core/App.h"
 #include "core/DataAccess.h"
-#include "core/ui/MainFrm.h"
 #include "core/MessageBox.h"
 
 #include <QFile>
@@ -46,10 +45,4 @@ void CCust::BeforeUpdate(const PartyStatement& statement)
     QFile file(theApp.m_strAppDir + QStringLiteral("sql.txt"));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(StatementWithValues(statement.sql, statement.params).toUtf8());
-}
-
-void CMainFrame::OnCust()
-{
-    CCust dlg(this);
-    dlg.exec();
 }

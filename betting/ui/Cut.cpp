@@ -7,8 +7,8 @@
 #include "core/MessageBox.h"
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
-#include "core/ui/MainFrm.h"
 #include "core/ui/WaitCursor.h"
+#include "res/CommandIds.h"
 #include "res/Icons.h"
 
 #include <QApplication>
@@ -77,8 +77,8 @@ CCut::CCut(QWidget* parent) : QDialog(parent)
 
     m_ok = MakeDialogButton(this, IDC_SET, QStringLiteral("ตกลง"));
     m_cancel = MakeDialogButton(this, IDCANCEL, QStringLiteral("ยกเลิก"));
-    SetButtonIcon(m_ok, 1032);
-    SetButtonIcon(m_cancel, 1033);
+    SetButtonIcon(m_ok, ID_BUTTON_SAVE);
+    SetButtonIcon(m_cancel, ID_BUTTON_CANCEL);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_cutKeep);
     buttons->addStretch();
@@ -296,17 +296,7 @@ void CCut::OnLayOff()
         done(1);
 }
 
-void CMainFrame::OnLayOff()
-{
-    // Also run from the bet-entry dialog: the dialog then stays its parent.
-    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
-    CCut dlg(parent);
-    // A round was written: its report follows.
-    if (dlg.exec() != 0)
-        OnLayOffReport();
-}
-
-void CMainFrame::OnUndoLastCut()
+void UndoLastCut()
 {
     ScopedConnection open;
     if (!open.IsOpen())

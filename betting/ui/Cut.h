@@ -78,3 +78,6 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
 };
+
+// ID_UNDO_LAST_CUT: deletes the draw's latest lay-off round after asking.
+void UndoLastCut();

@@ -5,7 +5,6 @@
 #include "core/DataAccess.h"
 #include "core/MessageBox.h"
 #include "core/ui/LotDigit.h"
-#include "core/ui/MainFrm.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -115,10 +114,4 @@ void CEDitCut1::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-void CMainFrame::OnEditCut()
-{
-    CEDitCut1 dlg(this);
-    dlg.exec();
 }

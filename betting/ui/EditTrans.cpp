@@ -1,6 +1,5 @@
 #include "betting/ui/EditTrans.h"
 
-#include "core/ui/MainFrm.h"
 
 #include <QHeaderView>
 #include <QTableWidget>
@@ -26,9 +25,4 @@ CEditTrans::CEditTrans(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
-}
-
-void CMainFrame::OnEditTrans()
-{
-    OpenChildWindow(new CEditTrans, QStringLiteral("ตรวจสอบการคีย์"), 131);
 }

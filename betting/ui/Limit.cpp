@@ -7,7 +7,7 @@
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/DlgItem.h"
-#include "core/ui/MainFrm.h"
+#include "res/CommandIds.h"
 #include "res/Icons.h"
 
 #include <QComboBox>
@@ -117,8 +117,8 @@ CLimit::CLimit(QWidget* parent) : FormDialog(parent)
 
     m_set = MakeDialogButton(this, IDC_SET, QStringLiteral("กำหนด"));
     m_cancel = MakeDialogButton(this, IDCANCEL, QStringLiteral("ยกเลิก"));
-    SetButtonIcon(m_set, 1032);
-    SetButtonIcon(m_cancel, 1033);
+    SetButtonIcon(m_set, ID_BUTTON_SAVE);
+    SetButtonIcon(m_cancel, ID_BUTTON_CANCEL);
     QHBoxLayout* buttons = ButtonRow({m_set, m_cancel});
 
     auto* layout = new QVBoxLayout(this);
@@ -252,8 +252,8 @@ CLimit2Digit::CLimit2Digit(QWidget* parent) : QDialog(parent), m_strDigits(theAp
     ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("ยกเลิก"), this);
     cancel->setObjectName(QString::number(IDCANCEL));
-    SetButtonIcon(ok, 1032);
-    SetButtonIcon(cancel, 1033);
+    SetButtonIcon(ok, ID_BUTTON_SAVE);
+    SetButtonIcon(cancel, ID_BUTTON_CANCEL);
 
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("กำหนดตัวเลข"), this));
@@ -280,16 +280,4 @@ void CLimit2Digit::OnOK()
     m_strDigits = m_edit->text();
     theApp.m_strRestrictedDigits = m_strDigits;
     accept();
-}
-
-void CMainFrame::OnLimit()
-{
-    CLimit dlg(this);
-    dlg.exec();
-}
-
-void CMainFrame::OnLimit2Digit()
-{
-    CLimit2Digit dlg(this);
-    dlg.exec();
 }

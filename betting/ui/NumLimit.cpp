@@ -5,7 +5,7 @@
 #include "core/DataAccess.h"
 #include "core/MessageBox.h"
 #include "core/ui/ButtonKit.h"
-#include "core/ui/MainFrm.h"
+#include "res/CommandIds.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -86,8 +86,8 @@ CNumLimit::CNumLimit(QWidget* parent) : QDialog(parent)
 
 bool CNumLimit::OnInitDialog()
 {
-    SetButtonIcon(m_btnSet, 1032);
-    SetButtonIcon(m_btnCancel, 1033);
+    SetButtonIcon(m_btnSet, ID_BUTTON_SAVE);
+    SetButtonIcon(m_btnCancel, ID_BUTTON_CANCEL);
     m_listLimits->setColumnCount(3);
     m_listLimits->setHorizontalHeaderLabels(
         {QStringLiteral("ตัวเลข"), QStringLiteral("รูปแบบ"), QStringLiteral("จำนวนเงิน")});
@@ -330,10 +330,4 @@ void CNumLimit::keyPressEvent(QKeyEvent* event)
     if (HandleKey(event))
         return;
     QDialog::keyPressEvent(event);
-}
-
-void CMainFrame::OnNumLimit()
-{
-    CNumLimit dlg(this);
-    dlg.exec();
 }

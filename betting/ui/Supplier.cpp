@@ -1,7 +1,6 @@
 #include "betting/ui/Supplier.h"
 
 #include "core/DataAccess.h"
-#include "core/ui/MainFrm.h"
 
 #include <QLineEdit>
 
@@ -33,10 +32,4 @@ void CSupplier::OnDelete()
         }
     }
     setFocus();
-}
-
-void CMainFrame::OnSupplier()
-{
-    CSupplier dlg(this);
-    dlg.exec();
 }

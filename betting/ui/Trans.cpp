@@ -7,8 +7,9 @@
 #include "core/ui/ButtonKit.h"
 #include "core/ui/ColorStatic.h"
 #include "core/ui/DlgItem.h"
+#include "core/ui/FrameServices.h"
 #include "core/ui/LotDigit.h"
-#include "core/ui/MainFrm.h"
+#include "res/CommandIds.h"
 #include "res/Icons.h"
 
 #include <QApplication>
@@ -1233,16 +1234,8 @@ void CTrans::OnTimer()
 
 void CTrans::OnLayOffButton()
 {
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-        if (auto* frame = qobject_cast<CMainFrame*>(w)) {
-            frame->OnLayOff();
-            return;
-        }
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* frame = qobject_cast<CMainFrame*>(w)) {
-            frame->OnLayOff();
-            return;
-        }
+    if (FrameServices* frame = FindFrame(this))
+        frame->RunCommand(ID_LAYOFF);
 }
 
 void CTrans::OnClose()
@@ -1270,10 +1263,4 @@ void CTrans::closeEvent(QCloseEvent* event)
 void CTrans::reject()
 {
     OnCancel();
-}
-
-void CMainFrame::OnTrans()
-{
-    CTrans dlg(this);
-    dlg.exec();
 }

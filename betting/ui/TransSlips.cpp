@@ -9,6 +9,7 @@
 #include "core/ui/DlgItem.h"
 #include "core/ui/LotDigit.h"
 #include "core/ui/WaitCursor.h"
+#include "res/CommandIds.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -318,8 +319,8 @@ CShowDigit::CShowDigit(QWidget* parent) : QDialog(parent)
     auto* cancel = new QPushButton(QStringLiteral("ยกเลิก"), this);
     cancel->setObjectName(QString::number(IDCANCEL));
     cancel->setAutoDefault(false);
-    SetButtonIcon(ok, 1032);
-    SetButtonIcon(cancel, 1033);
+    SetButtonIcon(ok, ID_BUTTON_SAVE);
+    SetButtonIcon(cancel, ID_BUTTON_CANCEL);
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("ตัวเลข"), this), 0, 0);
     grid->addWidget(m_editDigits, 0, 1);

@@ -4,7 +4,7 @@
 #include "core/MessageBox.h"
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
-#include "core/ui/MainFrm.h"
+#include "res/CommandIds.h"
 #include "res/Icons.h"
 
 #include <QCheckBox>
@@ -96,8 +96,8 @@ CConfig::CConfig(QWidget* parent) : FormDialog(parent)
 bool CConfig::OnInitDialog()
 {
     setWindowIcon(LoadResIcon(171));
-    SetButtonIcon(m_set, 1032);
-    SetButtonIcon(m_cancel, 1033);
+    SetButtonIcon(m_set, ID_BUTTON_SAVE);
+    SetButtonIcon(m_cancel, ID_BUTTON_CANCEL);
 
     const EntryFormatOptions options = EntryFormatOptions::Load(theApp.IniPath());
     for (int i = 0; i < kEntryFormatCount; ++i) {
@@ -196,10 +196,4 @@ void CConfig::OnSaveFormats()
 void CConfig::OnCancel()
 {
     reject();
-}
-
-void CMainFrame::OnConfig()
-{
-    CConfig dlg(this);
-    dlg.exec();
 }

@@ -6,6 +6,7 @@
 #include "core/MessageBox.h"
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
+#include "res/CommandIds.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -58,8 +59,8 @@ CConnDlg::CConnDlg(QWidget* parent) : FormDialog(parent)
 
 bool CConnDlg::OnInitDialog()
 {
-    SetButtonIcon(m_set, 1032);
-    SetButtonIcon(m_cancel, 1033);
+    SetButtonIcon(m_set, ID_BUTTON_SAVE);
+    SetButtonIcon(m_cancel, ID_BUTTON_CANCEL);
 
     QString running = g_pConnection ? g_pConnection->ConnectionString() : QString();
     if (running.isEmpty())

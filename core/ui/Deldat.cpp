@@ -5,8 +5,8 @@
 #include "core/MessageBox.h"
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
-#include "core/ui/MainFrm.h"
 #include "core/ui/WaitCursor.h"
+#include "res/CommandIds.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -39,8 +39,8 @@ CDeldat::CDeldat(QWidget* parent) : QDialog(parent)
 
 bool CDeldat::OnInitDialog()
 {
-    SetButtonIcon(m_ok, 1032);
-    SetButtonIcon(m_cancel, 1033);
+    SetButtonIcon(m_ok, ID_BUTTON_SAVE);
+    SetButtonIcon(m_cancel, ID_BUTTON_CANCEL);
 
     m_list->setColumnCount(2);
     m_list->setShowGrid(true);
@@ -119,10 +119,4 @@ void CDeldat::OnCancel()
 void CDeldat::reject()
 {
     OnCancel();
-}
-
-void CMainFrame::OnDeldat()
-{
-    CDeldat dlg(this);
-    dlg.exec();
 }

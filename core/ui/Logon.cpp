@@ -6,6 +6,7 @@
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/WaitCursor.h"
+#include "res/CommandIds.h"
 #include "res/Icons.h"
 
 #include <QApplication>
@@ -55,8 +56,8 @@ CLogon::CLogon(QWidget* parent) : FormDialog(parent), m_dtDrawDate(QDateTime::cu
     m_btnLogon->setObjectName(QString::number(IDC_LOGON));
     m_btnCancel = new QPushButton(QStringLiteral("ยกเลิก"), this);
     m_btnCancel->setObjectName(QString::number(IDCANCEL));
-    SetButtonIcon(m_btnLogon, 1032);
-    SetButtonIcon(m_btnCancel, 1033);
+    SetButtonIcon(m_btnLogon, ID_BUTTON_SAVE);
+    SetButtonIcon(m_btnCancel, ID_BUTTON_CANCEL);
     // Neither button is the default: Enter walks through the fields.
     for (QPushButton* button : {m_btnLogon, m_btnCancel}) {
         button->setAutoDefault(false);

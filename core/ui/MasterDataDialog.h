@@ -4,6 +4,7 @@
 // eight icon buttons, three modes, and the keys PgUp, PgDn, Insert, Delete
 // and F2 taken before any control sees them, whichever has the focus.
 #include "core/ui/FormDialog.h"
+#include "res/CommandIds.h"
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -25,14 +26,14 @@ public:
     enum class EnterAction { Edit, NextField };
     // The icon buttons, by control id.
     enum ButtonId {
-        IdPrevious = 1027,
-        IdNext = 1028,
-        IdNew = 1029,
-        IdDelete = 1007,
-        IdEdit = 1030,
-        IdSave = 1032,
-        IdCancel = 1033,
-        IdClose = 1034,
+        IdPrevious = ID_BUTTON_PREVIOUS,
+        IdNext = ID_BUTTON_NEXT,
+        IdNew = ID_BUTTON_NEW,
+        IdDelete = ID_BUTTON_DELETE,
+        IdEdit = ID_BUTTON_EDIT,
+        IdSave = ID_BUTTON_SAVE,
+        IdCancel = ID_BUTTON_CANCEL,
+        IdClose = ID_BUTTON_CLOSE,
     };
 
     ~MasterDataDialog() override;

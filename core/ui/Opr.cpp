@@ -5,7 +5,6 @@
 #include "core/MessageBox.h"
 #include "core/OperatorStore.h"
 #include "core/PasswordHash.h"
-#include "core/ui/MainFrm.h"
 #include "res/Icons.h"
 
 #include <QFormLayout>
@@ -151,10 +150,4 @@ void COpr::CloseConnection()
     } catch (const DbError&) {
     }
     m_connection.reset();
-}
-
-void CMainFrame::OnOpr()
-{
-    COpr dlg(this);
-    dlg.exec();
 }

@@ -4,10 +4,12 @@
 #include "core/DataAccess.h"
 #include "core/MessageBox.h"
 #include "core/ui/ButtonKit.h"
-#include "core/ui/MainFrm.h"
+#include "core/ui/ExternalUrl.h"
+#include "core/ui/FrameServices.h"
 #include "reports/LayOffReport.h"
 #include "reports/ui/SheetCommands.h"
 #include "reports/ui/XmlReport.h"
+#include "res/CommandIds.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -43,8 +45,8 @@ CDlgRep1::CDlgRep1(QWidget* parent) : QDialog(parent)
     m_ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("ยกเลิก"), this);
     cancel->setObjectName(QString::number(IDCANCEL));
-    SetButtonIcon(m_ok, 1032);
-    SetButtonIcon(cancel, 1033);
+    SetButtonIcon(m_ok, ID_BUTTON_SAVE);
+    SetButtonIcon(cancel, ID_BUTTON_CANCEL);
 
     auto* top = new QGridLayout;
     top->addWidget(new QLabel(QStringLiteral("ครั้งที่"), this), 0, 0);
@@ -113,9 +115,9 @@ int CDlgRep1::DoModal()
     return exec() == QDialog::Accepted ? m_nRound : -1;
 }
 
-void RunLayOffReport(CMainFrame* frame)
+void RunLayOffReport(FrameServices& frame)
 {
-    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : frame;
+    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : frame.FrameWindow();
     ScopedConnection open;
     CDlgRep1 dlg(parent);
     const int index = dlg.DoModal();
@@ -125,7 +127,7 @@ void RunLayOffReport(CMainFrame* frame)
     if (dlg.m_nCutOrder < 5) {
         const LayOffReportQuery q =
             LayOffReportStatements(dlg.m_nCutOrder, dlg.m_dFactor, round, theApp.m_strTrandt, theApp.m_nDbKind);
-        OpenXmlReport(frame, ID_LAYOFF_REPORT, q.reportName, q.main, q.detail);
+        OpenXmlReport(&frame, ID_LAYOFF_REPORT, q.reportName, q.main, q.detail);
         return;
     }
     const QString path = AskSheetFile(

@@ -7,7 +7,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class CMainFrame;
+class FrameServices;
 
 class CDlgRep1 : public QDialog {
     Q_OBJECT
@@ -36,4 +36,4 @@ public:
 // Command ID_LAYOFF_REPORT: the options, then the report window in the frame or the
 // round's spreadsheet. The options dialog sits above a modal dialog that
 // runs it (the bet entry's lay-off button).
-void RunLayOffReport(CMainFrame* frame);
+void RunLayOffReport(FrameServices& frame);

@@ -4,9 +4,10 @@
 #include "core/DataAccess.h"
 #include "core/MessageBox.h"
 #include "core/ui/DialogButtons.h"
-#include "core/ui/MainFrm.h"
+#include "core/ui/FrameServices.h"
 #include "reports/FrontThree.h"
 #include "reports/ui/XmlReport.h"
+#include "res/CommandIds.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -97,14 +98,14 @@ QString WithAmounts(const QString& sql, const QVariantList& amounts)
 }
 }  // namespace
 
-void RunFrontThreeReport(CMainFrame* frame)
+void RunFrontThreeReport(FrameServices& frame)
 {
     ScopedConnection open;
-    CLcut dlg(frame);
+    CLcut dlg(frame.FrameWindow());
     if (dlg.exec() != QDialog::Accepted)
         return;
     const FrontThreeQuery q =
         FrontThreeStatements(theApp.m_strTrandt, theApp.m_nDbKind, dlg.m_nKeepUpper, dlg.m_nKeepTod);
-    OpenXmlReport(frame, ID_CUSTOMER_PURCHASE_SUMMARY_REPORT, q.reportName, WithAmounts(q.main, q.mainParams),
+    OpenXmlReport(&frame, ID_CUSTOMER_PURCHASE_SUMMARY_REPORT, q.reportName, WithAmounts(q.main, q.mainParams),
                   WithAmounts(q.detail, q.detailParams));
 }

@@ -5,7 +5,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class CMainFrame;
+class FrameServices;
 
 class CLcut : public FormDialog {
     Q_OBJECT
@@ -35,4 +35,4 @@ private:
 };
 
 // Command ID_FRONT_THREE_REPORT: the dialog, then the report "REP11" in the frame.
-void RunFrontThreeReport(CMainFrame* frame);
+void RunFrontThreeReport(FrameServices& frame);

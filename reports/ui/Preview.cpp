@@ -2,8 +2,9 @@
 
 #include "core/App.h"
 #include "core/MessageBox.h"
-#include "core/ui/MainFrm.h"
+#include "core/ui/FrameServices.h"
 #include "core/ui/WaitCursor.h"
+#include "res/CommandIds.h"
 #include "res/Icons.h"
 
 #include <QApplication>
@@ -383,7 +384,7 @@ bool CFrmchld::eventFilter(QObject* watched, QEvent* event)
 
 namespace {
 
-CFrmchld* Place(CMainFrame* frame, CFrmchld* window, const QString& title)
+CFrmchld* Place(FrameServices* frame, CFrmchld* window, const QString& title)
 {
     if (frame) {
         frame->OpenChildWindow(window, title, 188);
@@ -396,7 +397,7 @@ CFrmchld* Place(CMainFrame* frame, CFrmchld* window, const QString& title)
     return window;
 }
 
-CFrmchld* Open(CMainFrame* frame, const QString& title, const QString& templatePath, const QString& sql,
+CFrmchld* Open(FrameServices* frame, const QString& title, const QString& templatePath, const QString& sql,
                std::unique_ptr<ReportRowSource> dataWindow, const QString& headerText, int groupColumn)
 {
     auto window = std::make_unique<CFrmchld>();
@@ -420,19 +421,19 @@ CFrmchld* Open(CMainFrame* frame, const QString& title, const QString& templateP
 
 }  // namespace
 
-CFrmchld* OpenReport(CMainFrame* frame, const QString& title, const QString& templatePath, const QString& sql,
+CFrmchld* OpenReport(FrameServices* frame, const QString& title, const QString& templatePath, const QString& sql,
                      std::unique_ptr<ReportRowSource> dataWindow, const QString& headerText)
 {
     return Open(frame, title, templatePath, sql, std::move(dataWindow), headerText, -1);
 }
 
-CFrmchld* OpenReportChild(CMainFrame* frame, const QString& title, const QString& templatePath, const QString& sql,
+CFrmchld* OpenReportChild(FrameServices* frame, const QString& title, const QString& templatePath, const QString& sql,
                           const QString& headerText, int groupColumn)
 {
     return Open(frame, title, templatePath, sql, nullptr, headerText, groupColumn);
 }
 
-CFrmchld* ShowReportWindow(CMainFrame* frame, const QString& title, std::unique_ptr<ReportDocument> doc)
+CFrmchld* ShowReportWindow(FrameServices* frame, const QString& title, std::unique_ptr<ReportDocument> doc)
 {
     auto* window = new CFrmchld();
     window->View()->SetDocument(std::move(doc));

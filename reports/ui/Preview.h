@@ -2,7 +2,7 @@
 // The report window: CPreview shows one page of a report at a time in
 // print-preview style and prints it; CFrmchld is the child window around
 // it in the main frame's MDI area.
-#include "core/ui/MainFrm.h"
+#include "core/ui/FrameServices.h"
 #include "reports/ReportEngine.h"
 
 #include <QScrollArea>
@@ -14,7 +14,6 @@
 class QPainter;
 class QRectF;
 
-class CMainFrame;
 class QPrinter;
 
 class QTimer;
@@ -113,9 +112,9 @@ private:
 // the open connection, grouping on column `groupColumn` (-1 none). The
 // template path is relative to the program folder. A template that cannot
 // be read or used is told in a box and no window is left; null then.
-CFrmchld* OpenReport(CMainFrame* frame, const QString& title, const QString& templatePath, const QString& sql,
+CFrmchld* OpenReport(FrameServices* frame, const QString& title, const QString& templatePath, const QString& sql,
                      std::unique_ptr<ReportRowSource> dataWindow, const QString& headerText);
-CFrmchld* OpenReportChild(CMainFrame* frame, const QString& title, const QString& templatePath, const QString& sql,
+CFrmchld* OpenReportChild(FrameServices* frame, const QString& title, const QString& templatePath, const QString& sql,
                           const QString& headerText, int groupColumn);
 // Shows a finished document in a report window.
-CFrmchld* ShowReportWindow(CMainFrame* frame, const QString& title, std::unique_ptr<ReportDocument> doc);
+CFrmchld* ShowReportWindow(FrameServices* frame, const QString& title, std::unique_ptr<ReportDocument> doc);

@@ -1,7 +1,7 @@
 #include "reports/ui/ReportCommands.h"
 
 #include "core/App.h"
-#include "core/ui/MainFrm.h"
+#include "core/ui/FrameServices.h"
 #include "reports/ReportDataWindows.h"
 #include "reports/ReportDefinitions.h"
 #include "reports/ui/Preview.h"
@@ -34,7 +34,7 @@ int SelectCustomer(QWidget* parent, bool allowAll)
     return chooser.exec();
 }
 
-void RunReportCommand(CMainFrame* frame, int command)
+void RunReportCommand(FrameServices& frame, int command)
 {
     const ReportDefinition* def = FindReportDefinition(command);
     if (!def)
@@ -44,7 +44,7 @@ void RunReportCommand(CMainFrame* frame, int command)
         open.emplace();
     int cusno = 0;
     if (def->chooser != ReportDefinition::NoChooser) {
-        cusno = SelectCustomer(frame, def->chooser == ReportDefinition::WithAll);
+        cusno = SelectCustomer(frame.FrameWindow(), def->chooser == ReportDefinition::WithAll);
         if (cusno == -1)
             return;
     }
@@ -54,15 +54,15 @@ void RunReportCommand(CMainFrame* frame, int command)
         QString header;
         if (def->headerIsCustomer)
             header = theApp.QueryScalarString(QStringLiteral("select cusname from customer where cusno=%1").arg(cusno));
-        OpenReportChild(frame, ResPrompt(def->titleId), def->source, sql, header, def->groupColumn);
+        OpenReportChild(&frame, ResPrompt(def->titleId), def->source, sql, header, def->groupColumn);
         break;
     }
     case ReportDefinition::DataWindow:
-        OpenReport(frame, ResPrompt(def->titleId), def->source, QString(),
+        OpenReport(&frame, ResPrompt(def->titleId), def->source, QString(),
                    MakeDataWindow(def->dataWindow, {*g_pConnection, theApp.m_strTrandt, theApp.m_nRateSet}), QString());
         break;
     case ReportDefinition::Xml:
-        OpenXmlReport(frame, def->titleId, def->source, sql, QString());
+        OpenXmlReport(&frame, def->titleId, def->source, sql, QString());
         break;
     }
 }

@@ -5,7 +5,7 @@
 #include <QString>
 #include <functional>
 
-class CMainFrame;
+class FrameServices;
 class QWidget;
 
 // The customer chooser the report commands use: -1 cancelled, 0 all
@@ -18,4 +18,4 @@ ReportCustomerChooser SetReportCustomerChooser(ReportCustomerChooser chooser);
 int SelectCustomer(QWidget* parent, bool allowAll);
 
 // The report command `command` (a definition of ReportDefinitions.h).
-void RunReportCommand(CMainFrame* frame, int command);
+void RunReportCommand(FrameServices& frame, int command);

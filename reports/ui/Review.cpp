@@ -8,6 +8,7 @@
 #include "core/ui/WaitCursor.h"
 #include "reports/ui/Preview.h"
 #include "reports/ui/ReportList.h"
+#include "res/CommandIds.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -149,7 +150,7 @@ void CReview::Print()
 {
     ScopedConnection open;
     const QDate date = theApp.m_dtTrandt.date();
-    OpenReportChild(qobject_cast<CMainFrame*>(window()), QStringLiteral("รายงานข้อมูลตารางรวม"),
+    OpenReportChild(dynamic_cast<FrameServices*>(window()), QStringLiteral("รายงานข้อมูลตารางรวม"),
                     QStringLiteral("Report\\rep15.wrp"), m_strSql, date.toString(QStringLiteral("dd-MM-yyyy")), -1);
 }
 

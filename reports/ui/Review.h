@@ -2,8 +2,9 @@
 // The number summary window: the numbers of the working draw with their
 // totals, keep limits, excess and laid-off amounts; a context menu filters
 // and sorts, the print command prints the list through the report engine.
-#include "core/ui/MainFrm.h"
+#include "core/ui/FrameServices.h"
 #include "reports/NumberSummary.h"
+#include "res/CommandIds.h"
 
 #include <QHash>
 #include <QWidget>

@@ -6,11 +6,9 @@
 #include "core/DataAccess.h"
 #include "core/Dialect.h"
 #include "core/MessageBox.h"
-#include "core/ui/MainFrm.h"
+#include "core/ui/ExternalUrl.h"
 #include "reports/BetImport.h"
 #include "reports/SalesBySlip.h"
-#include "reports/ui/DlgRep1.h"
-#include "reports/ui/Lcut.h"
 #include "settlement/ui/Selcus.h"
 
 #include <QFileDialog>
@@ -41,9 +39,9 @@ QString AskSheetFile(QWidget* parent, bool save, const QString& proposed)
     return Asker()(parent, save, proposed);
 }
 
-void CMainFrame::OnImportExcel()
+void RunImportExcel(QWidget* parent)
 {
-    const QString path = AskSheetFile(this, false, QString());
+    const QString path = AskSheetFile(parent, false, QString());
     if (path.isEmpty())
         return;
     // The whole file is checked before the database is touched.
@@ -61,7 +59,7 @@ void CMainFrame::OnImportExcel()
         if (RefuseWhileBettingClosed(*g_pConnection, theApp.m_strTrandt))
             return;
         // The customer of the new slip; the chooser offers no "all".
-        CSelcus chooser(this, 1);
+        CSelcus chooser(parent, 1);
         const int cusno = chooser.exec();
         if (cusno < 0)
             return;
@@ -81,7 +79,7 @@ void CMainFrame::OnImportExcel()
     }
 }
 
-void CMainFrame::OnSendToMaster()
+void RunSendToMaster()
 {
     ScopedConnection open;
     if (!open.IsOpen())
@@ -110,7 +108,7 @@ void CMainFrame::OnSendToMaster()
     }
 }
 
-void CMainFrame::OnRebuildSumTran()
+void RunRebuildSumTran()
 {
     ScopedConnection open;
     if (!open.IsOpen())
@@ -124,9 +122,9 @@ void CMainFrame::OnRebuildSumTran()
     }
 }
 
-void CMainFrame::OnSalesBySlipExport()
+void RunSalesBySlipExport(QWidget* parent)
 {
-    const QString path = AskSheetFile(this, true, QStringLiteral("สรุปยอดขายแยกตามใบโพย.xlsx"));
+    const QString path = AskSheetFile(parent, true, QStringLiteral("สรุปยอดขายแยกตามใบโพย.xlsx"));
     if (path.isEmpty())
         return;
     SalesBySlipResult result;
@@ -147,14 +145,4 @@ void CMainFrame::OnSalesBySlipExport()
         AppMessageBox(QStringLiteral("บันทึกไฟล์ %1 ไม่ได้").arg(path), QStringLiteral("Message"), MB_ICONEXCLAMATION);
     else
         OpenExternalUrl(QUrl::fromLocalFile(path));
-}
-
-void CMainFrame::OnFrontThreeReport()
-{
-    RunFrontThreeReport(this);
-}
-
-void CMainFrame::OnLayOffReport()
-{
-    RunLayOffReport(this);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The spreadsheet commands of the main frame and the seam a test fills
-// in: the file question.
+// The spreadsheet and transfer commands that the main frame runs, and the
+// seam a test fills in: the file question.
 #include <QString>
 #include <functional>
 
@@ -11,3 +11,12 @@ class QWidget;
 using SheetFileAsker = std::function<QString(QWidget* parent, bool save, const QString& proposed)>;
 SheetFileAsker SetSheetFileAsker(SheetFileAsker asker);  // returns the previous one
 QString AskSheetFile(QWidget* parent, bool save, const QString& proposed);
+
+// ID_IMPORT_EXCEL: bet lines from a spreadsheet as a new slip of a customer.
+void RunImportExcel(QWidget* parent);
+// ID_SEND_TO_MASTER: the draw's bet lines of this machine to the main database.
+void RunSendToMaster();
+// ID_REBUILD_SUMTRAN: the number totals of the draw booked anew from its lines.
+void RunRebuildSumTran();
+// ID_SALES_BY_SLIP_EXPORT: the sales per slip written to a spreadsheet, then opened.
+void RunSalesBySlipExport(QWidget* parent);

@@ -22,7 +22,7 @@ std::unique_ptr<ReportDocument> Run(const XmlReportLayout& layout, const QString
 
 }  // namespace
 
-CFrmchld* OpenXmlReport(CMainFrame* frame, int titleId, const QString& reportName, const QString& sql,
+CFrmchld* OpenXmlReport(FrameServices* frame, int titleId, const QString& reportName, const QString& sql,
                         const QString& subReportSql)
 {
     const QString title = ResPrompt(titleId);

@@ -6,8 +6,8 @@
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/DlgItem.h"
-#include "core/ui/MainFrm.h"
 #include "core/ui/WaitCursor.h"
+#include "res/CommandIds.h"
 #include "res/Icons.h"
 #include "settlement/ui/Resprof.h"
 
@@ -51,8 +51,8 @@ CCalc::CCalc(QWidget* parent) : QDialog(parent)
 bool CCalc::OnInitDialog()
 {
     setWindowIcon(LoadResIcon(137));
-    SetButtonIcon(m_btnOK, 1032);
-    SetButtonIcon(m_btnCancel, 1033);
+    SetButtonIcon(m_btnOK, ID_BUTTON_SAVE);
+    SetButtonIcon(m_btnCancel, ID_BUTTON_CANCEL);
     m_status->hide();
     m_progress->hide();
 
@@ -162,10 +162,4 @@ void CCalc::FitList()
     for (int r = 0; r < m_list->rowCount(); ++r)
         height += m_list->rowHeight(r);
     m_list->setMinimumSize(width, height);
-}
-
-void CMainFrame::OnCalc()
-{
-    CCalc dlg(this);
-    dlg.exec();
 }

@@ -4,7 +4,7 @@
 #include "core/MessageBox.h"
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
-#include "core/ui/MainFrm.h"
+#include "res/CommandIds.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -110,8 +110,8 @@ bool CCustpay::UpdateData(bool saveAndValidate)
 
 bool CCustpay::OnInitDialog()
 {
-    SetButtonIcon(m_btnSave, 1032);
-    SetButtonIcon(m_btnClose, 1033);
+    SetButtonIcon(m_btnSave, ID_BUTTON_SAVE);
+    SetButtonIcon(m_btnClose, ID_BUTTON_CANCEL);
     UpdateData(false);
     LoadParties();
     return true;
@@ -219,16 +219,4 @@ bool CCustpay::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void CMainFrame::OnCustPay()
-{
-    CCustpay dlg(this);
-    dlg.exec();
-}
-
-void CMainFrame::OnSupplierPay()
-{
-    CCustpay dlg(216, this);
-    dlg.exec();
 }

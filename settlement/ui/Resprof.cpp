@@ -4,7 +4,7 @@
 #include "core/MessageBox.h"
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
-#include "core/ui/MainFrm.h"
+#include "res/CommandIds.h"
 #include "res/Icons.h"
 #include "settlement/DrawResult.h"
 #include "settlement/ui/Calc.h"
@@ -72,8 +72,8 @@ void CResprof::UpdateData(bool saveAndValidate)
 bool CResprof::OnInitDialog()
 {
     setWindowIcon(LoadResIcon(186));
-    SetButtonIcon(m_btnOK, 1032);
-    SetButtonIcon(m_btnCancel, 1033);
+    SetButtonIcon(m_btnOK, ID_BUTTON_SAVE);
+    SetButtonIcon(m_btnCancel, ID_BUTTON_CANCEL);
     try {
         DrawResult stored;
         if (!LoadDrawResult(*g_pConnection, theApp.m_strTrandt, stored)) {
@@ -125,13 +125,4 @@ void CResprof::OnCancel()
 void CResprof::reject()
 {
     OnCancel();
-}
-
-void CMainFrame::OnResprof()
-{
-    CResprof dlg(this);
-    if (dlg.exec() != 0) {
-        CCalc calc(this);
-        calc.exec();
-    }
 }

@@ -4,7 +4,7 @@
 #include "core/MessageBox.h"
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
-#include "core/ui/MainFrm.h"
+#include "res/CommandIds.h"
 #include "res/Icons.h"
 #include "settlement/DrawResult.h"
 
@@ -72,8 +72,8 @@ void CReswin::UpdateData(bool saveAndValidate)
 bool CReswin::OnInitDialog()
 {
     setWindowIcon(LoadResIcon(190));
-    SetButtonIcon(m_btnSet, 1032);
-    SetButtonIcon(m_btnCancel, 1033);
+    SetButtonIcon(m_btnSet, ID_BUTTON_SAVE);
+    SetButtonIcon(m_btnCancel, ID_BUTTON_CANCEL);
     try {
         HouseRates rates;
         if (LoadHouseRates(*g_pConnection, theApp.m_nRateSet, rates)) {
@@ -121,10 +121,4 @@ void CReswin::OnCancel()
 void CReswin::reject()
 {
     OnCancel();
-}
-
-void CMainFrame::OnReswin()
-{
-    CReswin dlg(this);
-    dlg.exec();
 }

@@ -4,6 +4,7 @@
 #include "core/MessageBox.h"
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
+#include "res/CommandIds.h"
 #include "res/Icons.h"
 #include "settlement/Payments.h"
 
@@ -35,8 +36,8 @@ bool CSelcus::OnInitDialog()
     setWindowIcon(LoadResIcon(159));
     if (!m_bNoAll)
         m_combo->addItem(QStringLiteral("0 => ทั้งหมด"), 0);
-    SetButtonIcon(m_btnOK, 1032);
-    SetButtonIcon(m_btnCancel, 1033);
+    SetButtonIcon(m_btnOK, ID_BUTTON_SAVE);
+    SetButtonIcon(m_btnCancel, ID_BUTTON_CANCEL);
     try {
         for (const PartyLine& line : LoadPartyLines(*g_pConnection, PartyKind::Customer))
             m_combo->addItem(line.Text(), line.number);

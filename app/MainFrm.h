@@ -1,12 +1,15 @@
 #pragma once
 // The main window: menu bar, accelerators, toolbar, status bar, the MDI
 // area where report and summary windows open, and the command table that
-// sends every command to its handler.
+// sends every command to its handler. It sits above every subsystem: it
+// opens their dialogs and windows, and they reach it only through
+// FrameServices.
 #include <QHash>
 #include <QMainWindow>
-#include <QUrl>
 #include <functional>
 
+#include "core/ui/ExternalUrl.h"
+#include "core/ui/FrameServices.h"
 #include "res/CommandIds.h"
 
 class QAction;
@@ -16,23 +19,7 @@ class QMdiSubWindow;
 class QMenu;
 class QToolBar;
 
-// A child window that handles commands of the frame itself (the report
-// view's page and print buttons): the frame enables those buttons only
-// while such a window is active and hands the command to it.
-class ChildCommandTarget {
-public:
-    virtual ~ChildCommandTarget() = default;
-    virtual bool HandlesCommand(int id) const = 0;
-    virtual void OnChildCommand(int id) = 0;
-};
-
-// Hands an address to the desktop (the manual, the support download).
-// Tests replace it to see the address without opening anything.
-using UrlOpener = std::function<bool(const QUrl&)>;
-bool OpenExternalUrl(const QUrl& url);
-UrlOpener SetUrlOpener(UrlOpener opener);  // returns the previous one
-
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public FrameServices {
     Q_OBJECT
 public:
     explicit CMainFrame(QWidget* parent = nullptr);
@@ -50,7 +37,7 @@ public:
     // Runs the command's handler as the command table says (with the
     // connection opened and closed around it where the table marks so).
     // Commands without a handler do nothing.
-    void RunCommand(int id);
+    void RunCommand(int id) override;
     // Puts a handler in place of the table's (tests, late wiring); an empty
     // handler takes the command back to the table.
     void SetCommandHandler(int id, std::function<void()> handler, bool openClose = false);
@@ -58,7 +45,8 @@ public:
     static bool TableHasHandler(int id);
 
     // Opens a window in the MDI area: icon 131, maximised, active.
-    QMdiSubWindow* OpenChildWindow(QWidget* window, const QString& title, int iconId = 131);
+    QMdiSubWindow* OpenChildWindow(QWidget* window, const QString& title, int iconId = 131) override;
+    QWidget* FrameWindow() override { return this; }
 
     // Adds the close/reopen-betting item at the end of the first popup.
     void AddCloseBettingItem(const QString& text);

@@ -1,8 +1,8 @@
-#include "core/ui/Startup.h"
+#include "app/Startup.h"
 
+#include "app/MainFrm.h"
 #include "core/App.h"
 #include "core/ui/Logon.h"
-#include "core/ui/MainFrm.h"
 #include "core/ui/MessageBoxQt.h"
 #include "res/Icons.h"
 #include "res/Strings.h"

@@ -1,19 +1,36 @@
-#include "core/ui/MainFrm.h"
+#include "app/MainFrm.h"
 
 #include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/MessageBox.h"
+#include "betting/ui/Cust.h"
+#include "betting/ui/Cut.h"
+#include "betting/ui/EditCut1.h"
+#include "betting/ui/EditTrans.h"
+#include "betting/ui/Limit.h"
+#include "betting/ui/NumLimit.h"
+#include "betting/ui/Supplier.h"
+#include "betting/ui/Trans.h"
+#include "core/ui/Config.h"
 #include "core/ui/ConnDlg.h"
+#include "core/ui/Deldat.h"
+#include "core/ui/Opr.h"
+#include "reports/ui/DlgRep1.h"
 #include "reports/ui/Graph.h"
+#include "reports/ui/Lcut.h"
 #include "reports/ui/ReportCommands.h"
 #include "reports/ui/Review.h"
 #include "reports/ui/Review2.h"
+#include "reports/ui/SheetCommands.h"
+#include "settlement/ui/Calc.h"
+#include "settlement/ui/Custpay.h"
+#include "settlement/ui/Resprof.h"
+#include "settlement/ui/Reswin.h"
 #include "res/Icons.h"
 #include "res/Strings.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -227,12 +244,6 @@ bool IsDeadButton(int id)
 
 const QColor kClientBackground(116, 149, 111);
 
-UrlOpener& CurrentUrlOpener()
-{
-    static UrlOpener opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    return opener;
-}
-
 // The lock keys' state: the keyboard's LEDs where the system exposes them,
 // otherwise the presses seen since start-up.
 struct LockKeys {
@@ -264,18 +275,6 @@ std::optional<bool> LedState(const QString& suffix)
 }
 
 }  // namespace
-
-bool OpenExternalUrl(const QUrl& url)
-{
-    return CurrentUrlOpener() ? CurrentUrlOpener()(url) : false;
-}
-
-UrlOpener SetUrlOpener(UrlOpener opener)
-{
-    UrlOpener previous = std::move(CurrentUrlOpener());
-    CurrentUrlOpener() = std::move(opener);
-    return previous;
-}
 
 CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
 {
@@ -623,111 +622,256 @@ void CMainFrame::OnDbConnection()
     close();
 }
 
+// --- the dialogs and windows of the subsystems
+
+void CMainFrame::OnTrans()
+{
+    CTrans dlg(this);
+    dlg.exec();
+}
+
+void CMainFrame::OnLayOff()
+{
+    // Also run from the bet-entry dialog: the dialog then stays its parent.
+    QWidget* parent = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : this;
+    CCut dlg(parent);
+    // A round was written: its report follows.
+    if (dlg.exec() != 0)
+        OnLayOffReport();
+}
+
+void CMainFrame::OnUndoLastCut()
+{
+    UndoLastCut();
+}
+
+void CMainFrame::OnEditCut()
+{
+    CEDitCut1 dlg(this);
+    dlg.exec();
+}
+
+void CMainFrame::OnEditTrans()
+{
+    OpenChildWindow(new CEditTrans, QStringLiteral("ตรวจสอบการคีย์"), 131);
+}
+
+void CMainFrame::OnLimit()
+{
+    CLimit dlg(this);
+    dlg.exec();
+}
+
+void CMainFrame::OnLimit2Digit()
+{
+    CLimit2Digit dlg(this);
+    dlg.exec();
+}
+
+void CMainFrame::OnNumLimit()
+{
+    CNumLimit dlg(this);
+    dlg.exec();
+}
+
+void CMainFrame::OnCust()
+{
+    CCust dlg(this);
+    dlg.exec();
+}
+
+void CMainFrame::OnSupplier()
+{
+    CSupplier dlg(this);
+    dlg.exec();
+}
+
+void CMainFrame::OnResprof()
+{
+    CResprof dlg(this);
+    if (dlg.exec() != 0) {
+        CCalc calc(this);
+        calc.exec();
+    }
+}
+
+void CMainFrame::OnCalc()
+{
+    CCalc dlg(this);
+    dlg.exec();
+}
+
+void CMainFrame::OnReswin()
+{
+    CReswin dlg(this);
+    dlg.exec();
+}
+
+void CMainFrame::OnCustPay()
+{
+    CCustpay dlg(this);
+    dlg.exec();
+}
+
+void CMainFrame::OnSupplierPay()
+{
+    CCustpay dlg(216, this);
+    dlg.exec();
+}
+
+void CMainFrame::OnOpr()
+{
+    COpr dlg(this);
+    dlg.exec();
+}
+
+void CMainFrame::OnDeldat()
+{
+    CDeldat dlg(this);
+    dlg.exec();
+}
+
+void CMainFrame::OnConfig()
+{
+    CConfig dlg(this);
+    dlg.exec();
+}
+
+void CMainFrame::OnImportExcel()
+{
+    RunImportExcel(this);
+}
+
+void CMainFrame::OnSendToMaster()
+{
+    RunSendToMaster();
+}
+
+void CMainFrame::OnRebuildSumTran()
+{
+    RunRebuildSumTran();
+}
+
+void CMainFrame::OnSalesBySlipExport()
+{
+    RunSalesBySlipExport(this);
+}
+
+void CMainFrame::OnFrontThreeReport()
+{
+    RunFrontThreeReport(*this);
+}
+
+void CMainFrame::OnLayOffReport()
+{
+    RunLayOffReport(*this);
+}
+
 // --- report commands: each opens its own connection where its report needs one
 
 void CMainFrame::OnCutSummaryReport()
 {
-    RunReportCommand(this, ID_CUT_SUMMARY_REPORT);
+    RunReportCommand(*this, ID_CUT_SUMMARY_REPORT);
 }
 
 void CMainFrame::OnSalesSummaryReport()
 {
-    RunReportCommand(this, ID_SALES_SUMMARY_REPORT);
+    RunReportCommand(*this, ID_SALES_SUMMARY_REPORT);
 }
 
 void CMainFrame::OnCustomerPurchaseReport()
 {
-    RunReportCommand(this, ID_CUSTOMER_PURCHASE_REPORT);
+    RunReportCommand(*this, ID_CUSTOMER_PURCHASE_REPORT);
 }
 
 void CMainFrame::OnSupplierCommissionReport()
 {
-    RunReportCommand(this, ID_SUPPLIER_COMMISSION_REPORT);
+    RunReportCommand(*this, ID_SUPPLIER_COMMISSION_REPORT);
 }
 
 void CMainFrame::OnWinnerReport()
 {
-    RunReportCommand(this, ID_WINNER_REPORT);
+    RunReportCommand(*this, ID_WINNER_REPORT);
 }
 
 void CMainFrame::OnCutWinnerReport()
 {
-    RunReportCommand(this, ID_CUT_WINNER_REPORT);
+    RunReportCommand(*this, ID_CUT_WINNER_REPORT);
 }
 
 void CMainFrame::OnCustomerProfitReport()
 {
-    RunReportCommand(this, ID_CUSTOMER_PROFIT_REPORT);
+    RunReportCommand(*this, ID_CUSTOMER_PROFIT_REPORT);
 }
 
 void CMainFrame::OnProfitSummaryReport()
 {
-    RunReportCommand(this, ID_PROFIT_SUMMARY_REPORT);
+    RunReportCommand(*this, ID_PROFIT_SUMMARY_REPORT);
 }
 
 void CMainFrame::OnCustomerPurchaseSummaryReport()
 {
-    RunReportCommand(this, ID_CUSTOMER_PURCHASE_SUMMARY_REPORT);
+    RunReportCommand(*this, ID_CUSTOMER_PURCHASE_SUMMARY_REPORT);
 }
 
 void CMainFrame::OnCustomerCommissionReport()
 {
-    RunReportCommand(this, ID_CUSTOMER_COMMISSION_REPORT);
+    RunReportCommand(*this, ID_CUSTOMER_COMMISSION_REPORT);
 }
 
 void CMainFrame::OnPurchaseBySlipReport()
 {
-    RunReportCommand(this, ID_PURCHASE_BY_SLIP_REPORT);
+    RunReportCommand(*this, ID_PURCHASE_BY_SLIP_REPORT);
 }
 
 void CMainFrame::OnPurchaseSummaryBySlipReport()
 {
-    RunReportCommand(this, ID_PURCHASE_SUMMARY_BY_SLIP_REPORT);
+    RunReportCommand(*this, ID_PURCHASE_SUMMARY_BY_SLIP_REPORT);
 }
 
 void CMainFrame::OnWinnerBySlipReport()
 {
-    RunReportCommand(this, ID_WINNER_BY_SLIP_REPORT);
+    RunReportCommand(*this, ID_WINNER_BY_SLIP_REPORT);
 }
 
 void CMainFrame::OnWinnerByDigitReport()
 {
-    RunReportCommand(this, ID_WINNER_BY_DIGIT_REPORT);
+    RunReportCommand(*this, ID_WINNER_BY_DIGIT_REPORT);
 }
 
 void CMainFrame::OnPurchaseTotalsReport()
 {
-    RunReportCommand(this, ID_PURCHASE_TOTALS_REPORT);
+    RunReportCommand(*this, ID_PURCHASE_TOTALS_REPORT);
 }
 
 void CMainFrame::OnPurchaseTotalsBySlipReport()
 {
-    RunReportCommand(this, ID_PURCHASE_TOTALS_BY_SLIP_REPORT);
+    RunReportCommand(*this, ID_PURCHASE_TOTALS_BY_SLIP_REPORT);
 }
 
 void CMainFrame::OnCustomerProfitDetailReport()
 {
-    RunReportCommand(this, ID_CUSTOMER_PROFIT_DETAIL_REPORT);
+    RunReportCommand(*this, ID_CUSTOMER_PROFIT_DETAIL_REPORT);
 }
 
 void CMainFrame::OnNetPurchaseReport()
 {
-    RunReportCommand(this, ID_NET_PURCHASE_REPORT);
+    RunReportCommand(*this, ID_NET_PURCHASE_REPORT);
 }
 
 void CMainFrame::OnSalesNetOfCutReport()
 {
-    RunReportCommand(this, ID_SALES_NET_OF_CUT_REPORT);
+    RunReportCommand(*this, ID_SALES_NET_OF_CUT_REPORT);
 }
 
 void CMainFrame::OnSalesTotalsReport()
 {
-    RunReportCommand(this, ID_SALES_TOTALS_REPORT);
+    RunReportCommand(*this, ID_SALES_TOTALS_REPORT);
 }
 
 void CMainFrame::OnSupplierTotalsReport()
 {
-    RunReportCommand(this, ID_SUPPLIER_TOTALS_REPORT);
+    RunReportCommand(*this, ID_SUPPLIER_TOTALS_REPORT);
 }
 
 void CMainFrame::OnReview()
