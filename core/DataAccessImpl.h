@@ -12,9 +12,6 @@
 
 namespace db {
 
-// One value as the callers see it, whatever the engine handed over.
-FieldValue MakeField(const QVariant& v, DeclaredAs declared);
-
 // One statement prepared on a connection, run again with new values.
 struct Prepared {
     std::unique_ptr<DbStatement> stmt;
@@ -48,8 +45,12 @@ struct Row {
     std::vector<QVariant> raw;  // as the engine gave them, to find the row again
     bool deleted = false;
     // A forward-only recordset reads its current row straight from the
-    // engine: a value is made only when a caller asks for it, once.
+    // engine: a value is made only when a caller asks for it. Values kept
+    // in the row (made) are those a reference was handed out to and those
+    // read with the row (blobs); anyMade spares the next row the clearing
+    // when there are none.
     bool live = false;
+    bool anyMade = false;
     std::vector<char> made;
 };
 
@@ -131,7 +132,7 @@ struct Connection::Impl {
         // The next row served straight from the engine (forward-only).
         bool Next(db::Row& row);
         QVariant Raw(size_t i) const { return p->stmt->Value(i); }
-        FieldValue Make(size_t i) const { return db::MakeField(Raw(i), columns.declared[i]); }
+        FieldValue Make(size_t i) const { return p->stmt->Make(i); }
         // Makes every value of a live row not made yet: its engine row is
         // about to go.
         void Keep(db::Row& row) const;

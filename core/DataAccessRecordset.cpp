@@ -32,19 +32,7 @@ FieldValue MakeField(const QVariant& v, DeclaredAs declared)
             f.value = v.toDouble();
             return f;
         }
-        const qint64 x = v.toLongLong();
-        // SQLite hands whole values of a real column over as integers.
-        if (declared == DeclaredAs::Real || declared == DeclaredAs::Single) {
-            f.type = declared == DeclaredAs::Single ? FieldType::Float : FieldType::Double;
-            f.value = double(x);
-        } else if (x >= std::numeric_limits<qint32>::min() && x <= std::numeric_limits<qint32>::max()) {
-            f.type = FieldType::Int32;
-            f.value = int(x);
-        } else {
-            f.type = FieldType::Int64;
-            f.value = x;
-        }
-        return f;
+        return MakeWholeField(v.toLongLong(), declared);
     }
     switch (v.typeId()) {
     case QMetaType::Float:
@@ -52,9 +40,7 @@ FieldValue MakeField(const QVariant& v, DeclaredAs declared)
         f.value = v.toFloat();
         return f;
     case QMetaType::Double:
-        f.type = declared == DeclaredAs::Single ? FieldType::Float : FieldType::Double;
-        f.value = v.toDouble();
-        return f;
+        return MakeRealField(v.toDouble(), declared);
     case QMetaType::QDate:
         f.type = FieldType::Date;
         f.value = v.toDate();
@@ -67,35 +53,63 @@ FieldValue MakeField(const QVariant& v, DeclaredAs declared)
         f.type = FieldType::DateTime;
         f.value = QDateTime(QDate(1899, 12, 30), v.toTime());
         return f;
-    case QMetaType::QString: {
-        const QString text = v.toString();
-        // Dates live as 'YYYY-MM-DD' text in columns declared DATE. A text
-        // of that form from an expression, a view or a union (no declared
-        // type) stays text: its reader decides.
-        if (declared == DeclaredAs::Date) {
-            const QDate date = DateTimeFromText(text).date();
-            if (date.isValid()) {
-                f.type = FieldType::Date;
-                f.value = date;
-                return f;
-            }
-        } else if (declared == DeclaredAs::DateTime) {
-            const QDateTime dt = DateTimeFromText(text);
-            if (dt.isValid()) {
-                f.type = FieldType::DateTime;
-                f.value = dt;
-                return f;
-            }
-        }
-        f.type = FieldType::Text;
-        f.value = text;
-        return f;
-    }
+    case QMetaType::QString:
+        return MakeTextField(v.toString(), declared);
     default:
         f.type = FieldType::Other;
         f.value = v;
         return f;
     }
+}
+
+FieldValue MakeWholeField(qint64 x, DeclaredAs declared)
+{
+    FieldValue f;
+    // SQLite hands whole values of a real column over as integers.
+    if (declared == DeclaredAs::Real || declared == DeclaredAs::Single)
+        return MakeRealField(double(x), declared);
+    if (x >= std::numeric_limits<qint32>::min() && x <= std::numeric_limits<qint32>::max()) {
+        f.type = FieldType::Int32;
+        f.value = int(x);
+    } else {
+        f.type = FieldType::Int64;
+        f.value = x;
+    }
+    return f;
+}
+
+FieldValue MakeRealField(double x, DeclaredAs declared)
+{
+    FieldValue f;
+    f.type = declared == DeclaredAs::Single ? FieldType::Float : FieldType::Double;
+    f.value = x;
+    return f;
+}
+
+FieldValue MakeTextField(QString text, DeclaredAs declared)
+{
+    FieldValue f;
+    // Dates live as 'YYYY-MM-DD' text in columns declared DATE. A text of
+    // that form from an expression, a view or a union (no declared type)
+    // stays text: its reader decides.
+    if (declared == DeclaredAs::Date) {
+        const QDate date = DateTimeFromText(text).date();
+        if (date.isValid()) {
+            f.type = FieldType::Date;
+            f.value = date;
+            return f;
+        }
+    } else if (declared == DeclaredAs::DateTime) {
+        const QDateTime dt = DateTimeFromText(text);
+        if (dt.isValid()) {
+            f.type = FieldType::DateTime;
+            f.value = dt;
+            return f;
+        }
+    }
+    f.type = FieldType::Text;
+    f.value = std::move(text);
+    return f;
 }
 
 }  // namespace db
@@ -130,6 +144,7 @@ bool Connection::Impl::Cursor::Fetch(Row& row)
     row.values.resize(count);
     row.raw.resize(count);
     row.made.clear();
+    row.anyMade = false;
     row.deleted = false;
     row.live = false;
     try {
@@ -154,16 +169,19 @@ bool Connection::Impl::Cursor::Next(Row& row)
     const size_t count = columns.names.size();
     // Only the values made on the last row need clearing.
     if (row.live && row.made.size() == count) {
-        for (size_t i = 0; i < count; ++i) {
-            if (row.made[i]) {
-                row.values[i] = FieldValue();
-                row.made[i] = 0;
+        if (row.anyMade) {
+            for (size_t i = 0; i < count; ++i) {
+                if (row.made[i]) {
+                    row.values[i] = FieldValue();
+                    row.made[i] = 0;
+                }
             }
         }
     } else {
         row.values.assign(count, FieldValue());
         row.made.assign(count, 0);
     }
+    row.anyMade = false;
     if (!row.raw.empty())
         row.raw.clear();
     row.deleted = false;
@@ -183,6 +201,7 @@ bool Connection::Impl::Cursor::Next(Row& row)
                 row.values[i] = Make(i);
                 row.made[i] = 1;
             }
+            row.anyMade = true;
         } catch (const DbError&) {
             Finish();
             throw;
@@ -203,6 +222,7 @@ void Connection::Impl::Cursor::Keep(Row& row) const
             row.values[i] = MakeField(row.raw[i], columns.declared[i]);
     }
     row.made.clear();
+    row.anyMade = false;
     row.live = false;
 }
 
@@ -310,19 +330,36 @@ struct Recordset::Impl {
         return rows[size_t(pos)];
     }
 
-    // The current row's value, made on first asking.
-    const FieldValue& Value(int index) const
+    const Row& CurrentAt(int index) const
     {
         const Row& row = Current();
         if (index < 0 || index >= int(row.values.size()))
             throw DbError(QStringLiteral(
                               "Item cannot be found in the collection corresponding to the requested name or ordinal."),
                           kDatabaseError);
+        return row;
+    }
+
+    // The current row's value, kept in the row from the first asking on.
+    const FieldValue& Value(int index) const
+    {
+        const Row& row = CurrentAt(index);
         if (row.live && !row.made[size_t(index)]) {
             Row& r = const_cast<Row&>(row);
             r.values[size_t(index)] = stream->Make(size_t(index));
             r.made[size_t(index)] = 1;
+            r.anyMade = true;
         }
+        return row.values[size_t(index)];
+    }
+
+    // The current row's value as a copy: on a forward-only row made
+    // straight from the engine's row, with nothing kept.
+    FieldValue Copy(int index) const
+    {
+        const Row& row = CurrentAt(index);
+        if (row.live && !row.made[size_t(index)])
+            return stream->Make(size_t(index));
         return row.values[size_t(index)];
     }
 
@@ -330,11 +367,7 @@ struct Recordset::Impl {
     // the full conversion of Value.
     Cell Peek(int index) const
     {
-        const Row& row = Current();
-        if (index < 0 || index >= int(row.values.size()))
-            throw DbError(QStringLiteral(
-                              "Item cannot be found in the collection corresponding to the requested name or ordinal."),
-                          kDatabaseError);
+        const Row& row = CurrentAt(index);
         if (row.live && !row.made[size_t(index)])
             return stream->Peek(size_t(index));
         return Cell();
@@ -566,7 +599,7 @@ QString Recordset::FieldName(int index) const
 
 FieldValue Recordset::Field(int index) const
 {
-    return d->Value(index);
+    return d->Copy(index);
 }
 
 int Recordset::RecordCount() const

@@ -38,6 +38,14 @@ struct Columns {
     std::vector<size_t> madeWithRow;
 };
 
+// One value as the callers see it, whatever the engine handed over.
+FieldValue MakeField(const QVariant& v, DeclaredAs declared);
+// The same for a whole number, a real and a text (dates kept as text)
+// the engine handed over, for engines that read their rows in place.
+FieldValue MakeWholeField(qint64 x, DeclaredAs declared);
+FieldValue MakeRealField(double x, DeclaredAs declared);
+FieldValue MakeTextField(QString text, DeclaredAs declared);
+
 // One cell as the typed getters need it, read without making a QVariant.
 // General: the cell needs the full conversion (dates, blobs, texts read as
 // numbers, whole numbers beyond 32 bits, engines without a fast read).
@@ -72,6 +80,9 @@ public:
     virtual QVariant Value(size_t column) const = 0;
     // The current row's cell for the typed getters, read in place.
     virtual Cell Peek(size_t column) const = 0;
+    // The current row's value as the callers see it. An engine that can
+    // builds it straight from its row, without the QVariant of Value.
+    virtual FieldValue Make(size_t column) const { return MakeField(Value(column), ColumnsOf().declared[column]); }
 
     // True once the connection must let this statement go: on an engine
     // that ties a statement to a transaction of its own, dropping the

@@ -155,6 +155,7 @@ public:
     const Columns& ColumnsOf() const override { return m_columns; }
     QVariant Value(size_t column) const override;
     Cell Peek(size_t column) const override;
+    FieldValue Make(size_t column) const override;
 
 private:
     bool ReturnsRows() const { return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd; }
@@ -695,6 +696,44 @@ QVariant FirebirdStatement::ReadBlob(ISC_QUAD id, bool text, isc_tr_handle* tr) 
     if (text)
         return QString::fromUtf8(bytes);
     return bytes;
+}
+
+FieldValue FirebirdStatement::Make(size_t column) const
+{
+    const XSQLVAR& v = out->sqlvar[column];
+    if ((v.sqltype & 1) && *v.sqlind < 0)
+        return {};
+    const char* data = v.sqldata;
+    const DeclaredAs declared = m_columns.declared[column];
+    auto whole = [&](qint64 x) {
+        return v.sqlscale < 0 ? MakeRealField(double(x) * scales[column], declared) : MakeWholeField(x, declared);
+    };
+    switch (v.sqltype & ~1) {
+    case SQL_SHORT:
+        return whole(*reinterpret_cast<const short*>(data));
+    case SQL_LONG:
+        return whole(*reinterpret_cast<const ISC_LONG*>(data));
+    case SQL_INT64:
+        return whole(*reinterpret_cast<const ISC_INT64*>(data));
+    case SQL_FLOAT: {
+        // A FLOAT column stays single precision for its readers.
+        FieldValue f;
+        f.type = FieldType::Float;
+        f.value = *reinterpret_cast<const float*>(data);
+        return f;
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return MakeRealField(*reinterpret_cast<const double*>(data), declared);
+    case SQL_VARYING:
+    case SQL_TEXT:
+        if (v.sqlsubtype != 1)
+            return MakeTextField(Peek(column).text, declared);
+        break;
+    default:
+        break;
+    }
+    return MakeField(Value(column), declared);
 }
 
 Cell FirebirdStatement::Peek(size_t column) const

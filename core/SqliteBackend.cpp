@@ -181,6 +181,26 @@ public:
         }
     }
 
+    FieldValue Make(size_t column) const override
+    {
+        const int i = int(column);
+        const DeclaredAs declared = m_columns.declared[column];
+        switch (sqlite3_column_type(m_stmt, i)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER:
+            return MakeWholeField(sqlite3_column_int64(m_stmt, i), declared);
+        case SQLITE_FLOAT:
+            return MakeRealField(sqlite3_column_double(m_stmt, i), declared);
+        case SQLITE_TEXT:
+            return MakeTextField(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, i)),
+                                                   sqlite3_column_bytes(m_stmt, i)),
+                                 declared);
+        default:
+            return MakeField(Value(column), declared);
+        }
+    }
+
     Cell Peek(size_t column) const override
     {
         Cell c;

@@ -39,6 +39,32 @@ QString ReadCell(Recordset& rs, int i)
     return parts.join(QLatin1Char('|'));
 }
 
+// A value exactly: its type, the type of what it holds and what it holds.
+QString Exactly(const FieldValue& f)
+{
+    QString held = f.value.toString();
+    if (f.value.typeId() == QMetaType::Double)
+        held = QString::number(f.value.toDouble(), 'g', 17);
+    else if (f.value.typeId() == QMetaType::Float)
+        held = QString::number(f.value.toFloat(), 'g', 9);
+    return QStringLiteral("%1 %2 %3").arg(int(f.type)).arg(QLatin1String(f.value.typeName())).arg(held);
+}
+
+// Every cell of the whole result as read from a static recordset's copy.
+QList<QStringList> ReadStatic(const QString& sql, const std::function<QString(Recordset&, int)>& read)
+{
+    QList<QStringList> rows;
+    Recordset copy;
+    copy.Open(sql, g_pConnection, CursorType::Static);
+    for (; !copy.IsEOF(); copy.MoveNext()) {
+        QStringList row;
+        for (int i = 0; i < copy.FieldCount(); ++i)
+            row << read(copy, i);
+        rows << row;
+    }
+    return rows;
+}
+
 // Keeps the global connection closed between tests whatever happens.
 struct OpenForTest {
     OpenForTest() { theApp.OpenConnection(); }
@@ -66,6 +92,8 @@ private slots:
     void executeProcedure();
     void boundParametersCarryQuotes_data() { EngineRows(); }
     void boundParametersCarryQuotes();
+    void valuesOfEveryKindReadAlike_data() { EngineRows(); }
+    void valuesOfEveryKindReadAlike();
     void forwardOnlyRowStaysReadable_data() { EngineRows(); }
     void forwardOnlyRowStaysReadable();
     void recordsetNavigation_data() { EngineRows(); }
@@ -342,6 +370,70 @@ void TestDataAccess::boundParametersCarryQuotes()
     QCOMPARE(GetFieldString(closed, 0), QStringLiteral("Y"));
 }
 
+// A forward-only recordset makes its values straight from the engine's
+// row; a static one from the engine's value as handed over. Every kind of
+// column reads the same both ways, also after a typed getter read the cell
+// and on rows where the one before held NULLs or other types.
+void TestDataAccess::valuesOfEveryKindReadAlike()
+{
+    QFETCH(int, engine);
+    auto db = UseEngine(engine);
+    db->Exec(QStringLiteral("create table kinds (k integer, s smallint, b bigint, f float, d double precision, "
+                            "m numeric(18,2), v varchar(10), c char(4), dt date, ts timestamp)"));
+    db->Exec(QStringLiteral("insert into kinds values(1, 7, 3000000000, 2.0001, 12345678.91, 12.25, 'ก9', 'ab', "
+                            "'2005-01-16', '2005-01-16 13:45:10')"));
+    db->Exec(QStringLiteral("insert into kinds values(2, null, null, null, null, null, null, null, null, null)"));
+    db->Exec(QStringLiteral("insert into kinds values(3, -7, -5, 3, -0.5, -1, '', 'abcd', '2004-02-29', "
+                            "'2004-02-29 00:00:00')"));
+    const QString sql = QStringLiteral(
+        "select k, s, b, f, d, m, v, c, dt, ts, k * 2, d * 2, v || 'x', cast(null as integer) from kinds order by k");
+    OpenForTest open;
+    const QList<QStringList> expected = ReadStatic(sql, [](Recordset& rs, int i) { return Exactly(rs.Field(i)); });
+    QCOMPARE(expected.size(), 3);
+    // The kinds callers rely on, whichever way the row is read.
+    const bool sqlite = engine == TestDb::Sqlite;
+    const QStringList first = {
+        QStringLiteral("2 int 1"),
+        QStringLiteral("2 int 7"),
+        QStringLiteral("4 qlonglong 3000000000"),
+        sqlite ? QStringLiteral("5 double 2.0001000000000002") : QStringLiteral("5 float 2.0000999"),
+        QStringLiteral("6 double 12345678.91"),
+        QStringLiteral("6 double 12.25"),
+        QStringLiteral("7 QString ก9"),
+        // Firebird keeps a CHAR's padding up to its width
+        sqlite ? QStringLiteral("7 QString ab") : QStringLiteral("7 QString ab  "),
+        QStringLiteral("8 QDate 2005-01-16"),
+        QStringLiteral("9 QDateTime 2005-01-16T13:45:10.000"),
+        QStringLiteral("2 int 2"),
+        QStringLiteral("6 double 24691357.82"),
+        QStringLiteral("7 QString ก9x"),
+        QStringLiteral("0  "),
+    };
+    QCOMPARE(expected[0], first);
+
+    for (const bool gettersFirst : {false, true}) {
+        Recordset rs;
+        rs.Open(sql, g_pConnection);
+        for (int row = 0; row < 3; ++row, rs.MoveNext()) {
+            QVERIFY(!rs.IsEOF());
+            for (int i = 0; i < rs.FieldCount(); ++i) {
+                if (gettersFirst && (i + row) % 2 == 0) {
+                    try {
+                        GetFieldDouble(rs, i);
+                        GetFieldText(rs, i);
+                    } catch (const DbError&) {
+                        // a text that is no number: only the value matters here
+                    }
+                }
+                QCOMPARE(Exactly(rs.Field(i)), expected[row][i]);
+                // asked again, the same value
+                QCOMPARE(Exactly(rs.Field(i)), expected[row][i]);
+            }
+        }
+        QVERIFY(rs.IsEOF());
+    }
+}
+
 // A forward-only recordset reads its current row from the engine as it is
 // asked: whatever happens on the connection meanwhile (a write, a second
 // read, closing it), the row reads as a static recordset's copy of it.
@@ -361,16 +453,7 @@ void TestDataAccess::forwardOnlyRowStaysReadable()
         "cast(null as integer) from sumtran order by digit");
     OpenForTest open;
     // What each cell reads as from a copy of the whole result.
-    QList<QStringList> expected;
-    Recordset copy;
-    copy.Open(sql, g_pConnection, CursorType::Static);
-    for (; !copy.IsEOF(); copy.MoveNext()) {
-        QStringList row;
-        for (int i = 0; i < copy.FieldCount(); ++i)
-            row << ReadCell(copy, i);
-        expected << row;
-    }
-    copy.Close();
+    const QList<QStringList> expected = ReadStatic(sql, ReadCell);
     QCOMPARE(expected.size(), 2);
     const auto read = ReadCell;
 
