@@ -58,8 +58,9 @@ bool Measure(const TestDb& db, int pairs)
         program();
         programRows = Totals();
         r = bench::Pairs(pairs, program, run);
-        // Where the server's time goes: the lines read, the tod key of each,
-        // the grouping the procedure loops over.
+        // Where the server's time goes: the lines read, a TODKEY call for
+        // each, and the grouping's sort with no key work (each line under its
+        // own number twice), below which the procedure cannot go.
         const auto part = [&](const QString& sql) {
             return bench::Seconds([&] {
                 floor.Begin();
@@ -75,11 +76,11 @@ bool Measure(const TestDb& db, int pairs)
             QStringLiteral(
                 "SELECT x.digit, SUM(x.u), SUM(x.l), SUM(x.t) FROM (SELECT CAST(s.digit AS VARCHAR(10)) AS digit, s.amnt1 AS u, "
                 "s.amnt2 AS l, CAST(0 AS DOUBLE PRECISION) AS t FROM trans s WHERE s.trandt = %1 UNION ALL "
-                "SELECT TODKEY(s.digit), CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION), s.amnt3 FROM trans s "
+                "SELECT CAST(s.digit AS VARCHAR(10)), CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION), s.amnt3 FROM trans s "
                 "WHERE s.trandt = %1) x GROUP BY x.digit")
                 .arg(d));
         std::printf(
-            "firebird parts: lines read %.3f s, their tod keys %.3f s, the grouping read alone %.3f s  [load %s]\n",
+            "firebird parts: lines read %.3f s, a TODKEY per line %.3f s, the grouping's sort alone %.3f s  [load %s]\n",
             scan, keys, grouped, qPrintable(bench::Load()));
     }
     bench::RequireSame(label, programRows, floorRows);

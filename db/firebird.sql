@@ -8,7 +8,7 @@
 -- send after falling back to this database) and TODKEY (the digits of a
 -- number sorted ascending, under which tod totals are kept); the views;
 -- the selectable procedures buydata and PLCUT and the executable
--- procedure calc_sum.
+-- procedures calc_sumtran and calc_sum.
 
 -- One bet line. sqorder counts per draw date and computer (oprno), so the
 -- key includes oprno: two computers may use the same sqorder.
@@ -420,6 +420,18 @@ SELECT t.cusno, t.trandt,
 FROM trans t LEFT JOIN customer c ON c.cusno = t.cusno
 GROUP BY t.cusno, t.trandt;
 
+-- Work tables of calc_sumtran, private to each transaction: the tod key
+-- of every two- and three-digit number, and the numbers the rebuild booked.
+CREATE GLOBAL TEMPORARY TABLE tod_keys (
+  dlen     INTEGER NOT NULL,
+  digit    VARCHAR(10) NOT NULL,
+  tkey     VARCHAR(10) NOT NULL,
+  PRIMARY KEY (dlen, digit)
+) ON COMMIT DELETE ROWS;
+CREATE GLOBAL TEMPORARY TABLE sumtran_seen (
+  digit    VARCHAR(10) NOT NULL PRIMARY KEY
+) ON COMMIT DELETE ROWS;
+
 SET TERM ^ ;
 
 -- A customer's bet lines of a draw, each amount net of the customer's
@@ -464,7 +476,9 @@ END^
 -- upper and lower of each number from its bet lines, tod under the TODKEY,
 -- the laid-off amounts from all rounds. Rows no bet or round names (the
 -- zero rows of the logon, numbers of an undone round) are set to 0 and kept.
-CREATE PROCEDURE calc_sum (p_trandt DATE) AS
+-- A row is written only when its totals change, and once: a write is a new
+-- record version, and every fetch of the number summary rebuilds.
+CREATE PROCEDURE calc_sumtran (p_trandt DATE) AS
 DECLARE d VARCHAR(10);
 DECLARE u DOUBLE PRECISION;
 DECLARE l DOUBLE PRECISION;
@@ -472,12 +486,28 @@ DECLARE t DOUBLE PRECISION;
 DECLARE cu DOUBLE PRECISION;
 DECLARE cl DOUBLE PRECISION;
 DECLARE ct DOUBLE PRECISION;
+DECLARE i INTEGER;
+DECLARE k VARCHAR(10);
 BEGIN
-  -- Rows already at 0 (all of them when the caller zeroed first, as the
-  -- program does) are left as they are: a write is a new record version.
-  UPDATE sumtran SET uamnt = 0, lamnt = 0, tamnt = 0, cuamnt = 0, clamnt = 0, ctamnt = 0
-  WHERE trandt = :p_trandt
-    AND (uamnt <> 0 OR lamnt <> 0 OR tamnt <> 0 OR cuamnt <> 0 OR clamnt <> 0 OR ctamnt <> 0);
+  DELETE FROM tod_keys;
+  DELETE FROM sumtran_seen;
+  -- Most lines are two- and three-digit numbers: their keys are made once
+  -- here and looked up per line, cheaper than a TODKEY call per line.
+  i = 0;
+  WHILE (i < 1000) DO
+  BEGIN
+    IF (i < 100) THEN
+    BEGIN
+      k = LPAD(i, 2, '0');
+      INSERT INTO tod_keys (dlen, digit, tkey) VALUES (2, :k, TODKEY(:k));
+    END
+    k = LPAD(i, 3, '0');
+    INSERT INTO tod_keys (dlen, digit, tkey) VALUES (3, :k, TODKEY(:k));
+    i = i + 1;
+  END
+  -- The rows reach the grouping in the same order and with the same keys
+  -- as they always did: the server's sort does not keep equal keys in
+  -- arrival order, and another order could change a sum in its last bits.
   FOR SELECT x.digit, COALESCE(SUM(x.u), 0), COALESCE(SUM(x.l), 0), COALESCE(SUM(x.t), 0),
              COALESCE(SUM(x.cu), 0), COALESCE(SUM(x.cl), 0), COALESCE(SUM(x.ct), 0)
       FROM (SELECT CAST(s.digit AS VARCHAR(10)) AS digit, s.amnt1 AS u, s.amnt2 AS l,
@@ -485,7 +515,13 @@ BEGIN
                    CAST(0 AS DOUBLE PRECISION) AS cl, CAST(0 AS DOUBLE PRECISION) AS ct
             FROM trans s WHERE s.trandt = :p_trandt
             UNION ALL
-            SELECT CASE WHEN CHAR_LENGTH(s.digit) = 1 THEN CAST(s.digit AS VARCHAR(10)) ELSE TODKEY(s.digit) END,
+            SELECT CASE CHAR_LENGTH(s.digit)
+                     WHEN 1 THEN CAST(s.digit AS VARCHAR(10))
+                     WHEN 2 THEN COALESCE((SELECT k.tkey FROM tod_keys k WHERE k.dlen = 2 AND k.digit = s.digit),
+                                          TODKEY(s.digit))
+                     WHEN 3 THEN COALESCE((SELECT k.tkey FROM tod_keys k WHERE k.dlen = 3 AND k.digit = s.digit),
+                                          TODKEY(s.digit))
+                     ELSE TODKEY(s.digit) END,
                    CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION), s.amnt3,
                    CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION)
             FROM trans s WHERE s.trandt = :p_trandt
@@ -496,12 +532,26 @@ BEGIN
       GROUP BY x.digit
       INTO :d, :u, :l, :t, :cu, :cl, :ct
   DO BEGIN
+    INSERT INTO sumtran_seen (digit) VALUES (:d);
     UPDATE sumtran SET uamnt = :u, lamnt = :l, tamnt = :t, cuamnt = :cu, clamnt = :cl, ctamnt = :ct
-    WHERE trandt = :p_trandt AND digit = :d;
+    WHERE trandt = :p_trandt AND digit = :d
+      AND (uamnt IS DISTINCT FROM :u OR lamnt IS DISTINCT FROM :l OR tamnt IS DISTINCT FROM :t
+           OR cuamnt IS DISTINCT FROM :cu OR clamnt IS DISTINCT FROM :cl OR ctamnt IS DISTINCT FROM :ct);
     IF (ROW_COUNT = 0) THEN
-      INSERT INTO sumtran (trandt, digit, uamnt, lamnt, tamnt, cuamnt, clamnt, ctamnt)
-      VALUES (:p_trandt, :d, :u, :l, :t, :cu, :cl, :ct);
+      IF (NOT EXISTS (SELECT 1 FROM sumtran WHERE trandt = :p_trandt AND digit = :d)) THEN
+        INSERT INTO sumtran (trandt, digit, uamnt, lamnt, tamnt, cuamnt, clamnt, ctamnt)
+        VALUES (:p_trandt, :d, :u, :l, :t, :cu, :cl, :ct);
   END
+  UPDATE sumtran st SET uamnt = 0, lamnt = 0, tamnt = 0, cuamnt = 0, clamnt = 0, ctamnt = 0
+  WHERE st.trandt = :p_trandt
+    AND (st.uamnt <> 0 OR st.lamnt <> 0 OR st.tamnt <> 0 OR st.cuamnt <> 0 OR st.clamnt <> 0 OR st.ctamnt <> 0)
+    AND NOT EXISTS (SELECT 1 FROM sumtran_seen z WHERE z.digit = st.digit);
+END^
+
+-- The same, under the name programs that zero the totals first still call.
+CREATE PROCEDURE calc_sum (p_trandt DATE) AS
+BEGIN
+  EXECUTE PROCEDURE calc_sumtran (:p_trandt);
 END^
 
 SET TERM ; ^

@@ -161,6 +161,46 @@ QStringList CutRows(TestDb& db, const QString& date)
     return rows;
 }
 
+// Turns a server database into one made by an older script: calc_sum
+// books by adding to the totals, and calc_sumtran is not there.
+void UseOlderCalcSum(TestDb& db)
+{
+    db.Exec(QStringLiteral(
+        "ALTER PROCEDURE calc_sum (p_trandt DATE) AS "
+        "DECLARE d VARCHAR(10); DECLARE u DOUBLE PRECISION; DECLARE l DOUBLE PRECISION; "
+        "DECLARE t DOUBLE PRECISION; DECLARE cu DOUBLE PRECISION; DECLARE cl DOUBLE PRECISION; "
+        "DECLARE ct DOUBLE PRECISION; "
+        "BEGIN "
+        "  FOR SELECT x.digit, COALESCE(SUM(x.u), 0), COALESCE(SUM(x.l), 0), COALESCE(SUM(x.t), 0), "
+        "             COALESCE(SUM(x.cu), 0), COALESCE(SUM(x.cl), 0), COALESCE(SUM(x.ct), 0) "
+        "      FROM (SELECT CAST(s.digit AS VARCHAR(10)) AS digit, s.amnt1 AS u, s.amnt2 AS l, "
+        "                   CAST(0 AS DOUBLE PRECISION) AS t, CAST(0 AS DOUBLE PRECISION) AS cu, "
+        "                   CAST(0 AS DOUBLE PRECISION) AS cl, CAST(0 AS DOUBLE PRECISION) AS ct "
+        "            FROM trans s WHERE s.trandt = :p_trandt "
+        "            UNION ALL "
+        "            SELECT TODKEY(s.digit), CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION), s.amnt3, "
+        "                   CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION) "
+        "            FROM trans s WHERE s.trandt = :p_trandt "
+        "            UNION ALL "
+        "            SELECT CAST(c.digit AS VARCHAR(10)), CAST(0 AS DOUBLE PRECISION), "
+        "                   CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION), c.uamnt, c.lamnt, c.tamnt "
+        "            FROM cuttrans c WHERE c.trandt = :p_trandt) x "
+        "      GROUP BY x.digit "
+        "      INTO :d, :u, :l, :t, :cu, :cl, :ct "
+        "  DO BEGIN "
+        "    UPDATE sumtran SET uamnt = uamnt + :u, lamnt = lamnt + :l, tamnt = tamnt + :t, "
+        "                       cuamnt = cuamnt + :cu, clamnt = clamnt + :cl, ctamnt = ctamnt + :ct "
+        "    WHERE trandt = :p_trandt AND digit = :d; "
+        "    IF (ROW_COUNT = 0) THEN "
+        "      INSERT INTO sumtran (trandt, digit, uamnt, lamnt, tamnt, cuamnt, clamnt, ctamnt) "
+        "      VALUES (:p_trandt, :d, :u, :l, :t, :cu, :cl, :ct); "
+        "  END "
+        "END"));
+    db.Exec(QStringLiteral("DROP PROCEDURE calc_sumtran"));
+    db.Exec(QStringLiteral("DROP TABLE sumtran_seen"));
+    db.Exec(QStringLiteral("DROP TABLE tod_keys"));
+}
+
 }  // namespace
 
 class TestLayOff : public QObject {
@@ -197,12 +237,20 @@ private slots:
     void rebuildEqualsRecount_data()
     {
         QTest::addColumn<int>("engine");
-        AddEngineRows();
+        QTest::addColumn<QString>("procedures");
+        QTest::newRow("sqlite") << int(TestDb::Sqlite) << QString();
+        QTest::newRow("firebird") << int(TestDb::Firebird) << QString();
+        // A server database made by an older script: no calc_sumtran, and
+        // a calc_sum that zeroes nothing and only adds.
+        QTest::newRow("firebird, older calc_sum that only adds") << int(TestDb::Firebird) << QStringLiteral("adds");
     }
     void rebuildEqualsRecount()
     {
         QFETCH(int, engine);
+        QFETCH(QString, procedures);
         Fixture f = Open(engine);
+        if (procedures == QLatin1String("adds"))
+            UseOlderCalcSum(*m_db);
         f.ZeroTotals();
         f.Bet(1, 1, "123", 100, 50, 20).Bet(1, 1, "321", 10, 0, 5).Bet(1, 2, "12", 30, 20, 10).Bet(1, 2, "21", 0, 0, 7);
         f.Bet(1, 1, "5", 15, 15, 0).Bet(1, 3, "54321", 0, 0, 40).Bet(1, 1, "123", 1.25, 0, 0, 0, "PC2");
@@ -220,12 +268,53 @@ private slots:
         QCOMPARE(heard, (QStringList{"start", "end"}));
         const auto expected = Recount(*m_db, f.Date());
         QCOMPARE(SumTran(*m_db, f.Date()), expected);
+        // Again on books already in step: nothing is counted twice.
+        QVERIFY(theApp.RecalcSumTran());
+        QCOMPARE(SumTran(*m_db, f.Date()), expected);
         QCOMPARE(expected.value("123"), (QVector<double>{101.25, 50, 25, 45, 10, 0}));
         QCOMPARE(expected.value("12"), (QVector<double>{60, 20, 17, 0, 0, 3}));
         QCOMPARE(expected.value("12345"), (QVector<double>{0, 0, 40, 0, 0, 0}));
         // The zero rows of the logon stay; five-digit numbers have rows of their own.
         QCOMPARE(m_db->Scalar(QStringLiteral("select count(*) from sumtran where trandt=%1").arg(f.Date())).toInt(),
                  1110 + 2);
+    }
+
+    // Every fetch of the number summary rebuilds: on the server a rebuild
+    // writes only the rows whose totals change (a write is a new record
+    // version), and those only once.
+    void serverRebuildWritesOnlyChangedTotals()
+    {
+        Fixture f = Open(TestDb::Firebird);
+        f.ZeroTotals();
+        f.Bet(1, 1, "123", 100, 50, 20).Bet(1, 1, "321", 10, 0, 5).Bet(1, 2, "12", 30, 20, 10);
+        f.Bet(1, 1, "5", 15, 15, 0).Bet(1, 3, "54321", 0, 0, 40);
+        f.Cut(1, 1, "123", 40, 10, 0);
+        Connect();
+        QVERIFY(theApp.RecalcSumTran());
+        const auto versions = [&] {
+            QMap<QString, qlonglong> v;
+            for (const QVariantList& r : m_db->Query(
+                     QStringLiteral("select digit, rdb$record_version from sumtran where trandt=%1").arg(f.Date())))
+                v.insert(r[0].toString(), r[1].toLongLong());
+            return v;
+        };
+        const auto first = versions();
+        QVERIFY(theApp.RecalcSumTran());
+        QCOMPARE(versions(), first);
+
+        // One upper amount changed behind the bookkeeping, and a row of a
+        // number nobody bet on out of step.
+        m_db->Exec(QStringLiteral("update trans set amnt1=11 where digit='321' and trandt=%1").arg(f.Date()));
+        m_db->Exec(QStringLiteral("update sumtran set tamnt=3 where digit='999' and trandt=%1").arg(f.Date()));
+        const auto before = versions();
+        QVERIFY(theApp.RecalcSumTran());
+        const auto after = versions();
+        QStringList written;
+        for (auto it = after.cbegin(); it != after.cend(); ++it)
+            if (before.value(it.key()) != it.value())
+                written << it.key();
+        QCOMPARE(written, (QStringList{QStringLiteral("321"), QStringLiteral("999")}));
+        QCOMPARE(SumTran(*m_db, f.Date()), Recount(*m_db, f.Date()));
     }
 
     // A rebuild that fails half-way is reported and leaves the totals as

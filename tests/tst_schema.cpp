@@ -203,6 +203,7 @@ private slots:
 
     void calcSumMatchesTheGroupingToTheBit_data();
     void calcSumMatchesTheGroupingToTheBit();
+    void serverCalcSumTranMatchesThePerLineKeysToTheBit();
     void viewDatesKeepTheirDeclaredType();
     void procedureArgumentsAreRequired();
     void unknownProcedureIsAnError();
@@ -655,6 +656,71 @@ void TestSchema::calcSumAfterUndoneRoundAndOutsideBets()
     QCOMPARE(db->Scalar(QStringLiteral("select count(*) from sumtran where trandt=%1").arg(f.Date())).toInt(), 1112);
     COMPARE_ROWS(db->Query(QStringLiteral("select uamnt,lamnt,tamnt from sumtran where trandt=%1").arg(other.Date())),
                  (Rows{{500, 500, 500}}));
+}
+
+// The server's rebuild looks the tod keys of two- and three-digit numbers
+// up instead of calling TODKEY for each line; its totals are those of the
+// grouping with a TODKEY call per line, to the last bit, odd numbers too.
+void TestSchema::serverCalcSumTranMatchesThePerLineKeysToTheBit()
+{
+    auto db = MakeDb(TestDb::Firebird);
+    QVERIFY(db);
+    Fixture f(*db);
+    const QStringList numbers{QStringLiteral("5"),   QStringLiteral("12"),    QStringLiteral("21"),
+                              QStringLiteral("07"),  QStringLiteral("123"),   QStringLiteral("321"),
+                              QStringLiteral("213"), QStringLiteral("099"),   QStringLiteral("909"),
+                              QStringLiteral("4321"), QStringLiteral("54321"), QStringLiteral("12 "),
+                              QStringLiteral(" 12"), QStringLiteral("1 2"),   QStringLiteral("ab"),
+                              QStringLiteral("b1a"), QString::fromUtf8("๑๒๓"), QString::fromUtf8("๒๑")};
+    QRandomGenerator random(19);
+    const auto cents = [&] { return QString::number(random.bounded(1, 100000) / 100.0, 'f', 2); };
+    for (int line = 0; line < 400; ++line)
+        db->Exec(QStringLiteral("Insert Into Trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
+                                "Values(%1,'PC1',1,%2,'%3',%4,%5,%6,0,1)")
+                     .arg(f.Date())
+                     .arg(line + 1)
+                     .arg(numbers[line % numbers.size()], cents(), cents(), cents()));
+    f.Supplier(1, QStringLiteral("S1")).Cut(1, 1, QStringLiteral("123"), 0.1, 0.2, 0.3);
+    db->Exec(QStringLiteral("execute procedure calc_sumtran %1").arg(f.Date()));
+
+    const Rows reference = db->Query(
+        QStringLiteral(
+            "SELECT x.digit, COALESCE(SUM(x.u), 0), COALESCE(SUM(x.l), 0), COALESCE(SUM(x.t), 0), "
+            "COALESCE(SUM(x.cu), 0), COALESCE(SUM(x.cl), 0), COALESCE(SUM(x.ct), 0) "
+            "FROM (SELECT CAST(s.digit AS VARCHAR(10)) AS digit, s.amnt1 AS u, s.amnt2 AS l, "
+            "CAST(0 AS DOUBLE PRECISION) AS t, CAST(0 AS DOUBLE PRECISION) AS cu, "
+            "CAST(0 AS DOUBLE PRECISION) AS cl, CAST(0 AS DOUBLE PRECISION) AS ct "
+            "FROM trans s WHERE s.trandt = %1 "
+            "UNION ALL "
+            "SELECT CASE WHEN CHAR_LENGTH(s.digit) = 1 THEN CAST(s.digit AS VARCHAR(10)) ELSE TODKEY(s.digit) END, "
+            "CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION), s.amnt3, "
+            "CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION) "
+            "FROM trans s WHERE s.trandt = %1 "
+            "UNION ALL "
+            "SELECT CAST(c.digit AS VARCHAR(10)), CAST(0 AS DOUBLE PRECISION), CAST(0 AS DOUBLE PRECISION), "
+            "CAST(0 AS DOUBLE PRECISION), c.uamnt, c.lamnt, c.tamnt "
+            "FROM cuttrans c WHERE c.trandt = %1) x "
+            "GROUP BY x.digit ORDER BY 1")
+            .arg(f.Date()));
+    const Rows rebuilt = db->Query(QStringLiteral("select digit,uamnt,lamnt,tamnt,cuamnt,clamnt,ctamnt from sumtran "
+                                                  "where trandt=%1 order by digit")
+                                       .arg(f.Date()));
+    // Every number and every sorted key of the lines has its row.
+    QCOMPARE(rebuilt.size(), reference.size());
+    QVERIFY(reference.size() > numbers.size());
+    for (int r = 0; r < reference.size(); ++r) {
+        QCOMPARE(rebuilt[r][0].toString(), reference[r][0].toString());
+        for (int c = 1; c < 7; ++c) {
+            const double a = rebuilt[r][c].toDouble();
+            const double b = reference[r][c].toDouble();
+            QVERIFY2(std::memcmp(&a, &b, sizeof a) == 0,
+                     qPrintable(QStringLiteral("%1 column %2: %3 against %4")
+                                    .arg(reference[r][0].toString())
+                                    .arg(c)
+                                    .arg(a, 0, 'g', 17)
+                                    .arg(b, 0, 'g', 17)));
+        }
+    }
 }
 
 void TestSchema::calcSumMatchesTheGroupingToTheBit_data()

@@ -382,9 +382,7 @@ void SqliteRebuildFloor::Run()
 void FbRebuildFloor(FbFloor& floor, const QString& trandt)
 {
     floor.Begin();
-    floor.Run(QStringLiteral("UPDATE SUMTRAN SET UAMNT=0,LAMNT=0,TAMNT=0,CUAMNT=0,CLAMNT=0,CTAMNT=0 WHERE TRANDT=%1")
-                  .arg(trandt));
-    floor.Run(QStringLiteral("EXECUTE PROCEDURE calc_sum %1").arg(trandt));
+    floor.Run(QStringLiteral("EXECUTE PROCEDURE calc_sumtran %1").arg(trandt));
     floor.Commit();
 }
 

@@ -173,8 +173,8 @@ private:
     QByteArray m_date;
 };
 
-// The totals rebuild through fbclient, in one transaction: the zeroing and
-// the server's calc_sum.
+// The totals rebuild through fbclient, in one transaction:
+// the server's calc_sumtran, as the program runs it.
 void FbRebuildFloor(FbFloor& floor, const QString& trandt);
 
 }  // namespace bench
