@@ -160,6 +160,7 @@ public:
 private:
     bool ReturnsRows() const { return type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd; }
     bool IsProcedure() const { return type == isc_info_sql_stmt_exec_procedure; }
+    void Release();
     void Describe(XSQLDA* da, bool parameters);
     void Enlarge(XSQLDA*& da, bool parameters);
     void Prepare(isc_tr_handle* tr, const QString& sql);
@@ -289,6 +290,8 @@ FirebirdStatement::FirebirdStatement(FirebirdBackend& backend, const QString& sq
         FbCommit(&moment);
     } catch (const DbError&) {
         FbRollback(&moment);
+        // No destructor runs for a statement that failed to prepare.
+        Release();
         throw;
     }
     for (int i = 0; i < out->sqld; ++i) {
@@ -310,12 +313,20 @@ FirebirdStatement::FirebirdStatement(FirebirdBackend& backend, const QString& sq
 FirebirdStatement::~FirebirdStatement()
 {
     FbRollback(&ownTrans);
+    Release();
+}
+
+void FirebirdStatement::Release()
+{
     if (stmt) {
         FbStatus status;
         isc_dsql_free_statement(status.v, &stmt, DSQL_drop);
+        stmt = 0;
     }
     std::free(in);
     std::free(out);
+    in = nullptr;
+    out = nullptr;
 }
 
 void FirebirdStatement::Describe(XSQLDA* da, bool parameters)
