@@ -45,7 +45,7 @@ void Program()
 {
     Connection& c = *g_pConnection;
     const QString d = theApp.m_strTrandt;
-    RebuildSumTran(c, theApp.m_nDbKind, d);
+    RecountDrawTotals(c, theApp.m_nDbKind, d);
     ExcessOptions options;
     if (!ReadKeepLimits(c, d, options.keepLimits))
         throw std::runtime_error("the draw has no keep limits");

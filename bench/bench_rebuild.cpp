@@ -33,7 +33,7 @@ bool Measure(const TestDb& db, int pairs)
     const int lines = theApp.QueryScalarLong(QStringLiteral("select count(*) from trans"));
     const QString label =
         QStringLiteral("%1 rebuild %2 lines").arg(db.engine() == TestDb::Sqlite ? "sqlite" : "firebird").arg(lines);
-    const auto program = [] { RebuildSumTran(*g_pConnection, theApp.m_nDbKind, theApp.m_strTrandt); };
+    const auto program = [] { RecountDrawTotals(*g_pConnection, theApp.m_nDbKind, theApp.m_strTrandt); };
     if (bench::Scaling()) {
         bench::Scale(QStringLiteral("rebuild"), db.engine(), lines, program);
         return true;

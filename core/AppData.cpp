@@ -94,7 +94,7 @@ bool CKorval2App::RecalcSumTran(const std::function<void(bool running)>& running
     if (running)
         running(true);
     try {
-        RebuildSumTran(*g_pConnection, m_nDbKind, m_strTrandt);
+        RecountDrawTotals(*g_pConnection, m_nDbKind, m_strTrandt);
     } catch (const DbError& e) {
         if (running)
             running(false);
