@@ -67,23 +67,26 @@ void TestTotalsRebuild::nothingLostBesideEntry()
         QVERIFY(rebuild.waitForFinished(120000));
         for (auto& p : entry)
             p->closeWriteChannel();
-        const QByteArray told = rebuild.readAllStandardOutput();
-        const QString where = QStringLiteral("trial %1").arg(trial);
-        QVERIFY2(rebuild.exitCode() == 0, rebuild.readAllStandardError().constData());
-        QVERIFY2(!told.contains("FAILED"), qPrintable(where + u'\n' + QString::fromUtf8(told)));
-        QCOMPARE(told.count("OK "), runs);
+        QStringList refused;
         for (auto& p : entry) {
             QVERIFY(p->waitForFinished(60000));
-            // A line the operator would have had to type again ends the writer.
-            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
             const qsizetype committed = p->readAllStandardOutput().count("C ");
             QVERIFY(committed > 0);
             lines += int(committed);
+            // A line the operator would have had to type again ends the writer.
+            if (p->exitCode() != 0)
+                refused << QString::fromUtf8(p->readAllStandardError());
         }
+        const QString where = QStringLiteral("trial %1\n").arg(trial);
         QCOMPARE(db->Scalar(QStringLiteral("select count(*) from trans")).toInt(), lines);
         // Booking anew drops the laid-off totals by design; nothing was laid off there.
         const QString mismatch = f.TotalsMismatch(beside != u"rebook");
-        QVERIFY2(mismatch.isEmpty(), qPrintable(where + u'\n' + mismatch));
+        QVERIFY2(mismatch.isEmpty(), qPrintable(where + mismatch));
+        const QByteArray told = rebuild.readAllStandardOutput();
+        QVERIFY2(rebuild.exitCode() == 0, rebuild.readAllStandardError().constData());
+        QVERIFY2(!told.contains("FAILED"), qPrintable(where + QString::fromUtf8(told)));
+        QCOMPARE(told.count("OK "), runs);
+        QVERIFY2(refused.isEmpty(), qPrintable(where + refused.join('\n')));
     }
     if (beside == u"layoff")
         QVERIFY(db->Scalar(QStringLiteral("select count(distinct sqorder) from cuttrans")).toInt() > 1);
