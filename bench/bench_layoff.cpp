@@ -284,7 +284,7 @@ void FirebirdLayOff(bench::FbFloor& floor)
     }
     floor.Commit();
     for (int slot = 0; slot < 3; ++slot) {
-        floor.Begin();
+        floor.BeginKeepingTotals();
         floor.Run(Sql(kRoundSql, d));
         int round = 1;
         if (floor.Fetch() && !floor.IsNull(0))

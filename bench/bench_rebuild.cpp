@@ -1,7 +1,9 @@
 // The rebuild of a draw's number totals from its bet lines and lay-off
 // rounds, against the same statements run on the engine's own client in
 // one transaction (sqlite3 C API with a plain C tod key; fbclient running
-// the server's procedure), at 100k lines and at the full number. The
+// the server's procedure in a snapshot that keeps the lines, rounds and
+// totals from other writers, as the program does), at 100k lines and at
+// the full number. The
 // totals each leaves are compared row by row; a difference fails the
 // bench.
 //
