@@ -101,10 +101,11 @@ public:
     // connection runs inside it; otherwise each statement is committed on
     // its own. A second BeginTrans is refused with a DbError; Close (and
     // the destructor) roll an open transaction back. Firebird transactions
-    // are read committed. A loop that reads rows and writes on the same
-    // connection belongs in one transaction: on the file database a write
-    // beside a forward-only recordset still reading, after another
-    // connection wrote, fails as a Conflict.
+    // are read committed, those that keep tables snapshots. A loop that
+    // reads rows and writes on the same connection belongs in one
+    // transaction: on the file database a write beside a forward-only
+    // recordset still reading, after another connection wrote, fails as a
+    // Conflict.
     void BeginTrans();
     // The same, keeping the tables for this transaction (above). The file
     // database's transactions already keep every table from other writers.

@@ -1,7 +1,8 @@
 // The Firebird server. The Qt driver opens the attachment; statements run
 // through the server's own client library on it, so that our transactions
-// carry the options we need: read committed, and a wait for a locked row
-// that ends after kLockTimeoutSeconds instead of freezing the program.
+// carry the options we need: read committed (or a snapshot that reserves
+// tables), and a wait for a locked row that ends after kLockTimeoutSeconds
+// instead of freezing the program.
 #include "core/ConnectionString.h"
 #include "core/DbBackend.h"
 #include "core/SqlRewrite.h"
