@@ -2,13 +2,19 @@
 // computers enter bets into the same draw, each in a process of its own:
 // on both engines no amount is lost, the rebuild and the lay-off never
 // give up, and no line has to be typed again.
+#include "betting/BetBook.h"
+#include "betting/BetTransfer.h"
+#include "betting/LayOff.h"
 #include "core/DataAccess.h"
+#include "core/SumTranRebuild.h"
 
 #include "support/Fixture.h"
 #include "support/TestDb.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 #include <memory>
 #include <vector>
 
@@ -26,6 +32,8 @@ class TestTotalsRebuild : public QObject {
 private slots:
     void nothingLostBesideEntry_data();
     void nothingLostBesideEntry();
+    void waitsForALineUnderWay_data();
+    void waitsForALineUnderWay();
 };
 
 void TestTotalsRebuild::nothingLostBesideEntry_data()
@@ -90,6 +98,70 @@ void TestTotalsRebuild::nothingLostBesideEntry()
     }
     if (beside == u"layoff")
         QVERIFY(db->Scalar(QStringLiteral("select count(distinct sqorder) from cuttrans")).toInt() > 1);
+}
+
+void TestTotalsRebuild::waitsForALineUnderWay_data()
+{
+    nothingLostBesideEntry_data();
+}
+
+// Another computer has written a line and its totals and not yet committed
+// them, and the totals are out of step (a round undone), so the work must
+// write the row the line holds. It waits for the line instead of failing,
+// and counts it.
+void TestTotalsRebuild::waitsForALineUnderWay()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, beside);
+    auto db = TestDb::Create(TestDb::Engine(engine));
+    Fixture f(*db);
+    f.Supplier(1, QStringLiteral("เจ้ามือหนึ่ง")).Bet(1, 1, QStringLiteral("123"), 100, 20, 10);
+    db->Exec(QStringLiteral("update sumtran set cuamnt=999 where trandt=%1 and digit='123'").arg(f.Date()));
+    Connection entry;
+    entry.Open(db->ConnectionString());
+    BetBook book(entry, f.Date(), QStringLiteral("PC2"));
+    const BetLine line{{QStringLiteral("PC2"), 1, 1, 1}, QStringLiteral("321"), {40, 0, 5}, 0};
+    entry.BeginTrans();
+    book.AddRow(line);
+    book.BookTotals(line.digit, line.amounts);
+
+    // The work runs on a connection of its own, as on another computer.
+    QString failure;
+    qint64 waited = 0;
+    const QString connectionString = db->ConnectionString(), trandt = f.Date();
+    std::unique_ptr<QThread> work(QThread::create([&] {
+        QElapsedTimer took;
+        took.start();
+        try {
+            Connection c;
+            c.Open(connectionString);
+            if (beside == u"recount") {
+                RecountDrawTotals(c, c.Kind(), trandt);
+            } else if (beside == u"rebook") {
+                RebookTotalsFromLines(c, trandt);
+            } else {
+                std::vector<ExcessRow> rows{{QStringLiteral("123"), {10, 0, 0}}};
+                WriteCutRound(c, trandt, rows, CutSlot{1, 100, {}});
+            }
+        } catch (const DbError& e) {
+            failure = e.Description();
+        }
+        waited = took.elapsed();
+    }));
+    work->start();
+    QTest::qSleep(400);
+    entry.CommitTrans();
+    QVERIFY(work->wait(30000));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY2(waited >= 300, qPrintable(QString::number(waited)));
+    // The round adds to the laid-off total as it stands.
+    if (beside == u"layoff")
+        QCOMPARE(db->Scalar(QStringLiteral("select cuamnt from sumtran where digit='123'")).toDouble(), 1009.0);
+    else
+        QCOMPARE(f.TotalsMismatch(beside == u"recount"), QString());
+    const QVariantList row = db->Query(QStringLiteral("select uamnt,tamnt from sumtran where digit='123'")).value(0);
+    QCOMPARE(row.value(0).toDouble(), 100.0);
+    QCOMPARE(row.value(1).toDouble(), 15.0);
 }
 
 QTEST_GUILESS_MAIN(TestTotalsRebuild)
