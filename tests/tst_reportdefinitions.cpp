@@ -276,8 +276,7 @@ void TestReportDefinitions::dataWindows()
         ReportDocument doc;
         doc.SetRowSource(MakeDataWindow(which, AppDraw()));
         QString error;
-        QVERIFY_THROWS_EXCEPTION(DbError,
-                                 doc.LoadTemplate(QStringLiteral(KORVAL_SOURCE_DIR "/Report/") + tpl, &error));
+        QVERIFY_THROWS_EXCEPTION(DbError, doc.LoadTemplate(QStringLiteral(KORVAL_SOURCE_DIR "/Report/") + tpl, &error));
         QVERIFY2(doc.RowCount() == 0, qPrintable(tpl));
         MessageScript script;
         std::unique_ptr<CFrmchld> window(OpenReport(nullptr, QStringLiteral("ก"), QStringLiteral("Report\\") + tpl,
