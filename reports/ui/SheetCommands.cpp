@@ -133,7 +133,7 @@ void RunSalesBySlipExport(QWidget* parent)
         if (!open.IsOpen())
             return;
         try {
-            result = ExportSalesBySlip(*g_pConnection, theApp.m_strTrandt, path);
+            result = ExportSalesBySlip(*g_pConnection, theApp.m_strTrandt, theApp.m_nRateSet, path);
         } catch (const DbError& e) {
             ShowDatabaseError(e);
             return;
