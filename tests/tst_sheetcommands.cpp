@@ -7,6 +7,7 @@
 #include "reports/BetImport.h"
 #include "reports/Spreadsheet.h"
 #include "reports/ui/SheetCommands.h"
+#include "support/FakeOpener.h"
 #include "support/Fixture.h"
 #include "support/MessageScript.h"
 #include "support/TestDb.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -33,6 +35,8 @@ private slots:
     void importMessageCountsLines_data();
     void importMessageCountsLines();
     void salesExportCommand();
+    void exportTellsWhereTheFileIs_data();
+    void exportTellsWhereTheFileIs();
     void rebuildAndSendCommands();
 
 private:
@@ -314,6 +318,50 @@ void TestSheetCommands::salesExportCommand()
     action->trigger();
     QCOMPARE(messages.Texts(), QStringLiteral("Message: ไม่พบข้อมูล!!!"));
     QVERIFY(!QFile::exists(m_answer));
+}
+
+// The written sheet handed to the desktop's own opener: when nothing opens
+// it, the operator reads its full path.
+void TestSheetCommands::exportTellsWhereTheFileIs_data()
+{
+    QTest::addColumn<int>("opener");  // its exit code, or a FakeOpener state
+    QTest::addColumn<bool>("told");
+    QTest::newRow("opened") << 0 << false;
+    QTest::newRow("no spreadsheet program") << 3 << true;
+    QTest::newRow("opening failed") << 4 << true;
+    QTest::newRow("no opener on the desktop") << int(FakeOpener::kMissing) << true;
+}
+
+void TestSheetCommands::exportTellsWhereTheFileIs()
+{
+    QFETCH(int, opener);
+    QFETCH(bool, told);
+    SetUrlOpener(m_oldOpener);  // the desktop's, not the test's recorder
+    auto db = TestDb::CreateForApp(TestDb::Sqlite);
+    QVERIFY(db);
+    Fixture f(*db);
+    f.Customer(1, QStringLiteral("หนึ่ง")).Bet(1, 1, "12", 100, 0, 0);
+    QTemporaryDir dir;
+    // A relative answer: the message still names the whole path.
+    const QString before = QDir::currentPath();
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    QVERIFY(QDir::setCurrent(dir.path()));
+    m_answer = QStringLiteral("ยอดขาย.xlsx");
+    const QString full = dir.filePath(m_answer);
+    FakeOpener desktop(opener);
+    CMainFrame frame;
+    MessageScript messages;
+    frame.CommandAction(ID_SALES_BY_SLIP_EXPORT)->trigger();
+    QVERIFY(QFile::exists(full));
+    if (opener != FakeOpener::kMissing)
+        QCOMPARE(desktop.Asked(), QStringList{full});
+    if (!told) {
+        QCOMPARE(messages.Texts(), QString());
+        return;
+    }
+    QCOMPARE(messages.Count(), 1);
+    QCOMPARE(messages.Shown()[0].text,
+             QStringLiteral("บันทึกไฟล์แล้ว แต่ไม่มีโปรแกรมใดเปิดไฟล์นี้ได้\nกรุณาเปิดไฟล์นี้ด้วยโปรแกรมตารางคำนวณ:\n") + full);
 }
 
 void TestSheetCommands::rebuildAndSendCommands()

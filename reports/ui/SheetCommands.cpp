@@ -58,6 +58,11 @@ QString AskSheetFile(QWidget* parent, bool save, const QString& proposed)
     return Asker()(parent, save, proposed);
 }
 
+void OpenWrittenSheet(const QString& path)
+{
+    OpenFileOrTellWhere(path, QStringLiteral("บันทึกไฟล์แล้ว แต่ไม่มีโปรแกรมใดเปิดไฟล์นี้ได้\nกรุณาเปิดไฟล์นี้ด้วยโปรแกรมตารางคำนวณ:"));
+}
+
 void RunImportExcel(QWidget* parent)
 {
     const QString path = AskSheetFile(parent, false, QString());
@@ -160,5 +165,5 @@ void RunSalesBySlipExport(QWidget* parent)
     else if (result == SalesBySlipResult::NotWritten)
         AppMessageBox(QStringLiteral("บันทึกไฟล์ %1 ไม่ได้").arg(path), QStringLiteral("Message"), MB_ICONEXCLAMATION);
     else
-        OpenExternalUrl(QUrl::fromLocalFile(path));
+        OpenWrittenSheet(path);
 }
