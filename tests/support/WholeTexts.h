@@ -10,6 +10,13 @@ class QWidget;
 // Only visible controls count; word-wrapped labels are left out.
 QStringList CutTexts(QWidget* window);
 
+// One line per label whose text does not get the height it needs
+// ("objectName: n rows cut above/below"), empty when all show whole. The
+// text is drawn as the label draws it, without clipping, around the
+// label's place: every row of its ink, Thai marks above and below the
+// lines included, must fall inside the label and inside the window.
+QStringList ShortLabels(QWidget* window);
+
 // Saves what the window shows as a PNG into the build's test output
 // folder and returns the path, for looking at.
 QString SaveWindowImage(QWidget* window, const QString& name);
