@@ -16,10 +16,8 @@
 #include "support/WholeTexts.h"
 
 #include <QApplication>
-#include <QFontInfo>
 #include <QLabel>
 #include <QMessageBox>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryFile>
 #include <QtTest>
@@ -138,14 +136,8 @@ void TestDialogTexts::labelsGetTheHeightTheirTextNeeds()
     QFETCH(int, dialog);
     QFETCH(QString, family);
     QFETCH(int, points);
-    const QFont desktop = QApplication::font();
-    const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
-    if (!family.isEmpty()) {
-        QFont font(family);
-        font.setPointSize(points);
-        QCOMPARE(QFontInfo(font).family(), family);
-        QApplication::setFont(font);
-    }
+    const DesktopFont font(family, points);
+    QVERIFY2(font.Found(), qPrintable(family));
     Shown s;
     Open(Dialog(dialog), s);
     QVERIFY(s.db);

@@ -15,6 +15,7 @@
 #include "tests/support/MessageScript.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/WhenModal.h"
+#include "tests/support/WholeTexts.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -894,14 +895,8 @@ private slots:
         QFETCH(QString, family);
         QFETCH(int, points);
         QFETCH(QString, text);
-        const QFont desktop = QApplication::font();
-        const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
-        if (!family.isEmpty()) {
-            QFont font(family);
-            font.setPointSize(points);
-            QCOMPARE(QFontInfo(font).family(), family);
-            QApplication::setFont(font);
-        }
+        const DesktopFont font(family, points);
+        QVERIFY2(font.Found(), qPrintable(family));
         MessageRequest request;
         request.text = text;
         request.caption = QStringLiteral("คำเตือน");

@@ -4,7 +4,9 @@
 
 #include <QAbstractItemView>
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QDir>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -151,6 +153,21 @@ QStringList ShortLabels(QWidget* window)
                              .arg(label->text().left(40).replace(u'\n', u' '));
     }
     return shortOnes;
+}
+
+DesktopFont::DesktopFont(const QString& family, int points) : m_before(QApplication::font())
+{
+    if (family.isEmpty())
+        return;
+    QFont font(family);
+    font.setPointSize(points);
+    m_found = QFontInfo(font).family() == family;
+    QApplication::setFont(font);
+}
+
+DesktopFont::~DesktopFont()
+{
+    QApplication::setFont(m_before);
 }
 
 QString SaveWindowImage(QWidget* window, const QString& name)
