@@ -3,6 +3,9 @@
 // a 1600 x 1000 screen with the desktop's font or any of the Thai fonts the
 // setup installs.
 #include "betting/ui/Cust.h"
+#include "betting/ui/Cut.h"
+#include "betting/ui/Limit.h"
+#include "betting/ui/NumLimit.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/ui/Config.h"
@@ -11,6 +14,10 @@
 #include "core/ui/Logon.h"
 #include "core/ui/MessageBoxQt.h"
 #include "core/ui/Opr.h"
+#include "reports/ui/DlgRep1.h"
+#include "settlement/ui/Custpay.h"
+#include "settlement/ui/Reswin.h"
+#include "settlement/ui/Selcus.h"
 #include "support/Fixture.h"
 #include "support/TestDb.h"
 #include "support/WholeTexts.h"
@@ -26,7 +33,23 @@
 
 namespace {
 
-enum Dialog { Logon, FirstOperator, Message, Operators, Customers, ConnectionDialog, EntryFormats, DrawDeletion };
+enum Dialog {
+    Logon,
+    FirstOperator,
+    Message,
+    Operators,
+    Customers,
+    ConnectionDialog,
+    EntryFormats,
+    DrawDeletion,
+    KeepLimits,
+    NumberLimits,
+    DrawResult,
+    LayOff,
+    CustomerChoice,
+    Receipts,
+    LayOffReportChoice,
+};
 
 // A dialog over a fresh database, as the program opens it.
 struct Shown {
@@ -79,6 +102,38 @@ void Open(Dialog which, Shown& s)
     case DrawDeletion:
         s.dialog = std::make_unique<CDeldat>();
         break;
+    default:
+        // The windows a command runs over its open connection.
+        Fixture(*s.db)
+            .Customer(1, QStringLiteral("ปั๊มน้ำมันฐู้ญู่"))
+            .Supplier(1, QStringLiteral("เจ้ามือญู่"))
+            .Bet(1, 1, "123", 100, 50, 20);
+        theApp.OpenConnection();
+        s.connectionOpened = true;
+        switch (which) {
+        case KeepLimits:
+            s.dialog = std::make_unique<CLimit>();
+            break;
+        case NumberLimits:
+            s.dialog = std::make_unique<CNumLimit>();
+            break;
+        case DrawResult:
+            s.dialog = std::make_unique<CReswin>();
+            break;
+        case LayOff:
+            s.dialog = std::make_unique<CCut>();
+            break;
+        case CustomerChoice:
+            s.dialog = std::make_unique<CSelcus>();
+            break;
+        case Receipts:
+            s.dialog = std::make_unique<CCustpay>();
+            break;
+        default:
+            s.dialog = std::make_unique<CDlgRep1>();
+            break;
+        }
+        break;
     }
 }
 
@@ -118,6 +173,13 @@ void TestDialogTexts::labelsGetTheHeightTheirTextNeeds_data()
         {"connection", ConnectionDialog},
         {"entry formats", EntryFormats},
         {"draw deletion", DrawDeletion},
+        {"keep limits", KeepLimits},
+        {"number limits", NumberLimits},
+        {"draw result", DrawResult},
+        {"lay-off", LayOff},
+        {"customer choice", CustomerChoice},
+        {"receipts", Receipts},
+        {"lay-off report choice", LayOffReportChoice},
     };
     const struct {
         const char* family;
