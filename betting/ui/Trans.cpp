@@ -1,5 +1,6 @@
 #include "betting/ui/Trans.h"
 
+#include "betting/ui/BettingClosed.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/Digit.h"

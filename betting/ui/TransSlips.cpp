@@ -2,6 +2,7 @@
 // a slip's lines, the slip actions, slip deletion and the spread list.
 #include "betting/ui/Trans.h"
 
+#include "betting/ui/BettingClosed.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/MessageBox.h"

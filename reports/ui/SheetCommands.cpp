@@ -2,6 +2,7 @@
 
 #include "betting/BetLineBooker.h"
 #include "betting/BetTransfer.h"
+#include "betting/ui/BettingClosed.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/Dialect.h"
