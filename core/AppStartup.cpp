@@ -268,8 +268,10 @@ QString CopyDatabaseFromCd(const QString& folder, bool onCdRom)
     // An existing copy holds the user's data: it is never replaced.
     if (!source.isEmpty() && FindFileNoCase(target, kDatabase).isEmpty()) {
         const QString copy = target + kDatabase;
+        // Like every database file: it holds the operators' password
+        // hashes, for the owner's eyes only.
         if (QFile::copy(folder + source, copy))
-            MakeWritable(copy);
+            QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     }
     // The program also looks for its templates and schema scripts in its folder.
     for (const char* sub : {"Report", "report", "db", "help"}) {

@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -428,8 +429,18 @@ private slots:
         QCOMPARE(messages.Texts(), QString());
     }
 
+    void copyFromCdKeepsAnExistingCopy_data()
+    {
+        // The copy is the owner's alone, whatever mode the disc gives.
+        QTest::addColumn<int>("modeOnCd");
+        QTest::newRow("read-only") << 0444;
+        QTest::newRow("readable by all") << 0644;
+        QTest::newRow("with execute bits") << 0755;
+    }
+
     void copyFromCdKeepsAnExistingCopy()
     {
+        QFETCH(int, modeOnCd);
         QTemporaryDir cd, home;
         const QString cdDir = cd.path() + '/';
         const QString target = home.path() + "/copy/";
@@ -438,7 +449,7 @@ private slots:
         QVERIFY(source.open(QIODevice::WriteOnly));
         source.write("from the cd");
         source.close();
-        QVERIFY(source.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(::chmod(QFile::encodeName(source.fileName()).constData(), mode_t(modeOnCd)) == 0);
         QVERIFY(QDir().mkpath(cdDir + "Report"));
         QFile templ(cdDir + "Report/rep1.txt");
         QVERIFY(templ.open(QIODevice::WriteOnly));
@@ -454,7 +465,9 @@ private slots:
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), QByteArray("from the cd"));
         copy.close();
-        QVERIFY(copy.permissions() & QFile::WriteOwner);
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(copy.fileName()).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
         QVERIFY(QFile::exists(target + "Report/rep1.txt"));
 
         // Later runs keep the copy and what was entered into it.
