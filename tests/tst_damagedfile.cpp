@@ -327,22 +327,26 @@ void TestDamagedFile::damagedFileTakesTheFallBack()
     const QByteArray before = Sha(file);
     const QString configured = ConnectionFor(file);
 
+    // What the engine hands up to be shown, in its order; it shows nothing.
     MessageScript messages;
+    OperatorNotices told;
     if (atStartup) {
         QVERIFY(theApp.WriteIniString(QStringLiteral("database"), QStringLiteral("Connection"), configured));
-        QVERIFY(theApp.StartupDatabase(theApp.m_strAppDir));
+        QVERIFY(theApp.StartupDatabase(theApp.m_strAppDir, [&](const OperatorNotice& n) { told << n; }));
         theApp.m_strTrandt = FormatDateLiteral(QDate(2005, 1, 16), theApp.m_nDbKind);
-        theApp.OpenConnection();
+        told << theApp.OpenConnection();
     } else {
         theApp.m_strConnection = configured;
         theApp.m_nDbKind = DbAccess;
         theApp.m_strTrandt = FormatDateLiteral(QDate(2005, 1, 16), DbAccess);
-        theApp.OpenConnection();
+        told = theApp.OpenConnection();
     }
-    QVERIFY2(messages.Count() == 2, qPrintable(messages.Texts()));
-    QVERIFY(messages.Shown().at(0).text.startsWith(DamagedFileText(file)));
-    QCOMPARE(messages.Shown().at(0).caption, QStringLiteral("ฐานข้อมูลเสียหาย"));
-    QCOMPARE(messages.Shown().at(1).text, QStringLiteral("ไม่สามารถติดต่อเครื่องแม่ได้\nโปรแกรมจะใช้ฐานข้อมูลภายในเครื่อง"));
+    QCOMPARE(told.size(), 2);
+    QVERIFY(told.at(0).error);
+    QVERIFY2(told.at(0).error->Description().startsWith(DamagedFileText(file)),
+             qPrintable(told.at(0).error->Description()));
+    QCOMPARE(told.at(0).error->ErrorMessage(), QStringLiteral("ฐานข้อมูลเสียหาย"));
+    QCOMPARE(told.at(1).text, QStringLiteral("ไม่สามารถติดต่อเครื่องแม่ได้\nโปรแกรมจะใช้ฐานข้อมูลภายในเครื่อง"));
 
     // The run goes on with the local database; the totals rebuild works
     // there and never on the damaged file.
@@ -352,10 +356,10 @@ void TestDamagedFile::damagedFileTakesTheFallBack()
     local->Exec(QStringLiteral("insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
                                "values(%1,'PC1',1,1,'123',10,0,0,0,1)")
                     .arg(FormatDateLiteral(QDate(2005, 1, 16), local->Kind())));
-    QVERIFY(theApp.RecalcSumTran());
+    theApp.RebuildDrawTotals();
     theApp.CloseConnection();
     QCOMPARE(local->Scalar(QStringLiteral("select uamnt from sumtran where digit='123'")).toDouble(), 10.0);
-    QCOMPARE(messages.Count(), 2);
+    QCOMPARE(messages.Count(), 0);
     QCOMPARE(Sha(file), before);
 }
 

@@ -94,7 +94,7 @@ void TestSpreadsheetExports::layOffSheet()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("2005011601.xlsx"));
     {
-        ScopedConnection open;
+        ConnectionScope open;
         QVERIFY(open.IsOpen());
         QVERIFY(WriteLayOffSheet(*g_pConnection, theApp.m_strTrandt, path, 1));
     }
@@ -152,7 +152,7 @@ void TestSpreadsheetExports::salesBySlip()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sales.xlsx"));
     {
-        ScopedConnection open;
+        ConnectionScope open;
         QCOMPARE(ExportSalesBySlip(*g_pConnection, theApp.m_strTrandt, path), SalesBySlipResult::Written);
     }
     XlsxProbe p;
@@ -231,7 +231,7 @@ void TestSpreadsheetExports::salesBySlip()
 
     // Another draw date has no sales.
     theApp.m_strTrandt = f.DateOf(QDate(2005, 2, 1));
-    ScopedConnection open;
+    ConnectionScope open;
     QCOMPARE(ExportSalesBySlip(*g_pConnection, theApp.m_strTrandt, dir.filePath(QStringLiteral("none.xlsx"))),
              SalesBySlipResult::NoData);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("none.xlsx"))));
