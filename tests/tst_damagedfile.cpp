@@ -371,11 +371,12 @@ void TestDamagedFile::unwritableFileIsRefusedWithItsReason_data()
     QTest::addColumn<bool>("fileOwnedByOpener");
     QTest::addColumn<int>("fileMode");
     QTest::addColumn<int>("folderMode");
-    QTest::addColumn<QString>("refused");  // empty: opens; else the file or folder named
+    QTest::addColumn<QString>("refused");  // empty: opens; else the file, folder or log file named
     QTest::newRow("writable") << true << 0600 << 0755 << QString();
     QTest::newRow("read-only file") << true << 0444 << 0755 << QStringLiteral("file");
     QTest::newRow("another account's file") << false << 0644 << 0755 << QStringLiteral("file");
     QTest::newRow("read-only folder") << true << 0600 << 0555 << QStringLiteral("folder");
+    QTest::newRow("log file left by another account") << true << 0600 << 0755 << QStringLiteral("log");
 }
 
 void TestDamagedFile::unwritableFileIsRefusedWithItsReason()
@@ -399,9 +400,26 @@ void TestDamagedFile::unwritableFileIsRefusedWithItsReason()
     const QString file = folder + QStringLiteral("/Korval.mdb");
     QVERIFY(QFile::copy(m_sample, file));
     const QByteArray path = QFile::encodeName(file);
+    // As the program leaves every file it opened: in write-ahead-log mode,
+    // which needs its log beside the file even to read.
+    {
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(path.constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
     if (fileOwnedByOpener)
         QVERIFY(::chown(path.constData(), opener, openerGroup) == 0);
     QVERIFY(::chmod(path.constData(), mode_t(fileMode)) == 0);
+    // The engine's log beside the file, as a run of the test's account
+    // left it: not the opener's to write.
+    const QString log = file + QStringLiteral("-wal");
+    if (refused == QLatin1String("log")) {
+        QFile wal(log);
+        QVERIFY(wal.open(QIODevice::WriteOnly));
+        wal.close();
+        QVERIFY(::chmod(QFile::encodeName(log).constData(), 0444) == 0);
+    }
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
     const QByteArray before = Sha(file);
 
@@ -422,10 +440,11 @@ void TestDamagedFile::unwritableFileIsRefusedWithItsReason()
     // Why, and for whom: the opener's account, the owner and mode of what
     // it may not write.
     const QString openerName = root ? QStringLiteral("nobody") : QString::fromLocal8Bit(getpwuid(opener)->pw_name);
-    const QString owner =
-        refused == QLatin1String("folder") ? QFileInfo(folder).owner() : QFileInfo(file).owner();
-    const int mode = refused == QLatin1String("folder") ? folderMode : fileMode;
+    const QString named = refused == QLatin1String("folder") ? folder : refused == QLatin1String("log") ? log : file;
+    const QString owner = QFileInfo(named).owner();
+    const int mode = refused == QLatin1String("folder") ? folderMode : refused == QLatin1String("log") ? 0444 : fileMode;
     QVERIFY2(text.contains(file), qPrintable(text));
+    QVERIFY2(text.contains(named + u' '), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("บัญชีผู้ใช้ %1 ").arg(owner)), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("(%1)").arg(mode, 4, 8, QLatin1Char('0'))), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("บัญชี %1 ").arg(openerName)), qPrintable(text));
@@ -435,7 +454,7 @@ void TestDamagedFile::unwritableFileIsRefusedWithItsReason()
     QVERIFY2(!text.contains(QStringLiteral("เสียหาย")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("สำเนาล่าสุด")), qPrintable(text));
     QCOMPARE(Sha(file), before);
-    QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
+    QCOMPARE(QFile::exists(log), refused == QLatin1String("log"));
 }
 
 QTEST_GUILESS_MAIN(TestDamagedFile)
