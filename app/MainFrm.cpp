@@ -605,9 +605,7 @@ void CMainFrame::OnHelpFinder()
     }
     // No program on this desktop opens web pages: the operator can still
     // open the file by hand.
-    if (!OpenExternalUrl(QUrl::fromLocalFile(manual)))
-        AppMessageBox(QStringLiteral("ไม่พบโปรแกรมสำหรับเปิดคู่มือการใช้\nกรุณาเปิดแฟ้มนี้ด้วยเว็บเบราว์เซอร์:\n") + where, QString(),
-                      MB_ICONINFORMATION);
+    OpenFileOrTellWhere(manual, QStringLiteral("ไม่พบโปรแกรมสำหรับเปิดคู่มือการใช้\nกรุณาเปิดแฟ้มนี้ด้วยเว็บเบราว์เซอร์:"));
 }
 
 void CMainFrame::OnRemoteSupport()

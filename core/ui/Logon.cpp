@@ -109,7 +109,7 @@ void CLogon::showEvent(QShowEvent* event)
         m_initialised = true;
         OnInitDialog();
     }
-    QDialog::showEvent(event);
+    FormDialog::showEvent(event);
 }
 
 void CLogon::OnInitDialog()
