@@ -12,6 +12,7 @@
 #include "betting/ui/NumLimit.h"
 #include "betting/ui/Supplier.h"
 #include "betting/ui/Trans.h"
+#include "core/ui/AppNotices.h"
 #include "core/ui/Config.h"
 #include "core/ui/ConnDlg.h"
 #include "core/ui/Deldat.h"

@@ -156,7 +156,7 @@ void TestBetImport::importBooksLines()
     QCOMPARE(read.rowsPassedOver, 1);  // the blank number; the empty row is no row at all
     QCOMPARE(int(read.lines.size()), 5);
 
-    ScopedConnection open;
+    ConnectionScope open;
     SqlBetLineBooker booker(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
     const BetImportResult r =
         StoreBetImport(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno, read.lines, 2, booker);
@@ -281,7 +281,7 @@ void TestBetImport::failureStoresNothing()
 
     // A failure at the third line takes the first two back with it.
     const std::vector<BetImportLine> lines = {{2, "12", 5, 0, 0}, {3, "34", 5, 0, 0}, {4, "56", 5, 0, 0}};
-    ScopedConnection open;
+    ConnectionScope open;
     SqlBetLineBooker real(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
     FailingBooker failing(real, 3);
     QVERIFY_THROWS_EXCEPTION(DbError,
@@ -381,7 +381,7 @@ void TestBetImport::manyNumbersAddToTotals()
     lines.push_back({0, QStringLiteral("21"), 0, 5, 7});
     lines.push_back({0, QStringLiteral("12"), 1, 0, 1});
     {
-        ScopedConnection open;
+        ConnectionScope open;
         SqlBetLineBooker booker(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
         QCOMPARE(StoreBetImport(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno, lines, 1, booker).lines, 253);
     }
@@ -414,7 +414,7 @@ void TestBetImport::rebuildTotals()
     f.Cut(1, 1, "12", 50, 0, 0);
     db->Exec(QStringLiteral("insert into sumtran(trandt,digit,uamnt,lamnt,tamnt) values(%1,'77',9,9,9)").arg(f.Date()));
     {
-        ScopedConnection open;
+        ConnectionScope open;
         QCOMPARE(RebuildSumTran(*g_pConnection, theApp.m_strTrandt), 3);
     }
     const auto rows =
@@ -429,7 +429,7 @@ void TestBetImport::rebuildTotals()
     // A draw without lines keeps its totals.
     theApp.m_strTrandt = f.DateOf(QDate(2005, 2, 1));
     db->Exec(QStringLiteral("insert into sumtran(trandt,digit,uamnt) values(%1,'88',4)").arg(theApp.m_strTrandt));
-    ScopedConnection open;
+    ConnectionScope open;
     QCOMPARE(RebuildSumTran(*g_pConnection, theApp.m_strTrandt), 0);
     QCOMPARE(db->Scalar(QStringLiteral("select uamnt from sumtran where digit='88'")).toDouble(), 4.0);
 }
@@ -471,7 +471,7 @@ void TestBetImport::officeFiles()
     QCOMPARE(lines, expected);
     QCOMPARE(read.rowsPassedOver, 1);  // row 4: number 0, amounts 0
 
-    ScopedConnection open;
+    ConnectionScope open;
     SqlBetLineBooker booker(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
     QCOMPARE(StoreBetImport(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno, read.lines, 1, booker).lines, 5);
     QCOMPARE(db->Query(QStringLiteral("select digit from trans order by sqorder")),
@@ -574,7 +574,7 @@ void TestBetImport::filledDownTextFormulas()
     theApp.m_strOprno = QStringLiteral("PC1");
     Fixture f(*db);
     f.Customer(1, QStringLiteral("หนึ่ง"));
-    ScopedConnection open;
+    ConnectionScope open;
     SqlBetLineBooker booker(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
     QCOMPARE(StoreBetImport(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno, read.lines, 1, booker).lines, 3);
     QCOMPARE(db->Query(QStringLiteral("select digit,amnt1,amnt2,amnt3 from trans order by sqorder")),
@@ -716,7 +716,7 @@ void TestBetImport::closedDrawStoresNothing()
     f.Customer(1, QStringLiteral("หนึ่ง")).Bet(1, 1, "12", 10, 0, 0);
     db->Exec(QStringLiteral("insert into tclosed(trandt,closed) values(%1,'Y')").arg(f.Date()));
     const std::vector<BetImportLine> lines = {{2, "12", 5, 0, 0}, {3, "34", 5, 0, 0}};
-    ScopedConnection open;
+    ConnectionScope open;
     SqlBetLineBooker booker(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
     const BetImportResult r = StoreBetImport(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno, lines, 1, booker);
     QVERIFY(r.closed);

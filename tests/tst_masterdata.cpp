@@ -5,6 +5,7 @@
 #include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/Logon.h"
+#include "core/ui/Logon.h"
 #include "core/OperatorStore.h"
 #include "core/PasswordHash.h"
 #include "core/ui/Opr.h"

@@ -3,6 +3,7 @@
 #include "app/MainFrm.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
+#include "core/ui/AppNotices.h"
 #include "reports/ReportDataWindows.h"
 #include "reports/ReportDefinitions.h"
 #include "reports/XmlReportFile.h"

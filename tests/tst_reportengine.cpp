@@ -4,6 +4,7 @@
 #include "app/MainFrm.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
+#include "core/ui/AppNotices.h"
 #include "reports/ReportEngine.h"
 #include "reports/XmlReportFile.h"
 #include "reports/ui/Preview.h"

@@ -124,7 +124,7 @@ void TestSpreadsheetExports::layOffSheet()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("2005011601.xlsx"));
     {
-        ScopedConnection open;
+        ConnectionScope open;
         QVERIFY(open.IsOpen());
         QVERIFY(WriteLayOffSheet(*g_pConnection, theApp.m_strTrandt, path, 1));
     }
@@ -183,7 +183,7 @@ void TestSpreadsheetExports::salesBySlip()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sales.xlsx"));
     {
-        ScopedConnection open;
+        ConnectionScope open;
         QCOMPARE(ExportSalesBySlip(*g_pConnection, theApp.m_strTrandt, 1, path), SalesBySlipResult::Written);
     }
     XlsxProbe p;
@@ -262,7 +262,7 @@ void TestSpreadsheetExports::salesBySlip()
 
     // Another draw date has no sales.
     theApp.m_strTrandt = f.DateOf(QDate(2005, 2, 1));
-    ScopedConnection open;
+    ConnectionScope open;
     QCOMPARE(ExportSalesBySlip(*g_pConnection, theApp.m_strTrandt, 1, dir.filePath(QStringLiteral("none.xlsx"))),
              SalesBySlipResult::NoData);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("none.xlsx"))));
@@ -353,7 +353,7 @@ void TestSpreadsheetExports::salesBySlipDiscountIsTheCommission()
     const QString path = dir.filePath(QStringLiteral("sales.xlsx"));
     WinnerTotals totals;
     {
-        ScopedConnection open;
+        ConnectionScope open;
         DrawResult result;
         QVERIFY(LoadDrawResult(*g_pConnection, theApp.m_strTrandt, result));
         SettlementRun run(result, SettlementRun::LoadReducedPayList(*g_pConnection, theApp.m_strTrandt));

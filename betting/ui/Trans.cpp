@@ -5,6 +5,7 @@
 #include "core/DataAccess.h"
 #include "core/Digit.h"
 #include "core/MessageBox.h"
+#include "core/ui/AppNotices.h"
 #include "core/ui/ButtonKit.h"
 #include "core/ui/ColorStatic.h"
 #include "core/ui/DlgItem.h"

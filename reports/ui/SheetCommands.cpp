@@ -7,6 +7,7 @@
 #include "core/DataAccess.h"
 #include "core/Dialect.h"
 #include "core/MessageBox.h"
+#include "core/ui/AppNotices.h"
 #include "core/ui/ExternalUrl.h"
 #include "reports/BetImport.h"
 #include "reports/SalesBySlip.h"
