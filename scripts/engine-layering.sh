@@ -13,9 +13,6 @@ root="${2:-$(cd "$(dirname "$0")/.." && pwd)}"
 [ -d "$widgets" ] || { echo "FAIL: no Qt Widgets headers in $widgets" >&2; exit 1; }
 cd "$root"
 
-# The files that talk to the operator at start-up and logon (ARCHITECTURE.md).
-edge_files='^core/(App[A-Za-z]*|Logon)\.cpp:'
-
 mapfile -t files < <(find core betting settlement reports -path '*/ui' -prune -o -type f \
   \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print | sort)
 [ "${#files[@]}" -gt 0 ] || { echo "FAIL: no engine sources found" >&2; exit 1; }
@@ -44,10 +41,11 @@ if grep -nwE 'theApp|g_pConnection' "${files[@]}" | grep -vE "$allowed" |
   failed=1
 fi
 
-# A message box, outside the edge files; the box functions' own definitions
-# and declarations and comments aside.
+# A message box anywhere in the engine, the start-up and logon included
+# (they hand their notices up to the windows); the box functions' own
+# definitions and declarations and comments aside.
 definitions='^core/(MessageBox\.(h|cpp)|DataAccessError\.cpp):|^core/DataAccess\.h:[0-9]+:int ShowDatabaseError\('
-if grep -HnwE 'AppMessageBox|ShowDatabaseError|QMessageBox' "${files[@]}" | grep -vE "$edge_files" |
+if grep -HnwE 'AppMessageBox|ShowDatabaseError|QMessageBox' "${files[@]}" |
   grep -vE "$definitions" | grep -vE '^[^:]+:[0-9]+:[[:space:]]*//'; then
   echo "FAIL: engine code shows a message box; throw the failure to the window, which shows it (above)" >&2
   failed=1

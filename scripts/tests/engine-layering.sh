@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The engine check passes on the tree and fails, naming file and line, when
-# an engine file shows a message box; the windows, the start-up and logon
-# files and the box functions' own definitions stay allowed.
+# an engine file shows a message box (the start-up and logon files
+# included); the windows and the box functions' own definitions stay allowed.
 #   engine-layering.sh <Qt Widgets include folder>
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -20,8 +20,8 @@ cases=(
   "settlement/Probe.cpp|    QMessageBox::warning(nullptr, QString(), QString());|yes"
   "core/DrawDeletion.cpp|            AppMessageBox(text, e.ErrorMessage(), MB_OK);|yes"
   "core/Probe.h|inline int Tell(const DbError& e) { return ShowDatabaseError(e); }|yes"
-  "core/AppStartup.cpp|        ShowDatabaseError(e, MB_OK);|no"
-  "core/Logon.cpp|        AppMessageBox(outcome.message, outcome.caption, outcome.type);|no"
+  "core/AppStartup.cpp|        ShowDatabaseError(e, MB_OK);|yes"
+  "core/Logon.cpp|        AppMessageBox(outcome.message, outcome.caption, outcome.type);|yes"
   "core/MessageBox.cpp|int AppMessageBox(const QString& text, const QString& caption, unsigned type)|no"
   "core/DataAccessError.cpp|int ShowDatabaseError(const DbError& error, unsigned type)|no"
   "core/DataAccess.h|int ShowDatabaseError(const DbError& error, unsigned type = 0 /* MB_OK */);|no"
