@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/MessageBox.h"
+#include "betting/CloseBetting.h"
 #include "betting/ui/Cust.h"
 #include "betting/ui/Cut.h"
 #include "betting/ui/EditCut1.h"
@@ -11,6 +12,7 @@
 #include "betting/ui/NumLimit.h"
 #include "betting/ui/Supplier.h"
 #include "betting/ui/Trans.h"
+#include "core/ui/AppNotices.h"
 #include "core/ui/Config.h"
 #include "core/ui/ConnDlg.h"
 #include "core/ui/Deldat.h"
@@ -568,28 +570,11 @@ void CMainFrame::OnCloseBetting()
 {
     try {
         ScopedConnection open;
-        const QString trandt = theApp.m_strTrandt;
-        const QString status =
-            theApp.QueryScalarString(QStringLiteral("SELECT CLOSED FROM TCLOSED WHERE TRANDT=%1").arg(trandt));
-        QString sql;
-        bool nowClosed;
-        if (status.isEmpty()) {
-            sql = QStringLiteral("INSERT INTO TCLOSED(TRANDT,CLOSED) VALUES(%1,'Y')");
-            nowClosed = true;
-        } else if (status.startsWith(u'Y')) {
-            sql = QStringLiteral("UPDATE TCLOSED SET CLOSED='N' WHERE TRANDT=%1");
-            nowClosed = false;
-        } else {
-            sql = QStringLiteral("UPDATE TCLOSED SET CLOSED='Y' WHERE TRANDT=%1");
-            nowClosed = true;
-        }
-        // A statement that failed changed nothing: the item keeps telling
-        // the state that is stored.
-        if (theApp.ExecuteSQL(sql.arg(trandt)) == 0)
-            return;
+        const bool nowClosed = ToggleBetting(*g_pConnection, theApp.m_strTrandt);
         if (QAction* item = m_actions.value(ID_CLOSE_BETTING))
             item->setText(nowClosed ? QStringLiteral("เปิดรับข้อมูล") : QStringLiteral("ปิดรับข้อมูล"));
     } catch (const DbError& e) {
+        // Nothing changed: the item keeps telling the state that is stored.
         ShowDatabaseError(e, MB_OK);
     }
 }
@@ -604,9 +589,7 @@ void CMainFrame::OnHelpFinder()
     }
     // No program on this desktop opens web pages: the operator can still
     // open the file by hand.
-    if (!OpenExternalUrl(QUrl::fromLocalFile(manual)))
-        AppMessageBox(QStringLiteral("ไม่พบโปรแกรมสำหรับเปิดคู่มือการใช้\nกรุณาเปิดแฟ้มนี้ด้วยเว็บเบราว์เซอร์:\n") + where, QString(),
-                      MB_ICONINFORMATION);
+    OpenFileOrTellWhere(manual, QStringLiteral("ไม่พบโปรแกรมสำหรับเปิดคู่มือการใช้\nกรุณาเปิดแฟ้มนี้ด้วยเว็บเบราว์เซอร์:"));
 }
 
 void CMainFrame::OnRemoteSupport()

@@ -2,6 +2,7 @@
 
 #include "app/MainFrm.h"
 #include "core/App.h"
+#include "core/ui/AppNotices.h"
 #include "core/ui/Logon.h"
 #include "core/ui/MessageBoxQt.h"
 #include "res/Icons.h"
@@ -14,7 +15,7 @@ std::unique_ptr<CMainFrame> InitInstance(const QString& programFolder, int* exit
 {
     *exitCode = 0;
     const QString computerName = CKorval2App::ReadComputerName();
-    if (!theApp.StartupDatabase(programFolder)) {
+    if (!theApp.StartupDatabase(programFolder, ShowNotice)) {
         *exitCode = 1;
         return nullptr;
     }
@@ -26,8 +27,8 @@ std::unique_ptr<CMainFrame> InitInstance(const QString& programFolder, int* exit
     if (logon.DoModal() == 0)
         return nullptr;
 
-    theApp.AfterLogon(logon.m_dtDrawDate.date(), computerName);
-    const QString closeBetting = theApp.CloseBettingItemText();
+    theApp.AfterLogon(logon.m_dtDrawDate.date(), computerName, ShowNotice);
+    const QString closeBetting = theApp.CloseBettingItemText(ShowNotice);
     if (!closeBetting.isEmpty())
         frame->AddCloseBettingItem(closeBetting);
     return frame;

@@ -51,7 +51,7 @@ void Import(const QString& label, const QString& path, TestDb::Engine engine)
         std::printf("%s: %s\n", qPrintable(label), qPrintable(file.error));
         return;
     }
-    ScopedConnection open;
+    ConnectionScope open;
     SqlBetLineBooker booker(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
     const BetImportResult r =
         StoreBetImport(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno, file.lines, 1, booker);
@@ -64,7 +64,7 @@ void Import(const QString& label, const QString& path, TestDb::Engine engine)
 // thousand to a supplier.
 void FillRound(int rows)
 {
-    ScopedConnection open;
+    ConnectionScope open;
     TransactionScope tx(*g_pConnection);
     Statement st(*g_pConnection, QStringLiteral("insert into cuttrans(trandt,sqorder,digit,supno,uamnt,lamnt,tamnt) "
                                                 "values(%1,1,?,?,?,?,?)")
@@ -85,7 +85,7 @@ int ScaleExport(TestDb::Engine engine, int rows, const QString& path)
         if (!db)
             return 1;
         FillRound(size);
-        ScopedConnection open;
+        ConnectionScope open;
         bench::Scale(QStringLiteral("export"), engine, size,
                      [&] { WriteLayOffSheet(*g_pConnection, theApp.m_strTrandt, path, 1); });
     }
@@ -137,7 +137,7 @@ int main(int argc, char** argv)
     {
         QElapsedTimer t;
         t.start();
-        ScopedConnection open;
+        ConnectionScope open;
         connectMs = t.elapsed();
     }
     const QString ours = dir.filePath(QStringLiteral("round.xlsx"));
@@ -207,7 +207,7 @@ int main(int argc, char** argv)
     }
     bench::Ratio r;
     {
-        ScopedConnection open;
+        ConnectionScope open;
         r = bench::Pairs(
             5, [&] { WriteLayOffSheet(*g_pConnection, theApp.m_strTrandt, ours, 1); }, floor);
     }

@@ -1,9 +1,14 @@
-// What the file database's quick check costs when the program opens a
-// file: a database of the delivered schema with 1,000,000 bet lines (ten
-// draws, eight computers) and their totals, checked on a fresh handle several times; then the first
-// and a later open through the data layer, which checks a file once a run.
+// What checking the file database costs when the program opens a file: a
+// database of the delivered schema with 100,000 and 1,000,000 bet lines
+// (ten draws, eight computers) and their totals. In alternating pairs, the
+// program's check on a fresh handle (may the account write the file, then
+// SQLite's full integrity check) against the same full check straight on
+// the sqlite3 C API; beside it the quick check that leaves indexes out,
+// and the first and a later open through the data layer, which checks a
+// file once a run.
 //
-//   bench_sqlitecheck [lines]
+//   bench_sqlitecheck [lines ...] [pairs=N]
+#include "bench/support/BenchPairs.h"
 #include "tests/support/SqliteSample.h"
 
 #include "core/DataAccess.h"
@@ -17,33 +22,77 @@
 #include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
+#include <stdexcept>
 #include <vector>
 
 namespace {
 
-double CheckMs(const QString& file)
+sqlite3* OpenHandle(const QString& file)
 {
     sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    QElapsedTimer timer;
-    timer.start();
-    const QString problem = SqliteQuickCheck(db);
-    const double ms = timer.nsecsElapsed() / 1e6;
-    sqlite3_close(db);
-    if (!problem.isEmpty())
-        qFatal("the sample failed its check: %s", qPrintable(problem));
-    return ms;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        throw std::runtime_error("cannot open the sample");
+    return db;
 }
 
-double OpenMs(const QString& file)
+void ProgramCheck(const QString& file)
+{
+    CheckSqliteWritable(file);
+    sqlite3* db = OpenHandle(file);
+    const QString problem = SqliteIntegrityCheck(db);
+    sqlite3_close(db);
+    if (!problem.isEmpty())
+        throw std::runtime_error("the sample failed its check: " + problem.toStdString());
+}
+
+// The engine's own check, as a user of the C API would run it.
+void FloorCheck(const QString& file, const char* pragma)
+{
+    sqlite3* db = OpenHandle(file);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, pragma, -1, &stmt, nullptr);
+    const bool ok = sqlite3_step(stmt) == SQLITE_ROW
+                    && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    if (!ok)
+        throw std::runtime_error("the sample failed the engine's check");
+}
+
+double OpenSeconds(const QString& file)
 {
     Connection c;
-    QElapsedTimer timer;
-    timer.start();
-    c.Open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(file));
-    const double ms = timer.nsecsElapsed() / 1e6;
+    const double s = bench::Seconds(
+        [&] { c.Open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1").arg(file)); });
     c.Close();
-    return ms;
+    return s;
+}
+
+void Measure(int lines, int pairs)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Korval.mdb"));
+    QElapsedTimer fill;
+    fill.start();
+    MakeSqliteSample(file, lines);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    std::printf("%d bet lines: %.1f MB file (made in %.1f s)\n", lines, QFileInfo(file).size() / 1048576.0,
+                fill.elapsed() / 1000.0);
+
+    const bench::Ratio full = bench::Pairs(
+        pairs, [&] { ProgramCheck(file); }, [&] { FloorCheck(file, "PRAGMA integrity_check(1)"); });
+    bench::Report(QStringLiteral("  check on open, %1 lines").arg(lines), full, 1.05);
+
+    std::vector<double> quick;
+    for (int i = 0; i < pairs; ++i)
+        quick.push_back(bench::Seconds([&] { FloorCheck(file, "PRAGMA quick_check(1)"); }));
+    std::sort(quick.begin(), quick.end());
+    std::printf("  quick check (no index against its table)  min %.3f s  median %.3f s  max %.3f s  [load %s]\n",
+                quick.front(), quick[quick.size() / 2], quick.back(), qPrintable(bench::Load()));
+    const double first = OpenSeconds(file);
+    const double later = OpenSeconds(file);
+    std::printf("  open through the data layer: first of run %.3f s, later %.3f s (checked already)\n", first, later);
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -51,24 +100,23 @@ double OpenMs(const QString& file)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const int lines = argc > 1 ? std::max(1, atoi(argv[1])) : 1000000;
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("Korval.mdb"));
-    QElapsedTimer fill;
-    fill.start();
-    MakeSqliteSample(file, lines);
-    std::printf("%d bet lines: %.1f MB file (made in %.1f s)\n", lines, QFileInfo(file).size() / 1048576.0,
-                fill.elapsed() / 1000.0);
-
-    std::vector<double> runs;
-    for (int i = 0; i < 5; ++i)
-        runs.push_back(CheckMs(file));
-    std::sort(runs.begin(), runs.end());
-    std::printf("  PRAGMA quick_check   min %8.1f ms   median %8.1f ms   max %8.1f ms\n", runs.front(), runs[2],
-                runs.back());
-    const double first = OpenMs(file);
-    const double later = OpenMs(file);
-    std::printf("  open, first of run   %8.1f ms   (with the check)\n", first);
-    std::printf("  open, later          %8.1f ms   (checked already)\n", later);
+    std::vector<int> sizes;
+    int pairs = 5;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg.startsWith("pairs="))
+            pairs = std::max(5, arg.mid(6).toInt());
+        else
+            sizes.push_back(std::max(1, arg.toInt()));
+    }
+    if (sizes.empty())
+        sizes = {100000, 1000000};
+    try {
+        for (const int lines : sizes)
+            Measure(lines, pairs);
+    } catch (const std::exception& e) {
+        std::printf("bench_sqlitecheck: %s\n", e.what());
+        return 1;
+    }
     return 0;
 }

@@ -1,7 +1,6 @@
 #include "betting/BetBook.h"
 
 #include "core/DataAccess.h"
-#include "core/MessageBox.h"
 #include "core/RowBatch.h"
 #include "core/Digit.h"
 
@@ -97,14 +96,6 @@ bool BetBook::IsBettingClosed()
 QString BetBook::ClosedMessage()
 {
     return QStringLiteral("ปิดรับข้อมูลแล้ว");
-}
-
-bool RefuseWhileBettingClosed(Connection& connection, const QString& trandtLiteral)
-{
-    if (!BetBook(connection, trandtLiteral, QString()).IsBettingClosed())
-        return false;
-    AppMessageBox(BetBook::ClosedMessage(), QString(), MB_OK);
-    return true;
 }
 
 int BetBook::NextSqorder()

@@ -131,9 +131,3 @@ private:
     std::unique_ptr<Statement> m_statements[16];
     std::unique_ptr<RowBatch> m_held;
 };
-
-// The one check of every writer of bet lines (entry, reversals, spread
-// list, slip deletion, import) before it stores or removes anything: true,
-// after telling the operator BetBook::ClosedMessage(), when betting is
-// closed for the draw. Throws DbError when the flag cannot be read.
-bool RefuseWhileBettingClosed(Connection& connection, const QString& trandtLiteral);

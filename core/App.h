@@ -10,8 +10,29 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
+
+// Something the application object's start-up, logon or connection has to
+// tell the operator: a database error (shown with its Thai advice) or a
+// message. The engine shows nothing: it hands each notice to its caller,
+// in the order the operator is to see them, and the windows show them
+// (ShowNotice, core/ui/AppNotices.h).
+struct OperatorNotice {
+    std::optional<DbError> error;
+    QString text;  // when there is no error
+    QString caption;
+    unsigned type = 0;  // MB_* flags (core/MessageBox.h)
+
+    static OperatorNotice Error(const DbError& error, unsigned type);
+    static OperatorNotice Message(const QString& text, const QString& caption, unsigned type);
+};
+using OperatorNotices = QList<OperatorNotice>;
+// Hears each notice when it arises, so that the window shows it at the
+// same point of the work as the step that raised it.
+using TellOperator = std::function<void(const OperatorNotice&)>;
 
 class CKorval2App {
 public:
@@ -59,9 +80,12 @@ public:
     QString RemoteSupportAddress() const;
 
     // --- data access on g_pConnection ----------------------------------
-    // Opens g_pConnection; on failure shows the error, warns, and switches
-    // the rest of the run to the local Firebird database.
-    void OpenConnection();
+    // Opens g_pConnection; when the configured database does not open,
+    // switches the rest of the run to the local Firebird database. Shows
+    // nothing: the notices say what to tell the operator (the error, the
+    // fall-back warning and, when the local database failed as well and
+    // the connection stays closed, that nothing could be reached).
+    OperatorNotices OpenConnection();
     void CloseConnection();
     // These run on g_pConnection and throw DbError on failure, shown by
     // the caller once, at the edge of its command.
@@ -80,11 +104,12 @@ public:
     // 30 December 1899 00:00 when there is no row; invalid for NULL/non-date.
     QDateTime QueryScalarDate(const QString& sql);
     int GetMaxCutOrder();
-    // Rebuilds the number totals of the working draw; false after a
-    // failure, which is shown and leaves them as they were. `running` hears
-    // true when the rebuild starts and false when it ends, before a failure
-    // is shown: the window shows the wait cursor in between.
-    bool RecalcSumTran(const std::function<void(bool running)>& running = {});
+    // Rebuilds the number totals of the working draw; throws DbError after
+    // a failure, which leaves them as they were. `running` hears true when
+    // the rebuild starts and false when it ends, before a failure reaches
+    // the caller: the window shows the wait cursor in between
+    // (RecalcSumTran, core/ui/AppNotices.h, shows the failure).
+    void RebuildDrawTotals(const std::function<void(bool running)>& running = {});
 
     // --- start-up, without windows -------------------------------------
     // The windowed start-up calls, in this order: ReadComputerName,
@@ -97,37 +122,53 @@ public:
     static QString ReadComputerName(bool* fits = nullptr);
     // The operator code kept for a name: the characters that fit.
     static QString OperatorCodeFor(const QString& computerName);
+    // Each step tells what the operator is to hear through `tell`, at the
+    // point where it arises.
+    //
     // Chooses and test-opens the database (program folder, settings file,
     // kind, Firebird master test, fall-back). False ends the program.
-    bool StartupDatabase(const QString& programFolder);
+    bool StartupDatabase(const QString& programFolder, const TellOperator& tell);
     // After the logon: draw-date literal, operator code (warning when the
     // name from ReadComputerName does not fit), rate set, zero number
     // totals for the date.
-    void AfterLogon(const QDate& drawDate, const QString& computerName);
+    void AfterLogon(const QDate& drawDate, const QString& computerName, const TellOperator& tell);
     // Text of the close/reopen-betting item, or empty when the connection
     // string does not name "localhost" (no item on this machine). Uses the
     // connection when it is open, else opens it and closes it again.
-    QString CloseBettingItemText();
-    void CreateSumTranForDate();
+    QString CloseBettingItemText(const TellOperator& tell);
+    // A failure of the count reaches the caller; one of the insert is told
+    // and start-up goes on.
+    void CreateSumTranForDate(const TellOperator& tell);
 };
 
 extern CKorval2App theApp;
 
-// Tells the operator that a settings write failed and what to check.
-QString SettingsNotSavedText();
-void ShowSettingsNotSaved();
+// The configured database cannot be reached: the run goes on with the
+// local one.
+OperatorNotice FallbackWarning();
+// Neither the configured nor the local database opens.
+OperatorNotice CannotConnect();
 
-// g_pConnection opened for one command and closed on every way out of it:
-//   ScopedConnection open; if (!open.IsOpen()) return; ...
-class ScopedConnection {
+// What to tell the operator when a settings write failed, and what to check.
+QString SettingsNotSavedText();
+OperatorNotice SettingsNotSaved();
+
+// g_pConnection opened for engine work and closed on every way out of it;
+// what the open has to tell the operator waits in Notices() for the caller.
+// The windows use ScopedConnection (core/ui/AppNotices.h), which shows it.
+class ConnectionScope {
 public:
-    ScopedConnection() { theApp.OpenConnection(); }
-    ~ScopedConnection() { theApp.CloseConnection(); }
-    ScopedConnection(const ScopedConnection&) = delete;
-    ScopedConnection& operator=(const ScopedConnection&) = delete;
+    ConnectionScope() : m_notices(theApp.OpenConnection()) {}
+    ~ConnectionScope() { theApp.CloseConnection(); }
+    ConnectionScope(const ConnectionScope&) = delete;
+    ConnectionScope& operator=(const ConnectionScope&) = delete;
     bool IsOpen() const { return g_pConnection->IsOpen(); }
     // The connection this scope holds open.
     Connection& Get() const { return *g_pConnection; }
+    const OperatorNotices& Notices() const { return m_notices; }
+
+private:
+    OperatorNotices m_notices;
 };
 
 // Copies the default database off a CD-ROM into the user's writable

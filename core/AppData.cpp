@@ -4,21 +4,51 @@
 #include "core/MessageBox.h"
 #include "core/SumTranRebuild.h"
 
-void CKorval2App::OpenConnection()
+OperatorNotice OperatorNotice::Error(const DbError& error, unsigned type)
 {
+    OperatorNotice notice;
+    notice.error = error;
+    notice.type = type;
+    return notice;
+}
+
+OperatorNotice OperatorNotice::Message(const QString& text, const QString& caption, unsigned type)
+{
+    OperatorNotice notice;
+    notice.text = text;
+    notice.caption = caption;
+    notice.type = type;
+    return notice;
+}
+
+OperatorNotice FallbackWarning()
+{
+    return OperatorNotice::Message(QStringLiteral("ไม่สามารถติดต่อเครื่องแม่ได้\nโปรแกรมจะใช้ฐานข้อมูลภายในเครื่อง"),
+                                   QString(), MB_ICONEXCLAMATION);
+}
+
+OperatorNotice CannotConnect()
+{
+    return OperatorNotice::Message(QStringLiteral("ไม่สามารถติดต่อฐานข้อมูลได้"), QStringLiteral("ผิดพลาด"),
+                                   MB_ICONINFORMATION);
+}
+
+OperatorNotices CKorval2App::OpenConnection()
+{
+    OperatorNotices notices;
     try {
         g_pConnection->Open(m_strConnection, DatabaseUser(), DatabasePassword());
-        return;
+        return notices;
     } catch (const DbError& e) {
-        ShowDatabaseError(e, MB_OK);
+        notices << OperatorNotice::Error(e, MB_OK);
     }
-    AppMessageBox(QStringLiteral("ไม่สามารถติดต่อเครื่องแม่ได้\nโปรแกรมจะใช้ฐานข้อมูลภายในเครื่อง"), QString(), MB_ICONEXCLAMATION);
+    notices << FallbackWarning();
     try {
         m_strConnection = LocalFirebirdConnection();
         g_pConnection->Open(m_strConnection, QString(), QString());
     } catch (const DbError&) {
-        AppMessageBox(QStringLiteral("ไม่สามารถติดต่อฐานข้อมูลได้"), QStringLiteral("ผิดพลาด"), MB_ICONINFORMATION);
-        return;
+        notices << CannotConnect();
+        return notices;
     }
     // The local database is Firebird unless the setting names another kind;
     // start-up's fall-back follows the same rule.
@@ -28,6 +58,7 @@ void CKorval2App::OpenConnection()
     QDate drawDate = m_dtTrandt.isValid() ? m_dtTrandt.date() : DateFromLiteral(m_strTrandt);
     if (drawDate.isValid())
         m_strTrandt = FormatDateLiteral(drawDate, m_nDbKind);
+    return notices;
 }
 
 void CKorval2App::CloseConnection()
@@ -89,19 +120,17 @@ int CKorval2App::GetMaxCutOrder()
         QStringLiteral("select distinct max(sqorder) from cuttrans where trandt=%1").arg(m_strTrandt));
 }
 
-bool CKorval2App::RecalcSumTran(const std::function<void(bool running)>& running)
+void CKorval2App::RebuildDrawTotals(const std::function<void(bool running)>& running)
 {
     if (running)
         running(true);
     try {
         RecountDrawTotals(*g_pConnection, m_nDbKind, m_strTrandt);
-    } catch (const DbError& e) {
+    } catch (...) {
         if (running)
             running(false);
-        ShowDatabaseError(e, MB_OK);
-        return false;
+        throw;
     }
     if (running)
         running(false);
-    return true;
 }

@@ -60,9 +60,9 @@ QString SettingsNotSavedText()
         .arg(QDir::toNativeSeparators(theApp.IniPath()));
 }
 
-void ShowSettingsNotSaved()
+OperatorNotice SettingsNotSaved()
 {
-    AppMessageBox(SettingsNotSavedText(), QStringLiteral("คำเตือน"), MB_OK | MB_ICONEXCLAMATION);
+    return OperatorNotice::Message(SettingsNotSavedText(), QStringLiteral("คำเตือน"), MB_OK | MB_ICONEXCLAMATION);
 }
 
 QString CKorval2App::DatabaseUser() const

@@ -27,11 +27,6 @@ const int kComputerNameBuffer = 20;
 const int kMasterPort = 3050;
 const int kConnectTimeoutMs = 3000;
 
-QString FallbackWarning()
-{
-    return QStringLiteral("ไม่สามารถติดต่อเครื่องแม่ได้\nโปรแกรมจะใช้ฐานข้อมูลภายในเครื่อง");
-}
-
 QString WithSlash(QString folder)
 {
     if (!folder.isEmpty() && !folder.endsWith(u'/'))
@@ -107,7 +102,7 @@ QString CKorval2App::OperatorCodeFor(const QString& computerName)
 
 // --- choosing the database ----------------------------------------------
 
-bool CKorval2App::StartupDatabase(const QString& programFolder)
+bool CKorval2App::StartupDatabase(const QString& programFolder, const TellOperator& tell)
 {
     m_strAppDir = CopyDatabaseFromCd(WithSlash(programFolder));
 
@@ -115,7 +110,7 @@ bool CKorval2App::StartupDatabase(const QString& programFolder)
     // database to use would otherwise be guessed.
     QString settingsProblem;
     if (!IniFile(IniPath()).Check(&settingsProblem)) {
-        AppMessageBox(settingsProblem, QStringLiteral("ผิดพลาด"), MB_OK | MB_ICONEXCLAMATION);
+        tell(OperatorNotice::Message(settingsProblem, QStringLiteral("ผิดพลาด"), MB_OK | MB_ICONEXCLAMATION));
         return false;
     }
 
@@ -135,13 +130,12 @@ bool CKorval2App::StartupDatabase(const QString& programFolder)
             if (colon >= 0 && colon < ds.end) {
                 const QString host = m_strConnection.mid(ds.start, colon - ds.start).trimmed();
                 if (!g_pfnMasterTest(host, kMasterPort)) {
-                    AppMessageBox(FallbackWarning(), QString(), MB_ICONEXCLAMATION);
+                    tell(FallbackWarning());
                     try {
                         m_strConnection = LocalFirebirdConnection();
                     } catch (const DbError& e) {
-                        ShowDatabaseError(e, MB_OK);
-                        AppMessageBox(QStringLiteral("ไม่สามารถติดต่อฐานข้อมูลได้"), QStringLiteral("ผิดพลาด"),
-                                      MB_ICONINFORMATION);
+                        tell(OperatorNotice::Error(e, MB_OK));
+                        tell(CannotConnect());
                         return false;
                     }
                     m_nDbKind = DbKindFromConnection(m_strConnection);
@@ -152,7 +146,7 @@ bool CKorval2App::StartupDatabase(const QString& programFolder)
                 // The run goes on with the completed string; the operator
                 // learns that the next start will have to complete it again.
                 if (!WriteIniString(QStringLiteral("database"), QStringLiteral("Connection"), m_strConnection))
-                    ShowSettingsNotSaved();
+                    tell(SettingsNotSaved());
             }
         }
     }
@@ -164,20 +158,20 @@ bool CKorval2App::StartupDatabase(const QString& programFolder)
             g_pConnection->Open(m_strConnection, DatabaseUser(), DatabasePassword());
             g_pConnection->Close();
         } catch (const DbError& e) {
-            ShowDatabaseError(e, MB_OK);
-            AppMessageBox(FallbackWarning(), QString(), MB_ICONEXCLAMATION);
+            tell(OperatorNotice::Error(e, MB_OK));
+            tell(FallbackWarning());
             try {
                 m_strConnection = LocalFirebirdConnection();
                 g_pConnection->Open(m_strConnection);
             } catch (const DbError&) {
-                AppMessageBox(QStringLiteral("ไม่สามารถติดต่อฐานข้อมูลได้"), QStringLiteral("ผิดพลาด"), MB_ICONINFORMATION);
+                tell(CannotConnect());
                 return false;
             }
             m_nDbKind = DbKindFromConnection(m_strConnection);
             g_pConnection->Close();
         }
     } catch (const std::exception& e) {
-        AppMessageBox(QString::fromLocal8Bit(e.what()), QString(), MB_ICONERROR);
+        tell(OperatorNotice::Message(QString::fromLocal8Bit(e.what()), QString(), MB_ICONERROR));
         if (g_pConnection->IsOpen())
             g_pConnection->Close();
         return false;
@@ -189,45 +183,48 @@ bool CKorval2App::StartupDatabase(const QString& programFolder)
 
 // --- after the logon ----------------------------------------------------
 
-void CKorval2App::AfterLogon(const QDate& drawDate, const QString& computerName)
+void CKorval2App::AfterLogon(const QDate& drawDate, const QString& computerName, const TellOperator& tell)
 {
     m_strTrandt = FormatDateLiteral(drawDate, m_nDbKind);
-    OpenConnection();
+    for (const OperatorNotice& notice : OpenConnection())
+        tell(notice);
     if (computerName.size() >= kComputerNameBuffer)
-        AppMessageBox(QStringLiteral("ชื่อเครื่องของคุณมีความยาวมากกว่า 20 ตัวอักษร\n"
-                                     "ซึ่งอาจจะทำให้การป้อนข้อมูลผิดพลาดได้"),
-                      QStringLiteral("คำเตือน"), MB_OK);
+        tell(OperatorNotice::Message(QStringLiteral("ชื่อเครื่องของคุณมีความยาวมากกว่า 20 ตัวอักษร\n"
+                                                    "ซึ่งอาจจะทำให้การป้อนข้อมูลผิดพลาดได้"),
+                                     QStringLiteral("คำเตือน"), MB_OK));
     m_strOprno = OperatorCodeFor(computerName);
     m_nRateSet = 1;
     m_dtTrandt = QDateTime(drawDate, QTime(0, 0));
-    // Start-up has no handler of its own above it to show the error.
+    // Start-up goes on: the error is told, not thrown.
     try {
-        CreateSumTranForDate();
+        CreateSumTranForDate(tell);
     } catch (const DbError& e) {
-        ShowDatabaseError(e, MB_OK);
+        tell(OperatorNotice::Error(e, MB_OK));
     }
     CloseConnection();
 }
 
-QString CKorval2App::CloseBettingItemText()
+QString CKorval2App::CloseBettingItemText(const TellOperator& tell)
 {
     if (!m_strConnection.toLower().contains(QLatin1String("localhost")))
         return QString();
     const bool wasOpen = g_pConnection && g_pConnection->IsOpen();
-    if (!wasOpen)
-        OpenConnection();
+    if (!wasOpen) {
+        for (const OperatorNotice& notice : OpenConnection())
+            tell(notice);
+    }
     QString status;
     try {
         status = QueryScalarString(QStringLiteral("SELECT CLOSED FROM TCLOSED WHERE TRANDT=%1").arg(m_strTrandt));
     } catch (const DbError& e) {
-        ShowDatabaseError(e, MB_OK);
+        tell(OperatorNotice::Error(e, MB_OK));
     }
     if (!wasOpen)
         CloseConnection();
     return status.startsWith(u'Y') ? QStringLiteral("เปิดรับข้อมูล") : QStringLiteral("ปิดรับข้อมูล");
 }
 
-void CKorval2App::CreateSumTranForDate()
+void CKorval2App::CreateSumTranForDate(const TellOperator& tell)
 {
     int count = 0;
     {
@@ -245,7 +242,7 @@ void CKorval2App::CreateSumTranForDate()
             QStringLiteral("Insert Into sumtran(trandt,digit,uamnt,lamnt,tamnt) Select %1,digit,0,0,0 from presum")
                 .arg(m_strTrandt));
     } catch (const DbError& e) {
-        ShowDatabaseError(e, MB_OK);
+        tell(OperatorNotice::Error(e, MB_OK));
     }
 }
 
@@ -268,8 +265,10 @@ QString CopyDatabaseFromCd(const QString& folder, bool onCdRom)
     // An existing copy holds the user's data: it is never replaced.
     if (!source.isEmpty() && FindFileNoCase(target, kDatabase).isEmpty()) {
         const QString copy = target + kDatabase;
+        // Like every database file: it holds the operators' password
+        // hashes, for the owner's eyes only.
         if (QFile::copy(folder + source, copy))
-            MakeWritable(copy);
+            QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
     }
     // The program also looks for its templates and schema scripts in its folder.
     for (const char* sub : {"Report", "report", "db", "help"}) {

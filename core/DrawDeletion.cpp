@@ -1,7 +1,6 @@
 #include "core/DrawDeletion.h"
 
 #include "core/Dialect.h"
-#include "core/MessageBox.h"
 
 const QStringList& DrawDataTables()
 {
@@ -57,23 +56,10 @@ QStringList DrawDeleteStatements(const QDate& date, int kind)
     return DrawDeleteStatements(FormatDateLiteral(date, kind));
 }
 
-QStringList DeleteDrawDates(Connection& connection, const QStringList& dateLiterals)
+void DeleteDrawDate(Connection& connection, const QString& dateLiteral)
 {
-    QStringList failed;
-    for (const QString& literal : dateLiterals) {
-        try {
-            TransactionScope tx(connection);
-            for (const QString& statement : DrawDeleteStatements(literal))
-                connection.Execute(statement);
-            tx.Commit();
-        } catch (const DbError& e) {
-            failed << literal;
-            const QString date = FormatBuddhistDate(DateFromLiteral(literal));
-            AppMessageBox(QStringLiteral("ลบข้อมูลวันที่ %1 ไม่สำเร็จ ข้อมูลของวันนี้ยังอยู่ครบ "
-                                         "กรุณาลองใหม่อีกครั้ง\n\n%2")
-                              .arg(date, e.Description()),
-                          e.ErrorMessage(), MB_OK | MB_ICONEXCLAMATION);
-        }
-    }
-    return failed;
+    TransactionScope tx(connection);
+    for (const QString& statement : DrawDeleteStatements(dateLiteral))
+        connection.Execute(statement);
+    tx.Commit();
 }

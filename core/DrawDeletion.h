@@ -33,8 +33,6 @@ void ListDrawDates(Connection& connection, const QString& workingDateLiteral, in
 QStringList DrawDeleteStatements(const QString& dateLiteral);
 QStringList DrawDeleteStatements(const QDate& date, int kind);
 
-// Clears each date in a transaction of its own on the connection: all of a
-// draw's rows go, or none. A date that fails is reported (what failed and
-// that its data is still whole) and the next date goes on. Returns the
-// literals of the dates that failed.
-QStringList DeleteDrawDates(Connection& connection, const QStringList& dateLiterals);
+// Clears one date in a transaction on the connection: all of the draw's
+// rows go, or none. Throws DbError, the draw then being whole.
+void DeleteDrawDate(Connection& connection, const QString& dateLiteral);

@@ -99,15 +99,9 @@ int OperatorCount(Connection& connection)
 }
 }  // namespace
 
-LogonOutcome EvaluateLogon(const QString& typedUser, const QString& typedPassword)
+namespace {
+LogonOutcome CheckOperator(const ConnectionScope& open, const QString& user, const QString& password)
 {
-    const QString user = typedUser.toLower();
-    const QString password = typedPassword.toLower();
-
-    if (IsBuiltinPair(user, password))
-        return Succeeded();
-
-    ScopedConnection open;
     bool nullPassword = false;
     QString stored;
     try {
@@ -135,10 +129,26 @@ LogonOutcome EvaluateLogon(const QString& typedUser, const QString& typedPasswor
     }
     return LoggedOnAs(user);
 }
+}  // namespace
 
-bool OperatorTableEmpty()
+LogonOutcome EvaluateLogon(const QString& typedUser, const QString& typedPassword)
 {
-    ScopedConnection open;
+    const QString user = typedUser.toLower();
+    const QString password = typedPassword.toLower();
+
+    if (IsBuiltinPair(user, password))
+        return Succeeded();
+
+    ConnectionScope open;
+    LogonOutcome outcome = CheckOperator(open, user, password);
+    outcome.opened = open.Notices();
+    return outcome;
+}
+
+bool OperatorTableEmpty(OperatorNotices& opened)
+{
+    ConnectionScope open;
+    opened = open.Notices();
     try {
         return OperatorCount(open.Get()) == 0;
     } catch (const DbError& e) {
@@ -171,15 +181,22 @@ LogonOutcome CreateFirstOperator(const QString& typedUser, const QString& typedP
         "กรุณาเข้าสู่ระบบด้วยชื่อผู้ใช้และรหัสผ่านที่ได้รับ");
     exists.caption = kWarning;
     exists.type = MB_OK | MB_ICONINFORMATION;
+    // What the open had to tell goes with every answer given after it.
+    OperatorNotices opened;
+    auto told = [&opened](LogonOutcome outcome) {
+        outcome.opened = opened;
+        return outcome;
+    };
     try {
         // Hashed before the transaction: it takes a while and needs no rows.
         const OperatorStatement insert = OperatorInsert(user, password);
-        ScopedConnection open;
+        ConnectionScope open;
+        opened = open.Notices();
         TransactionScope tx(open.Get());
         // Only while the table is empty: once there are operators, new ones
         // are added by an operator who has logged on.
         if (OperatorCount(open.Get()) > 0)
-            return exists;
+            return told(exists);
         open.Get().Execute(insert.sql, insert.params);
         tx.Commit();
     } catch (const PasswordHashError&) {
@@ -187,23 +204,10 @@ LogonOutcome CreateFirstOperator(const QString& typedUser, const QString& typedP
     } catch (const DbError& e) {
         // Another machine created an operator of that name meanwhile.
         if (e.IsDuplicate())
-            return exists;
-        return FromDbError(e);
+            return told(exists);
+        return told(FromDbError(e));
     }
-    return LoggedOnAs(user);
-}
-
-void ShowLogonMessage(const LogonOutcome& outcome)
-{
-    if (!outcome.message.isEmpty())
-        AppMessageBox(outcome.message, outcome.caption, outcome.type);
-}
-
-LogonResult CheckLogon(const QString& user, const QString& password)
-{
-    const LogonOutcome outcome = EvaluateLogon(user, password);
-    ShowLogonMessage(outcome);
-    return outcome.result;
+    return told(LoggedOnAs(user));
 }
 
 QDate DefaultDrawDate(const QDate& today)

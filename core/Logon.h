@@ -3,6 +3,8 @@
 // pair (only when the settings file sets one), then the operator table on
 // the configured database; on a database without operators, the creation
 // of the first one.
+#include "core/App.h"
+
 #include <QDate>
 #include <QString>
 
@@ -28,6 +30,9 @@ struct LogonOutcome {
     unsigned type = 0;
     // Where a refused first operator is corrected.
     Field focus = Field::None;
+    // What opening the connection had to tell (a fall-back to the local
+    // database), shown before the message.
+    OperatorNotices opened;
 };
 
 // Checks the pair without showing anything. Both texts are lower-cased
@@ -38,8 +43,9 @@ struct LogonOutcome {
 LogonOutcome EvaluateLogon(const QString& user, const QString& password);
 
 // True when the operator table could be read and has no row: the logon
-// then offers to create the first operator.
-bool OperatorTableEmpty();
+// then offers to create the first operator. `opened` gets what opening the
+// connection had to tell.
+bool OperatorTableEmpty(OperatorNotices& opened);
 
 // Creates the first operator from a name and a password typed twice and
 // logs on as that operator. Lower-cased as the logon does; the password is
@@ -47,12 +53,6 @@ bool OperatorTableEmpty();
 // pair, when set, logs on without creating anyone. Refused for a blank name
 // or passwords that differ; OperatorsExist when the table has a row by now.
 LogonOutcome CreateFirstOperator(const QString& user, const QString& password, const QString& confirm);
-
-// Shows the outcome's message, if any.
-void ShowLogonMessage(const LogonOutcome& outcome);
-
-// EvaluateLogon followed by ShowLogonMessage.
-LogonResult CheckLogon(const QString& user, const QString& password);
 
 // The draw date offered at logon, by today's day of the month: days 1-5
 // give the 1st, 6-10 the 10th, 11-16 the 16th, 17-20 the 20th, and from the

@@ -253,6 +253,9 @@ public:
         // Never let the engine make an empty file where the database should be.
         if (path.isEmpty() || !QFileInfo(path).isFile())
             throw DbError(QStringLiteral("Could not find file '%1'.").arg(path), kDatabaseError);
+        // Refused here, with its reason, rather than at the first write;
+        // and before the damage check, which would fail for want of its log.
+        CheckSqliteWritable(path);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), qtName);
         db.setDatabaseName(path);
         // A second connection of this program (the totals refresh) waits for

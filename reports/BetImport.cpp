@@ -159,6 +159,7 @@ void ReadInto(const QString& path, BetImportFile& file)
         // unused; with an amount it is the running number 0.
         if (numberZero && line.upper == 0 && line.lower == 0 && line.tod == 0) {
             ++file.rowsPassedOver;
+            ++file.rowsZeroWithoutAmount;
             continue;
         }
         if (int(file.lines.size()) >= kMaxImportLines) {

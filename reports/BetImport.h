@@ -27,6 +27,7 @@ struct BetImportFile {
     QString error;  // a Thai message naming the row; empty when the file is good
     std::vector<BetImportLine> lines;
     int rowsPassedOver = 0;  // rows after the header with something in A to D but no line
+    int rowsZeroWithoutAmount = 0;  // of those, the rows whose number cell is 0 with no amount
 };
 
 BetImportFile ReadBetImport(const QString& path);

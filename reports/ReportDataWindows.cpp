@@ -2,7 +2,6 @@
 
 #include "core/Commission.h"
 #include "core/FirstValue.h"
-#include "core/MessageBox.h"
 #include "reports/ReportDefinitions.h"
 
 QString NumberLengthLabel(int length)
@@ -60,46 +59,31 @@ void Clear(ReportRowBuffer& row)
 
 bool StatementRowSource::Open()
 {
-    try {
-        m_rs.Open(OpeningStatement(), &m_draw.connection, CursorType::ForwardOnly);
-        return !m_rs.IsEOF();
-    } catch (const DbError& e) {
-        ShowDatabaseError(e, MB_ICONINFORMATION);
-        return false;
-    }
+    m_rs.Open(OpeningStatement(), &m_draw.connection, CursorType::ForwardOnly);
+    return !m_rs.IsEOF();
 }
 
 bool StatementRowSource::First(ReportRowBuffer& row)
 {
     if (m_rs.IsEOF())
         return false;
-    return FillOrStop(row);
+    return FillRow(row);
 }
 
 bool StatementRowSource::Next(ReportRowBuffer& row)
 {
-    try {
-        m_rs.MoveNext();
-        if (m_rs.IsEOF())
-            return false;
-    } catch (const DbError& e) {
-        ShowDatabaseError(e, MB_ICONINFORMATION);
+    m_rs.MoveNext();
+    if (m_rs.IsEOF())
         return false;
-    }
-    return FillOrStop(row);
+    return FillRow(row);
 }
 
-bool StatementRowSource::FillOrStop(ReportRowBuffer& row)
+bool StatementRowSource::FillRow(ReportRowBuffer& row)
 {
+    // A row whose figures could not be read ends the report (Fill throws):
+    // it is never shown with amounts of 0 that were not computed.
     Clear(row);
-    try {
-        Fill(row);
-    } catch (const DbError& e) {
-        // A row whose figures could not be read ends the report: it is
-        // never shown with amounts of 0 that were not computed.
-        ShowDatabaseError(e, MB_ICONINFORMATION);
-        return false;
-    }
+    Fill(row);
     return true;
 }
 
@@ -230,22 +214,16 @@ bool CRep10::First(ReportRowBuffer& row)
 {
     Clear(row);
     double v[9] = {};
-    try {
-        Recordset rs;
-        rs.Open(
-            FormatSql(QStringLiteral("Select allamnt,allpct,cutamnt,cutpct,allwin,cutwin from summary where trandt=%s"),
+    // A failure is the caller's, as a rejected report statement: no row
+    // rather than a profit of 0 that was never computed.
+    Recordset rs;
+    rs.Open(FormatSql(QStringLiteral("Select allamnt,allpct,cutamnt,cutpct,allwin,cutwin from summary where trandt=%s"),
                       {m_draw.trandt}),
             &m_draw.connection, CursorType::ForwardOnly);
-        if (!rs.IsEOF())
-            for (int i = 0; i < 6; ++i)
-                v[i] = GetFieldFloat(rs, i);
-        rs.Close();
-    } catch (const DbError& e) {
-        // As a rejected report statement: the message, then no row rather
-        // than a profit of 0 that was never computed.
-        ShowDatabaseError(e, MB_ICONINFORMATION);
-        return false;
-    }
+    if (!rs.IsEOF())
+        for (int i = 0; i < 6; ++i)
+            v[i] = GetFieldFloat(rs, i);
+    rs.Close();
     v[6] = v[0] + v[3] + v[5];
     v[7] = v[1] + v[2] + v[4];
     v[8] = v[6] - v[7];

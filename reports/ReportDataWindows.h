@@ -20,6 +20,7 @@ struct ReportDraw {
 QString NumberLengthLabel(int length);
 
 // Rows of one statement, a row at a time; the subclasses fill the buffer.
+// A failing query throws DbError to the engine, which ends the data pass.
 class StatementRowSource : public ReportRowSource {
 public:
     explicit StatementRowSource(const ReportDraw& draw) : m_draw(draw) {}
@@ -30,9 +31,10 @@ public:
 
 protected:
     virtual QString OpeningStatement() const = 0;
+    // Fills the row from the current record; throws DbError.
     virtual void Fill(ReportRowBuffer& row) = 0;
-    // Fill, or false after showing the database error it threw.
-    bool FillOrStop(ReportRowBuffer& row);
+    // The row cleared, then filled.
+    bool FillRow(ReportRowBuffer& row);
     ReportDraw m_draw;
     Recordset m_rs;
 };

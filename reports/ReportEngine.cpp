@@ -1,7 +1,6 @@
 #include "reports/ReportEngine.h"
 
 #include "core/DataAccess.h"
-#include "core/MessageBox.h"
 
 #include <QPageSize>
 #include <QPainter>
@@ -142,7 +141,13 @@ bool ReportDocument::UseTemplate(const ReportTemplate& tpl, QString* error)
     m_template = tpl;
     if (!Check(error))
         return false;
-    RunDataPass();
+    try {
+        RunDataPass();
+    } catch (const DbError&) {
+        // The report stays usable with the rows read before the failure.
+        CountPages();
+        throw;
+    }
     return FinishPass(error);
 }
 
@@ -257,10 +262,20 @@ void ReportDocument::RunDataPass()
     m_previousFirst.clear();
     ReportRowBuffer buffer;
     if (m_source) {
-        if (m_source->Open() && m_source->First(buffer)) {
-            do {
-                WriteRow(buffer);
-            } while (m_source->Next(buffer));
+        try {
+            if (m_source->Open() && m_source->First(buffer)) {
+                do {
+                    WriteRow(buffer);
+                } while (m_source->Next(buffer));
+            }
+        } catch (...) {
+            // The source is closed whatever happened; its first failure is
+            // the one the caller hears of.
+            try {
+                m_source->Close();
+            } catch (...) {
+            }
+            throw;
         }
         m_source->Close();
     } else {
@@ -277,19 +292,10 @@ void ReportDocument::RunStatement()
     std::vector<int> ordinals;
     for (const ReportColumn& c : m_template.columns)
         ordinals.push_back(ReadNumber(c.fieldOrdinal));
+    // A rejected statement leaves the report without rows, totals included.
     Recordset rs;
-    try {
-        rs.Open(m_sql, m_connection, CursorType::ForwardOnly);
-    } catch (const DbError& e) {
-        // A rejected statement leaves the report without rows, totals included.
-        ShowDatabaseError(e, MB_ICONINFORMATION);
-        return;
-    }
-    try {
-        AddRows(RecordsetRows(rs, ordinals));
-    } catch (const DbError& e) {
-        ShowDatabaseError(e, MB_ICONINFORMATION);
-    }
+    rs.Open(m_sql, m_connection, CursorType::ForwardOnly);
+    AddRows(RecordsetRows(rs, ordinals));
     rs.Close();
 }
 

@@ -25,7 +25,8 @@ struct FieldValue;
 // (a double or a text).
 using ReportRowBuffer = std::array<QVariant, ReportTemplate::kMaxEntries>;
 
-// Hands the engine its rows one at a time (the data windows).
+// Hands the engine its rows one at a time (the data windows). Open, First
+// and Next throw DbError when a query fails; Close is called in any case.
 class ReportRowSource {
 public:
     virtual ~ReportRowSource() = default;
@@ -88,8 +89,10 @@ public:
     void SetOpeningTime(const QDateTime& when) { m_openingTime = FormatOpeningTime(when); }
 
     // Reads the template file, checks it and runs the data pass. False with
-    // a Thai message when the template cannot be read or is unusable; a
-    // statement the database rejects is shown and leaves no rows. The data
+    // a Thai message when the template cannot be read or is unusable.
+    // Throws DbError when the statement or the row source fails: the rows
+    // read before it stay (none when the statement was rejected) with their
+    // pages, so the window shows the report after the message. The data
     // pass may take a while: the window shows the wait cursor meanwhile.
     bool LoadTemplate(const QString& path, QString* error);
     // The same from a template already read (the XML reports).

@@ -1,24 +1,28 @@
 #include "reports/SalesBySlip.h"
 
+#include "core/Commission.h"
 #include "core/DataAccess.h"
 #include "reports/ExportStyles.h"
 #include "reports/Spreadsheet.h"
 
 #include <vector>
 
-QString SalesBySlipQuery(const QString& trandt)
+QString SalesBySlipQuery(const QString& trandt, int rateSet)
 {
+    QString rates;
+    for (int kind = 1; kind <= 10; ++kind)
+        rates += QStringLiteral("c.pct%1%2,").arg(rateSet).arg(kind);
     return QStringLiteral(
-               "select t.cusno,c.cusname,t.poyno,t.alen,t.amnt,case t.alen when 1 then c.pct17 when 2 then c.pct14 "
-               "when 3 then c.pct11 else c.pct19 end pct,w.win "
-               "from (select cusno,poyno,char_length(digit) alen,sum(amnt1 + amnt2 + amnt3) amnt from trans "
+               "select t.cusno,c.cusname,t.poyno,t.alen,t.amnt1,t.amnt2,t.amnt3,%2w.win "
+               "from (select cusno,poyno,char_length(digit) alen,sum(amnt1) amnt1,sum(amnt2) amnt2,"
+               "sum(amnt3) amnt3 from trans "
                "where trandt=%1 group by cusno,poyno,char_length(digit)) t "
                "inner join customer c on t.cusno=c.cusno "
                "left join (select cusno,poyno,char_length(digit) wlen,sum(amnt1+amnt2+amnt3) win from winner "
                "where trandt=%1 group by cusno,poyno,char_length(digit)) w "
                "on t.cusno=w.cusno and t.poyno=w.poyno and t.alen=w.wlen "
                "order by t.cusno,t.poyno,t.alen desc")
-        .arg(trandt);
+        .arg(trandt, rates);
 }
 
 namespace {
@@ -26,9 +30,12 @@ struct Slip {
     QString name;              // only on the customer's first slip
     bool startsBlock = false;  // the customer's first slip, even with an empty name
     int poyno = 0;
-    float amount[4] = {0, 0, 0, 0};
-    float rate[4] = {0, 0, 0, 0};
+    double amount[4] = {0, 0, 0, 0};
+    double commission[4] = {0, 0, 0, 0};
     double win = 0;
+    // The sheet's rate of a group: its commission over its sales, so that
+    // the sheet's sales times rate is the commission. No sales, no rate.
+    double Rate(int group) const { return amount[group] != 0 ? commission[group] / amount[group] : 0; }
 };
 
 QString Col(int index)
@@ -37,10 +44,10 @@ QString Col(int index)
 }
 }  // namespace
 
-SalesBySlipResult ExportSalesBySlip(Connection& connection, const QString& trandt, const QString& path)
+SalesBySlipResult ExportSalesBySlip(Connection& connection, const QString& trandt, int rateSet, const QString& path)
 {
     Recordset rs;
-    rs.Open(SalesBySlipQuery(trandt), &connection);
+    rs.Open(SalesBySlipQuery(trandt, rateSet), &connection);
     if (rs.IsEOF())
         return SalesBySlipResult::NoData;
 
@@ -62,16 +69,15 @@ SalesBySlipResult ExportSalesBySlip(Connection& connection, const QString& trand
         lastPoy = poyno;
         Slip& s = slips.back();
         const int length = GetFieldLong(rs, 3);
-        const float amount = GetFieldFloat(rs, 4);
-        const float rate = GetFieldFloat(rs, 5);
+        const double upper = GetFieldDouble(rs, 4), lower = GetFieldDouble(rs, 5), tod = GetFieldDouble(rs, 6);
+        double pct[10];
+        for (int kind = 0; kind < 10; ++kind)
+            pct[kind] = GetFieldDouble(rs, 7 + kind);
         const int group = length >= 1 && length <= 3 ? length - 1 : 3;
-        s.amount[group] += amount;
-        if (group < 3)
-            s.rate[group] += rate;
-        else
-            s.rate[group] = rate;
+        s.amount[group] += upper + lower + tod;
+        s.commission[group] += CustomerCommission(length, upper, lower, tod, pct).Total();
         // Each length's winnings count: the slip wins what all its numbers won.
-        s.win += GetFieldFloat(rs, 6);
+        s.win += GetFieldDouble(rs, 17);
     }
     rs.Close();
     SpreadsheetBook book;
@@ -126,7 +132,7 @@ SalesBySlipResult ExportSalesBySlip(Connection& connection, const QString& trand
         for (int g = 0; g < 4; ++g) {
             const int c = 3 + 4 * g;
             sheet->WriteNum(row, c, s.amount[g], amount);
-            sheet->WriteNum(row, c + 1, s.rate[g], rate);
+            sheet->WriteNum(row, c + 1, s.Rate(g), rate);
             sheet->WriteFormula(row, c + 2, QStringLiteral("%1%2 * %3%2").arg(Col(c), QString::number(n), Col(c + 1)),
                                 amount);
             sheet->WriteFormula(

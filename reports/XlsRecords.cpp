@@ -229,9 +229,11 @@ bool ReadXlsRecords(const QByteArray& file, XlsRecords& out)
     for (const auto& [offset, name] : sheets) {
         XlsSheetRecords sheet;
         sheet.name = name;
-        bool textPending = false;  // a formula's text result comes in the next record
+        bool textPending = false;  // a formula's text result comes in a STRING record
         const bool ok = ForEachRecord(stream, offset, [&](quint16 type, const QByteArray& b) {
-            if (textPending) {
+            // A filled-down formula's shared part (or an array or data
+            // table) may stand between the formula and its text.
+            if (textPending && type != 0x04BC && type != 0x0221 && type != 0x0236) {  // SHRFMLA, ARRAY, TABLE
                 textPending = false;
                 XlsFormulaResult& f = sheet.formulas.back();
                 if (type == 0x0207 && b.size() >= 3 && ReadText(b, 2, U16(b, 0), f.text))  // STRING

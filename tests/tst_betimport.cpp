@@ -102,6 +102,8 @@ private slots:
     void officeFiles();
     void formulaWithoutResult_data();
     void formulaWithoutResult();
+    void filledDownTextFormulas_data();
+    void filledDownTextFormulas();
     void hostileXlsx_data();
     void hostileXlsx();
     void hostileXls_data();
@@ -154,7 +156,7 @@ void TestBetImport::importBooksLines()
     QCOMPARE(read.rowsPassedOver, 1);  // the blank number; the empty row is no row at all
     QCOMPARE(int(read.lines.size()), 5);
 
-    ScopedConnection open;
+    ConnectionScope open;
     SqlBetLineBooker booker(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
     const BetImportResult r =
         StoreBetImport(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno, read.lines, 2, booker);
@@ -279,7 +281,7 @@ void TestBetImport::failureStoresNothing()
 
     // A failure at the third line takes the first two back with it.
     const std::vector<BetImportLine> lines = {{2, "12", 5, 0, 0}, {3, "34", 5, 0, 0}, {4, "56", 5, 0, 0}};
-    ScopedConnection open;
+    ConnectionScope open;
     SqlBetLineBooker real(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
     FailingBooker failing(real, 3);
     QVERIFY_THROWS_EXCEPTION(DbError,
@@ -379,7 +381,7 @@ void TestBetImport::manyNumbersAddToTotals()
     lines.push_back({0, QStringLiteral("21"), 0, 5, 7});
     lines.push_back({0, QStringLiteral("12"), 1, 0, 1});
     {
-        ScopedConnection open;
+        ConnectionScope open;
         SqlBetLineBooker booker(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
         QCOMPARE(StoreBetImport(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno, lines, 1, booker).lines, 253);
     }
@@ -412,7 +414,7 @@ void TestBetImport::rebuildTotals()
     f.Cut(1, 1, "12", 50, 0, 0);
     db->Exec(QStringLiteral("insert into sumtran(trandt,digit,uamnt,lamnt,tamnt) values(%1,'77',9,9,9)").arg(f.Date()));
     {
-        ScopedConnection open;
+        ConnectionScope open;
         QCOMPARE(RebookTotalsFromLines(*g_pConnection, theApp.m_strTrandt), 3);
     }
     const auto rows =
@@ -427,7 +429,7 @@ void TestBetImport::rebuildTotals()
     // A draw without lines keeps its totals.
     theApp.m_strTrandt = f.DateOf(QDate(2005, 2, 1));
     db->Exec(QStringLiteral("insert into sumtran(trandt,digit,uamnt) values(%1,'88',4)").arg(theApp.m_strTrandt));
-    ScopedConnection open;
+    ConnectionScope open;
     QCOMPARE(RebookTotalsFromLines(*g_pConnection, theApp.m_strTrandt), 0);
     QCOMPARE(db->Scalar(QStringLiteral("select uamnt from sumtran where digit='88'")).toDouble(), 4.0);
 }
@@ -469,7 +471,7 @@ void TestBetImport::officeFiles()
     QCOMPARE(lines, expected);
     QCOMPARE(read.rowsPassedOver, 1);  // row 4: number 0, amounts 0
 
-    ScopedConnection open;
+    ConnectionScope open;
     SqlBetLineBooker booker(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
     QCOMPARE(StoreBetImport(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno, read.lines, 1, booker).lines, 5);
     QCOMPARE(db->Query(QStringLiteral("select digit from trans order by sqorder")),
@@ -519,6 +521,65 @@ void TestBetImport::formulaWithoutResult()
     const BetImportFile read = ReadBetImport(path);
     QCOMPARE(read.error, message);
     QVERIFY(read.lines.empty());
+}
+
+// Numbers worked out by a text formula filled down a column
+// (tests/fixtures/office-filled-text.fods, saved as .xls): the program wrote
+// the formula once as shared, so the first cell's text result comes after
+// that record. The file format lets an array or data-table record stand in
+// the same place; those rows rewrite the shared record's type.
+void TestBetImport::filledDownTextFormulas_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<int>("between");
+    const struct {
+        const char* name;
+        int type;
+    } records[] = {{"shared formula", 0x04BC}, {"array", 0x0221}, {"data table", 0x0236}};
+    for (const auto& r : records) {
+        QTest::addRow("sqlite %s", r.name) << int(TestDb::Sqlite) << r.type;
+        QTest::addRow("firebird %s", r.name) << int(TestDb::Firebird) << r.type;
+    }
+}
+
+void TestBetImport::filledDownTextFormulas()
+{
+    QFETCH(int, engine);
+    QFETCH(int, between);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.xls"));
+    QVERIFY(QFile::copy(FixtureFile("office-filled-text.xls"), path));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray data = f.readAll();
+        // The shared formula record of A2:A4, as the program wrote it.
+        const qsizetype at = data.indexOf(QByteArray("\xBC\x04\x18\x00", 4));
+        QVERIFY(at > 0);
+        QCOMPARE(data.indexOf(QByteArray("\xBC\x04\x18\x00", 4), at + 1), qsizetype(-1));
+        qToLittleEndian<quint16>(quint16(between), data.data() + at);
+        f.seek(0);
+        f.write(data);
+    }
+    const BetImportFile read = ReadBetImport(path);
+    QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    QStringList lines;
+    for (const BetImportLine& l : read.lines)
+        lines << QStringLiteral("%1 %2 %3/%4/%5").arg(l.row).arg(l.digit).arg(l.upper).arg(l.lower).arg(l.tod);
+    QCOMPARE(lines, (QStringList{QStringLiteral("2 012 10/0/5"), QStringLiteral("3 345 20/0/10"),
+                                 QStringLiteral("4 007 0/30/0")}));
+
+    auto db = TestDb::CreateForApp(engine);
+    QVERIFY(db);
+    theApp.m_strOprno = QStringLiteral("PC1");
+    Fixture f(*db);
+    f.Customer(1, QStringLiteral("หนึ่ง"));
+    ConnectionScope open;
+    SqlBetLineBooker booker(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
+    QCOMPARE(StoreBetImport(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno, read.lines, 1, booker).lines, 3);
+    QCOMPARE(db->Query(QStringLiteral("select digit,amnt1,amnt2,amnt3 from trans order by sqorder")),
+             (QList<QVariantList>{{"012", 10.0, 0.0, 5.0}, {"345", 20.0, 0.0, 10.0}, {"007", 0.0, 30.0, 0.0}}));
+    QCOMPARE(f.TotalsMismatch(), QString());
 }
 
 // Hostile .xlsx files through the import's own reader: each is refused
@@ -655,7 +716,7 @@ void TestBetImport::closedDrawStoresNothing()
     f.Customer(1, QStringLiteral("หนึ่ง")).Bet(1, 1, "12", 10, 0, 0);
     db->Exec(QStringLiteral("insert into tclosed(trandt,closed) values(%1,'Y')").arg(f.Date()));
     const std::vector<BetImportLine> lines = {{2, "12", 5, 0, 0}, {3, "34", 5, 0, 0}};
-    ScopedConnection open;
+    ConnectionScope open;
     SqlBetLineBooker booker(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
     const BetImportResult r = StoreBetImport(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno, lines, 1, booker);
     QVERIFY(r.closed);

@@ -11,11 +11,17 @@
 #include "core/SqliteFileCheck.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <pwd.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +38,8 @@ enum class Damage {
     PageTypeChanged,  // a table page marked as an index page
     LeavesSwapped,    // two pages of bet lines in each other's place
     CutShort,         // the last third of the file gone
+    IndexBitFlipped,  // one bit of an index of the bet lines
+    LastByteCut,      // the file one byte short, its last page an index page
 };
 
 QString ConnectionFor(const QString& file)
@@ -60,6 +68,39 @@ QList<qint64> PagesOf(const QString& file, const char* name, const char* type)
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     return pages;
+}
+
+// Adds bet lines one by one until the file's last page belongs to the
+// index, so that cutting the file's end damages that index alone.
+void GrowUntilLastPageIs(const QString& file, const char* index)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(file).constData(), &db);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_stmt* last = nullptr;
+    sqlite3_prepare_v2(db,
+                       "insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
+                       "values('2005-01-16','PC9',1,?,?,10,0,0,0,1)",
+                       -1, &insert, nullptr);
+    sqlite3_prepare_v2(db, "select name from dbstat where pageno = (select page_count from pragma_page_count)", -1,
+                       &last, nullptr);
+    bool found = false;
+    for (int i = 0; i < 5000 && !found; ++i) {
+        const QByteArray digit = QByteArray::number((i * 37) % 1000).rightJustified(3, '0');
+        sqlite3_bind_int(insert, 1, i);
+        sqlite3_bind_text(insert, 2, digit.constData(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            qFatal("insert: %s", sqlite3_errmsg(db));
+        sqlite3_reset(insert);
+        if (sqlite3_step(last) == SQLITE_ROW)
+            found = qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(last, 0)), index) == 0;
+        sqlite3_reset(last);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_finalize(last);
+    sqlite3_close(db);
+    if (!found)
+        qFatal("the last page never became a page of %s", index);
 }
 
 int PageSize(const QString& file)
@@ -152,6 +193,19 @@ void DamageFile(const QString& file, Damage damage)
         f.resize(f.size() / 3 * 2 / page * page);
         break;
     }
+    case Damage::IndexBitFlipped: {
+        // The last byte of an index page belongs to its last entry: the
+        // entry then points at another row, and the pages stay well formed.
+        const qint64 at = offset(Middle(PagesOf(file, "trans_digit", "leaf"))) + page - 1;
+        Overwrite(file, at, QByteArray(1, char(ReadAt(file, at, 1).at(0) ^ 0x01)));
+        break;
+    }
+    case Damage::LastByteCut: {
+        GrowUntilLastPageIs(file, "trans_digit");
+        QFile f(file);
+        f.resize(f.size() - 1);
+        break;
+    }
     }
 }
 
@@ -166,6 +220,8 @@ private slots:
     void damagedFileIsRefused();
     void damagedFileTakesTheFallBack_data();
     void damagedFileTakesTheFallBack();
+    void unwritableFileIsRefusedWithItsReason_data();
+    void unwritableFileIsRefusedWithItsReason();
 
 private:
     QString Copy(const QString& name, Damage damage);
@@ -208,6 +264,8 @@ void TestDamagedFile::damagedFileIsRefused_data()
     QTest::newRow("page type changed") << int(Damage::PageTypeChanged);
     QTest::newRow("pages swapped") << int(Damage::LeavesSwapped);
     QTest::newRow("cut short") << int(Damage::CutShort);
+    QTest::newRow("index bit flipped") << int(Damage::IndexBitFlipped);
+    QTest::newRow("last byte cut") << int(Damage::LastByteCut);
 }
 
 void TestDamagedFile::damagedFileIsRefused()
@@ -245,10 +303,16 @@ void TestDamagedFile::damagedFileTakesTheFallBack_data()
 {
     QTest::addColumn<int>("engine");
     QTest::addColumn<bool>("atStartup");
-    for (const bool startup : {false, true}) {
-        const char* when = startup ? "start-up" : "command";
-        QTest::addRow("%s, local file", when) << int(TestDb::Sqlite) << startup;
-        QTest::addRow("%s, local firebird", when) << int(TestDb::Firebird) << startup;
+    QTest::addColumn<int>("damage");
+    // An index that no longer matches its table passes SQLite's quick
+    // check, and the rebuild reads the bet lines through it.
+    for (const auto& [damage, what] : {std::pair{Damage::TransLeaf, "bet lines page"},
+                                       std::pair{Damage::IndexBitFlipped, "index bit flipped"}}) {
+        for (const bool startup : {false, true}) {
+            const char* when = startup ? "start-up" : "command";
+            QTest::addRow("%s, %s, local file", what, when) << int(TestDb::Sqlite) << startup << int(damage);
+            QTest::addRow("%s, %s, local firebird", what, when) << int(TestDb::Firebird) << startup << int(damage);
+        }
     }
 }
 
@@ -256,28 +320,33 @@ void TestDamagedFile::damagedFileTakesTheFallBack()
 {
     QFETCH(int, engine);
     QFETCH(bool, atStartup);
+    QFETCH(int, damage);
     auto local = TestDb::CreateForApp(engine);
     QVERIFY(local);
-    const QString file = Copy(QStringLiteral("configured"), Damage::TransLeaf);
+    const QString file = Copy(QStringLiteral("configured"), Damage(damage));
     const QByteArray before = Sha(file);
     const QString configured = ConnectionFor(file);
 
+    // What the engine hands up to be shown, in its order; it shows nothing.
     MessageScript messages;
+    OperatorNotices told;
     if (atStartup) {
         QVERIFY(theApp.WriteIniString(QStringLiteral("database"), QStringLiteral("Connection"), configured));
-        QVERIFY(theApp.StartupDatabase(theApp.m_strAppDir));
+        QVERIFY(theApp.StartupDatabase(theApp.m_strAppDir, [&](const OperatorNotice& n) { told << n; }));
         theApp.m_strTrandt = FormatDateLiteral(QDate(2005, 1, 16), theApp.m_nDbKind);
-        theApp.OpenConnection();
+        told << theApp.OpenConnection();
     } else {
         theApp.m_strConnection = configured;
         theApp.m_nDbKind = DbAccess;
         theApp.m_strTrandt = FormatDateLiteral(QDate(2005, 1, 16), DbAccess);
-        theApp.OpenConnection();
+        told = theApp.OpenConnection();
     }
-    QVERIFY2(messages.Count() == 2, qPrintable(messages.Texts()));
-    QVERIFY(messages.Shown().at(0).text.startsWith(DamagedFileText(file)));
-    QCOMPARE(messages.Shown().at(0).caption, QStringLiteral("ฐานข้อมูลเสียหาย"));
-    QCOMPARE(messages.Shown().at(1).text, QStringLiteral("ไม่สามารถติดต่อเครื่องแม่ได้\nโปรแกรมจะใช้ฐานข้อมูลภายในเครื่อง"));
+    QCOMPARE(told.size(), 2);
+    QVERIFY(told.at(0).error);
+    QVERIFY2(told.at(0).error->Description().startsWith(DamagedFileText(file)),
+             qPrintable(told.at(0).error->Description()));
+    QCOMPARE(told.at(0).error->ErrorMessage(), QStringLiteral("ฐานข้อมูลเสียหาย"));
+    QCOMPARE(told.at(1).text, QStringLiteral("ไม่สามารถติดต่อเครื่องแม่ได้\nโปรแกรมจะใช้ฐานข้อมูลภายในเครื่อง"));
 
     // The run goes on with the local database; the totals rebuild works
     // there and never on the damaged file.
@@ -287,11 +356,105 @@ void TestDamagedFile::damagedFileTakesTheFallBack()
     local->Exec(QStringLiteral("insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
                                "values(%1,'PC1',1,1,'123',10,0,0,0,1)")
                     .arg(FormatDateLiteral(QDate(2005, 1, 16), local->Kind())));
-    QVERIFY(theApp.RecalcSumTran());
+    theApp.RebuildDrawTotals();
     theApp.CloseConnection();
     QCOMPARE(local->Scalar(QStringLiteral("select uamnt from sumtran where digit='123'")).toDouble(), 10.0);
-    QCOMPARE(messages.Count(), 2);
+    QCOMPARE(messages.Count(), 0);
     QCOMPARE(Sha(file), before);
+}
+
+// Who may write what: the file's owner and mode, its folder's, as another
+// account than the test's opens it (the helper becomes `nobody` when the
+// test runs as root, who may write any file).
+void TestDamagedFile::unwritableFileIsRefusedWithItsReason_data()
+{
+    QTest::addColumn<bool>("fileOwnedByOpener");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<QString>("refused");  // empty: opens; else the file, folder or log file named
+    QTest::newRow("writable") << true << 0600 << 0755 << QString();
+    QTest::newRow("read-only file") << true << 0444 << 0755 << QStringLiteral("file");
+    QTest::newRow("another account's file") << false << 0644 << 0755 << QStringLiteral("file");
+    QTest::newRow("read-only folder") << true << 0600 << 0555 << QStringLiteral("folder");
+    QTest::newRow("log file left by another account") << true << 0600 << 0755 << QStringLiteral("log");
+}
+
+void TestDamagedFile::unwritableFileIsRefusedWithItsReason()
+{
+    QFETCH(bool, fileOwnedByOpener);
+    QFETCH(int, fileMode);
+    QFETCH(int, folderMode);
+    QFETCH(QString, refused);
+    const bool root = geteuid() == 0;
+    if (!fileOwnedByOpener && !root)
+        QSKIP("a file of another account needs the test to run as root");
+    const uid_t opener = root ? 65534 : geteuid();
+    const gid_t openerGroup = root ? 65534 : getegid();
+
+    // The opener's own folder, in one it may enter.
+    QTemporaryDir outer;
+    QVERIFY(::chmod(QFile::encodeName(outer.path()).constData(), 0755) == 0);
+    const QString folder = outer.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(::chown(QFile::encodeName(folder).constData(), opener, openerGroup) == 0);
+    const QString file = folder + QStringLiteral("/Korval.mdb");
+    QVERIFY(QFile::copy(m_sample, file));
+    const QByteArray path = QFile::encodeName(file);
+    // As the program leaves every file it opened: in write-ahead-log mode,
+    // which needs its log beside the file even to read.
+    {
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(path.constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    if (fileOwnedByOpener)
+        QVERIFY(::chown(path.constData(), opener, openerGroup) == 0);
+    QVERIFY(::chmod(path.constData(), mode_t(fileMode)) == 0);
+    // The engine's log beside the file, as a run of the test's account
+    // left it: not the opener's to write.
+    const QString log = file + QStringLiteral("-wal");
+    if (refused == QLatin1String("log")) {
+        QFile wal(log);
+        QVERIFY(wal.open(QIODevice::WriteOnly));
+        wal.close();
+        QVERIFY(::chmod(QFile::encodeName(log).constData(), 0444) == 0);
+    }
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
+    const QByteArray before = Sha(file);
+
+    QProcess helper;
+    helper.start(QStringLiteral(KORVAL_BINARY_DIR "/tests/helper_openas"), {file});
+    QVERIFY(helper.waitForFinished(60000));
+    const QStringList said = QString::fromUtf8(helper.readAllStandardOutput()).split(u'\n');
+    QVERIFY2(helper.exitCode() == 0, helper.readAllStandardError().constData());
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+
+    if (refused.isEmpty()) {
+        QCOMPARE(said.first(), QStringLiteral("opened"));
+        return;
+    }
+    QVERIFY2(said.first() == QStringLiteral("refused"), qPrintable(said.join(u'\n')));
+    QCOMPARE(said.value(1), NotWritableCaption());
+    const QString text = said.mid(2).join(u'\n');
+    // Why, and for whom: the opener's account, the owner and mode of what
+    // it may not write.
+    const QString openerName = root ? QStringLiteral("nobody") : QString::fromLocal8Bit(getpwuid(opener)->pw_name);
+    const QString named = refused == QLatin1String("folder") ? folder : refused == QLatin1String("log") ? log : file;
+    const QString owner = QFileInfo(named).owner();
+    const int mode = refused == QLatin1String("folder") ? folderMode : refused == QLatin1String("log") ? 0444 : fileMode;
+    QVERIFY2(text.contains(file), qPrintable(text));
+    QVERIFY2(text.contains(named + u' '), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("บัญชีผู้ใช้ %1 ").arg(owner)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("(%1)").arg(mode, 4, 8, QLatin1Char('0'))), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("บัญชี %1 ").arg(openerName)), qPrintable(text));
+    if (refused == QLatin1String("folder"))
+        QVERIFY2(text.contains(QStringLiteral("โฟลเดอร์ %1 ").arg(folder)), qPrintable(text));
+    // Not damaged, and not to be replaced by an older copy.
+    QVERIFY2(!text.contains(QStringLiteral("เสียหาย")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("สำเนาล่าสุด")), qPrintable(text));
+    QCOMPARE(Sha(file), before);
+    QCOMPARE(QFile::exists(log), refused == QLatin1String("log"));
 }
 
 QTEST_GUILESS_MAIN(TestDamagedFile)

@@ -695,13 +695,15 @@ void TestDataAccess::fallBackToLocalDatabase()
     theApp.m_nDbKind = DbKindFromConnection(theApp.m_strConnection);
     theApp.m_strTrandt = FormatDateLiteral(theApp.m_dtTrandt.date(), theApp.m_nDbKind);
 
+    // The open shows nothing: it hands up what the window is to show.
     MessageScript messages;
-    theApp.OpenConnection();
-    QVERIFY2(messages.Count() == 2, qPrintable(messages.Texts()));
-    QCOMPARE(messages.Shown().at(0).type, unsigned(MB_OK));
-    QVERIFY(!messages.Shown().at(0).text.isEmpty());
-    QCOMPARE(messages.Shown().at(1).text, QStringLiteral("ไม่สามารถติดต่อเครื่องแม่ได้\nโปรแกรมจะใช้ฐานข้อมูลภายในเครื่อง"));
-    QCOMPARE(messages.Shown().at(1).type, unsigned(MB_ICONEXCLAMATION));
+    const OperatorNotices told = theApp.OpenConnection();
+    QCOMPARE(told.size(), 2);
+    QVERIFY(told.at(0).error);
+    QCOMPARE(told.at(0).type, unsigned(MB_OK));
+    QVERIFY(!told.at(0).error->Description().isEmpty());
+    QCOMPARE(told.at(1).text, QStringLiteral("ไม่สามารถติดต่อเครื่องแม่ได้\nโปรแกรมจะใช้ฐานข้อมูลภายในเครื่อง"));
+    QCOMPARE(told.at(1).type, unsigned(MB_ICONEXCLAMATION));
 
     QVERIFY(g_pConnection->IsOpen());
     QCOMPARE(theApp.m_strConnection, local);
@@ -716,7 +718,7 @@ void TestDataAccess::fallBackToLocalDatabase()
         QStringLiteral("Y"));
     theApp.CloseConnection();
     QVERIFY(!QFileInfo::exists(theApp.m_strAppDir + QStringLiteral("missing.mdb")));
-    QCOMPARE(messages.Count(), 2);
+    QCOMPARE(messages.Count(), 0);
 }
 
 void TestDataAccess::fallBackRecomputesDrawDateWithoutLogonDate()
@@ -746,10 +748,10 @@ void TestDataAccess::fallBackFailingToo()
     theApp.m_strConnection =
         QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1missing.mdb").arg(theApp.m_strAppDir);
     MessageScript messages;
-    theApp.OpenConnection();
+    OperatorNotices told = theApp.OpenConnection();
     QVERIFY(!g_pConnection->IsOpen());
-    QVERIFY2(messages.Count() == 3, qPrintable(messages.Texts()));
-    const MessageRequest last = messages.Shown().at(2);
+    QCOMPARE(told.size(), 3);
+    const OperatorNotice last = told.at(2);
     QCOMPARE(last.text, QStringLiteral("ไม่สามารถติดต่อฐานข้อมูลได้"));
     QCOMPARE(last.caption, QStringLiteral("ผิดพลาด"));
     QCOMPARE(last.type, unsigned(MB_ICONINFORMATION));
@@ -761,11 +763,11 @@ void TestDataAccess::fallBackFailingToo()
     theApp.m_strConnection = db->ConnectionString();
     theApp.OpenConnection();
     QVERIFY(g_pConnection->IsOpen());
-    messages.Clear();
-    theApp.OpenConnection();
-    QCOMPARE(messages.Count(), 3);
+    told = theApp.OpenConnection();
+    QCOMPARE(told.size(), 3);
     QVERIFY(g_pConnection->IsOpen());
     theApp.CloseConnection();
+    QCOMPARE(messages.Count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestDataAccess)

@@ -232,6 +232,12 @@ private slots:
         }
         MessageScript messages;
         theApp.OpenConnection();
+        // The engine hands the failure to its caller and tells nobody.
+        QVERIFY_THROWS_EXCEPTION(DbError, DeleteDrawDate(*g_pConnection, march1));
+        QCOMPARE(messages.Count(), 0);
+        for (const QString& table : DrawDataTables())
+            QCOMPARE(Rows(*m_db, table, kMarch1), 1);
+
         CDeldat dialog;
         dialog.show();
         Tick(List(dialog), 0);

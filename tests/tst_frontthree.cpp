@@ -3,6 +3,7 @@
 #include "app/MainFrm.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
+#include "core/ui/AppNotices.h"
 #include "reports/FrontThree.h"
 #include "reports/ui/Lcut.h"
 #include "reports/ui/Preview.h"

@@ -5,6 +5,7 @@
 #include "app/MainFrm.h"
 #include "core/App.h"
 #include "core/IniFile.h"
+#include "core/ui/AppNotices.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportTemplate.h"
 #include "reports/XmlReportFile.h"
@@ -274,7 +275,7 @@ void TestHostileFiles::oversizedSettingsFileEndsStartup()
     QTemporaryDir app;
     WriteFile(app.filePath(QStringLiteral("KORVAL.INI")), QByteArray(IniFile::kMaxFileBytes + 1, ';'));
     MessageScript script;
-    QVERIFY(!theApp.StartupDatabase(app.path()));
+    QVERIFY(!theApp.StartupDatabase(app.path(), ShowNotice));
     QCOMPARE(script.Count(), 1);
     QVERIFY2(script.Saw(QStringLiteral("แฟ้มค่าที่กำหนด")), qPrintable(script.Texts()));
 }

@@ -264,12 +264,12 @@ private slots:
         Connect();
         // The window hears when the rebuild starts and ends, for its wait cursor.
         QStringList heard;
-        QVERIFY(theApp.RecalcSumTran([&heard](bool running) { heard << (running ? "start" : "end"); }));
+        theApp.RebuildDrawTotals([&heard](bool running) { heard << (running ? "start" : "end"); });
         QCOMPARE(heard, (QStringList{"start", "end"}));
         const auto expected = Recount(*m_db, f.Date());
         QCOMPARE(SumTran(*m_db, f.Date()), expected);
         // Again on books already in step: nothing is counted twice.
-        QVERIFY(theApp.RecalcSumTran());
+        theApp.RebuildDrawTotals();
         QCOMPARE(SumTran(*m_db, f.Date()), expected);
         QCOMPARE(expected.value("123"), (QVector<double>{101.25, 50, 25, 45, 10, 0}));
         QCOMPARE(expected.value("12"), (QVector<double>{60, 20, 17, 0, 0, 3}));
@@ -290,7 +290,7 @@ private slots:
         f.Bet(1, 1, "5", 15, 15, 0).Bet(1, 3, "54321", 0, 0, 40);
         f.Cut(1, 1, "123", 40, 10, 0);
         Connect();
-        QVERIFY(theApp.RecalcSumTran());
+        theApp.RebuildDrawTotals();
         const auto versions = [&] {
             QMap<QString, qlonglong> v;
             for (const QVariantList& r : m_db->Query(
@@ -299,7 +299,7 @@ private slots:
             return v;
         };
         const auto first = versions();
-        QVERIFY(theApp.RecalcSumTran());
+        theApp.RebuildDrawTotals();
         QCOMPARE(versions(), first);
 
         // One upper amount changed behind the bookkeeping, and a row of a
@@ -307,7 +307,7 @@ private slots:
         m_db->Exec(QStringLiteral("update trans set amnt1=11 where digit='321' and trandt=%1").arg(f.Date()));
         m_db->Exec(QStringLiteral("update sumtran set tamnt=3 where digit='999' and trandt=%1").arg(f.Date()));
         const auto before = versions();
-        QVERIFY(theApp.RecalcSumTran());
+        theApp.RebuildDrawTotals();
         const auto after = versions();
         QStringList written;
         for (auto it = after.cbegin(); it != after.cend(); ++it)
@@ -334,14 +334,19 @@ private slots:
         const auto before = SumTran(*m_db, f.Date());
         Connect();
         MessageScript messages;
-        // The end is told before the failure shows: no wait cursor over the box.
+        // The end is heard before the failure reaches the caller, which
+        // shows it: no wait cursor over the box. The engine shows nothing.
         QStringList heard;
-        QVERIFY(!theApp.RecalcSumTran([&](bool running) {
-            heard << QStringLiteral("%1 after %2 boxes").arg(running ? "start" : "end").arg(messages.Count());
-        }));
-        QCOMPARE(heard, (QStringList{"start after 0 boxes", "end after 0 boxes"}));
-        QCOMPARE(messages.Count(), 1);
-        QVERIFY2(messages.Texts().contains(QStringLiteral("refused")), qPrintable(messages.Texts()));
+        QString failure;
+        try {
+            theApp.RebuildDrawTotals([&](bool running) { heard << (running ? "start" : "end"); });
+        } catch (const DbError& e) {
+            failure = e.Description();
+            heard << QStringLiteral("failure");
+        }
+        QCOMPARE(heard, (QStringList{"start", "end", "failure"}));
+        QVERIFY2(failure.contains(QStringLiteral("refused")), qPrintable(failure));
+        QCOMPARE(messages.Count(), 0);
         QCOMPARE(SumTran(*m_db, f.Date()), before);
         QCOMPARE(before.value("123"), (QVector<double>{100, 50, 20, 0, 0, 0}));
     }
@@ -364,7 +369,7 @@ private slots:
         Fixture f = Open(engine);
         c.arrange(f);
         Connect();
-        QVERIFY(theApp.RecalcSumTran());
+        theApp.RebuildDrawTotals();
         ExcessOptions options;
         options.pattern = c.pattern;
         options.cutKeep = c.cutKeep;
@@ -451,7 +456,7 @@ private slots:
         const QStringList parts = bet.split(QRegularExpression(QStringLiteral("[:/]")));
         f.Bet(1, 1, parts[0], parts[1].toDouble(), parts[2].toDouble(), parts[3].toDouble());
         Connect();
-        QVERIFY(theApp.RecalcSumTran());
+        theApp.RebuildDrawTotals();
         ExcessOptions options;
         std::copy(std::begin(kLimits), std::end(kLimits), options.keepLimits);
         auto list = BuildExcessList(*g_pConnection, theApp.m_strTrandt, options);
@@ -489,19 +494,19 @@ private slots:
         Connect();
         ExcessOptions options;
         std::copy(std::begin(kLimits), std::end(kLimits), options.keepLimits);
-        QVERIFY(theApp.RecalcSumTran());
+        theApp.RebuildDrawTotals();
         auto list = BuildExcessList(*g_pConnection, theApp.m_strTrandt, options);
         QCOMPARE(Describe(list), QStringLiteral("123:50/0/0 12:25/0/0"));
         CutSlot s;
         s.supno = 1;
         s.share = 100;
         QCOMPARE(WriteCutRound(*g_pConnection, theApp.m_strTrandt, list, s), 1);
-        QVERIFY(theApp.RecalcSumTran());
+        theApp.RebuildDrawTotals();
         QCOMPARE(Describe(BuildExcessList(*g_pConnection, theApp.m_strTrandt, options)), QString());
         QCOMPARE(HighestCutRound(*g_pConnection, theApp.m_strTrandt), 1);
         QCOMPARE(DeleteCutRound(*g_pConnection, theApp.m_strTrandt, 1), 2);
         QCOMPARE(HighestCutRound(*g_pConnection, theApp.m_strTrandt), 0);
-        QVERIFY(theApp.RecalcSumTran());
+        theApp.RebuildDrawTotals();
         QCOMPARE(Describe(BuildExcessList(*g_pConnection, theApp.m_strTrandt, options)),
                  QStringLiteral("123:50/0/0 12:25/0/0"));
     }
@@ -519,7 +524,7 @@ private slots:
         f.Bet(1, 1, "123", 300, 0, 0).Bet(1, 1, "222", 200, 0, 0).Bet(1, 1, "12", 60, 0, 0);
         f.RefuseInserts(QStringLiteral("cuttrans"), QStringLiteral("NEW.digit = '222'"));
         Connect();
-        QVERIFY(theApp.RecalcSumTran());
+        theApp.RebuildDrawTotals();
         ExcessOptions options;
         std::copy(std::begin(kLimits), std::end(kLimits), options.keepLimits);
         auto list = BuildExcessList(*g_pConnection, theApp.m_strTrandt, options);

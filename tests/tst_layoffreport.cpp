@@ -4,6 +4,7 @@
 #include "app/MainFrm.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
+#include "core/ui/AppNotices.h"
 #include "reports/LayOffReport.h"
 #include "reports/ui/DlgRep1.h"
 #include "reports/ui/Preview.h"

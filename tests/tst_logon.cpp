@@ -166,6 +166,8 @@ private slots:
     void firstOperator_data() { EngineRows(); }
     void firstOperator();
     void unwritableSettingsWarnAfterLogon();
+    void unreachableDatabaseIsToldBeforeTheAnswer_data();
+    void unreachableDatabaseIsToldBeforeTheAnswer();
 
     void dialogOpens();
     void dialogDrivenByKeys();
@@ -173,6 +175,7 @@ private slots:
     void firstOperatorDialogDrivenByKeys();
     void firstOperatorCreatedElsewhereMeanwhile();
     void dialogStaysOpenAfterWrongAttempt();
+    void dialogTellsAnUnreachableDatabaseOnce();
     void dialogCancels_data();
     void dialogCancels();
     void doModalReturnsZeroOnEscape();
@@ -371,7 +374,9 @@ void TestLogon::firstOperator()
 {
     ENGINE_DB(db);
     MessageScript messages;
-    QVERIFY(OperatorTableEmpty());
+    OperatorNotices opened;
+    QVERIFY(OperatorTableEmpty(opened));
+    QVERIFY(opened.isEmpty());
     QVERIFY(!ConnectionOpen());
 
     const struct {
@@ -409,7 +414,7 @@ void TestLogon::firstOperator()
     QVERIFY(VerifyPassword("lamduan", stored));
     QCOMPARE(LastUser(), QStringLiteral("somchai"));
     QVERIFY(!ConnectionOpen());
-    QVERIFY(!OperatorTableEmpty());
+    QVERIFY(!OperatorTableEmpty(opened));
 
     // Once there is an operator nobody else is created this way.
     const LogonOutcome second = CreateFirstOperator("intruder", "x", "x");
@@ -622,6 +627,69 @@ void TestLogon::dialogStaysOpenAfterWrongAttempt()
     QCOMPARE(messages.Count(), 1);
     QCOMPARE(screen.dialog.result(), 1);
     QVERIFY(!screen.dialog.isVisible());
+}
+
+// The configured database cannot be opened: the logon tells the error and
+// the fall-back warning, each once, before its own answer, and checks the
+// operator against the local database from then on.
+void TestLogon::unreachableDatabaseIsToldBeforeTheAnswer_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("password");
+    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
+        const char* name = engine == TestDb::Sqlite ? "local file" : "local firebird";
+        QTest::addRow("%s, right password", name) << engine << QString();
+        QTest::addRow("%s, wrong password", name) << engine << QStringLiteral("guess");
+    }
+}
+
+void TestLogon::unreachableDatabaseIsToldBeforeTheAnswer()
+{
+    ENGINE_DB(db);
+    QFETCH(QString, password);
+    db->Exec(kOneOperator);
+    theApp.m_strConnection =
+        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1missing.mdb").arg(theApp.m_strAppDir);
+    theApp.m_nDbKind = DbAccess;
+    const bool right = password.isEmpty();
+
+    MessageScript messages;
+    QCOMPARE(CheckLogon("somchai", password), right ? LogonResult::Success : LogonResult::WrongUserOrPassword);
+    QVERIFY2(messages.Count() == (right ? 2 : 3), qPrintable(messages.Texts()));
+    QVERIFY2(messages.Shown()[0].text.contains(QStringLiteral("missing.mdb")), qPrintable(messages.Texts()));
+    QCOMPARE(messages.Shown()[0].type, unsigned(MB_OK));
+    QCOMPARE(messages.Shown()[1].text, QStringLiteral("ไม่สามารถติดต่อเครื่องแม่ได้\nโปรแกรมจะใช้ฐานข้อมูลภายในเครื่อง"));
+    QCOMPARE(messages.Shown()[1].Icon(), unsigned(MB_ICONEXCLAMATION));
+    if (!right)
+        QVERIFY(IsWrongLogonMessage(messages.Shown()[2]));
+    QCOMPARE(theApp.m_strConnection, db->ConnectionString());
+    QVERIFY(!ConnectionOpen());
+
+    // The run works on the local database now: nothing more to tell.
+    messages.Clear();
+    QCOMPARE(CheckLogon("somchai", QString()), LogonResult::Success);
+    QCOMPARE(messages.Texts(), QString());
+}
+
+void TestLogon::dialogTellsAnUnreachableDatabaseOnce()
+{
+    LogonScreen screen(kOneOperator);
+    theApp.m_strConnection =
+        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1missing.mdb").arg(theApp.m_strAppDir);
+    theApp.m_nDbKind = DbAccess;
+    MessageScript messages;
+    // Told while the dialog opens, where it first reads the operators.
+    QVERIFY(screen.Show());
+    QVERIFY2(messages.Count() == 2, qPrintable(messages.Texts()));
+    QCOMPARE(messages.Shown()[1].text, QStringLiteral("ไม่สามารถติดต่อเครื่องแม่ได้\nโปรแกรมจะใช้ฐานข้อมูลภายในเครื่อง"));
+    QVERIFY(!screen.note->isVisible());
+
+    screen.user->setText(QStringLiteral("somchai"));
+    screen.passwd->clear();
+    QTest::mouseClick(screen.ok, Qt::LeftButton);
+    QCOMPARE(screen.dialog.result(), 1);
+    QCOMPARE(messages.Count(), 2);
+    QVERIFY(!ConnectionOpen());
 }
 
 void TestLogon::dialogCancels_data()

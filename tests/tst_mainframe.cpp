@@ -10,9 +10,12 @@
 #include "core/ui/MessageBoxQt.h"
 #include "res/Icons.h"
 #include "res/Strings.h"
+#include "core/ui/ExternalUrl.h"
+#include "tests/support/FakeOpener.h"
 #include "tests/support/MessageScript.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/WhenModal.h"
+#include "tests/support/WholeTexts.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -701,6 +704,43 @@ private slots:
         QVERIFY2(messages.Saw(QDir::toNativeSeparators(manual)), qPrintable(messages.Texts()));
     }
 
+    // The desktop's own opener: when it cannot open the manual (no
+    // browser, no opener at all) the operator reads where the file is; an
+    // opener that is still busy with its browser has opened it.
+    void helpTellsWhereTheManualIsWhenTheDesktopFails_data()
+    {
+        QTest::addColumn<int>("opener");  // its exit code, or a FakeOpener state
+        QTest::addColumn<bool>("told");
+        QTest::newRow("opened") << 0 << false;
+        QTest::newRow("no file") << 2 << true;
+        QTest::newRow("no browser") << 3 << true;
+        QTest::newRow("opening failed") << 4 << true;
+        QTest::newRow("no opener on the desktop") << int(FakeOpener::kMissing) << true;
+        QTest::newRow("opener waits on the browser") << int(FakeOpener::kStillRunning) << false;
+    }
+    void helpTellsWhereTheManualIsWhenTheDesktopFails()
+    {
+        QFETCH(int, opener);
+        QFETCH(bool, told);
+        QVERIFY(QDir().mkpath(theApp.m_strAppDir + "help"));
+        const QString manual = theApp.m_strAppDir + "help/index.html";
+        QVERIFY(QFile::copy(KORVAL_SOURCE_DIR "/res/help/index.html", manual));
+        FakeOpener desktop(opener);
+        MessageScript messages;
+        CMainFrame frame;
+        frame.CommandAction(ID_HELP_FINDER)->trigger();
+        if (opener != FakeOpener::kMissing)
+            QCOMPARE(desktop.Asked(), QStringList{manual});
+        if (!told) {
+            QCOMPARE(messages.Texts(), QString());
+            return;
+        }
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Shown()[0].text, QStringLiteral("ไม่พบโปรแกรมสำหรับเปิดคู่มือการใช้\nกรุณาเปิดแฟ้มนี้ด้วยเว็บเบราว์เซอร์:\n") +
+                                               QDir::toNativeSeparators(manual));
+        QCOMPARE(messages.Shown()[0].type, unsigned(MB_ICONINFORMATION));
+    }
+
     void supportOpensTheConfiguredAddress()
     {
         QList<QUrl> opened;
@@ -855,14 +895,8 @@ private slots:
         QFETCH(QString, family);
         QFETCH(int, points);
         QFETCH(QString, text);
-        const QFont desktop = QApplication::font();
-        const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
-        if (!family.isEmpty()) {
-            QFont font(family);
-            font.setPointSize(points);
-            QCOMPARE(QFontInfo(font).family(), family);
-            QApplication::setFont(font);
-        }
+        const DesktopFont font(family, points);
+        QVERIFY2(font.Found(), qPrintable(family));
         MessageRequest request;
         request.text = text;
         request.caption = QStringLiteral("คำเตือน");

@@ -17,6 +17,7 @@
 #include "core/ui/Config.h"
 #include "core/ui/Logon.h"
 #include "core/ui/LotDigit.h"
+#include "core/ui/AppNotices.h"
 #include "settlement/ui/Calc.h"
 #include "settlement/ui/Custpay.h"
 #include "settlement/ui/Resprof.h"

@@ -5,6 +5,7 @@
 #include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/Logon.h"
+#include "core/ui/Logon.h"
 #include "core/OperatorStore.h"
 #include "core/PasswordHash.h"
 #include "core/ui/Opr.h"
@@ -25,11 +26,18 @@
 namespace {
 enum Dialog { Operators, Customers, Suppliers };
 
-// The delete question names what the dialog keeps; operators are asked in
-// the customers' words.
+// The delete question names what the dialog keeps.
 QString DeleteQuestion(Dialog d)
 {
-    return d == Suppliers ? QStringLiteral("คุณต้องการลบเจ้ามือรายนี้") : QStringLiteral("คุณต้องการลบยี่ปั๊วรายนี้");
+    switch (d) {
+    case Operators:
+        return QStringLiteral("คุณต้องการลบผู้ใช้รายนี้");
+    case Suppliers:
+        return QStringLiteral("คุณต้องการลบเจ้ามือรายนี้");
+    case Customers:
+        break;
+    }
+    return QStringLiteral("คุณต้องการลบยี่ปั๊วรายนี้");
 }
 
 // A master-data dialog shown over a fresh database of the engine, as the

@@ -3,6 +3,7 @@
 #include "app/MainFrm.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
+#include "core/ui/AppNotices.h"
 #include "reports/ReportDataWindows.h"
 #include "reports/ReportDefinitions.h"
 #include "reports/XmlReportFile.h"
@@ -270,18 +271,29 @@ void TestReportDefinitions::dataWindows()
     rows = RowsOf(std::make_unique<CRep10>(AppDraw()), QStringLiteral("rep10.wrp"));
     QCOMPARE(rows, QList<QStringList>({{"500", "75", "200", "20", "150", "45", "565", "425", "140"}}));
 
-    // A query the database rejects: its message, then no rows (not a row of zeros).
+    // A query the database rejects: the engine hands the error on with no
+    // rows (not a row of zeros); the window shows it once, then the report.
+    const auto failsWithoutRows = [](int which, const QString& tpl) {
+        ReportDocument doc;
+        doc.SetRowSource(MakeDataWindow(which, AppDraw()));
+        QString error;
+        QVERIFY_THROWS_EXCEPTION(DbError, doc.LoadTemplate(QStringLiteral(KORVAL_SOURCE_DIR "/Report/") + tpl, &error));
+        QVERIFY2(doc.RowCount() == 0, qPrintable(tpl));
+        MessageScript script;
+        std::unique_ptr<CFrmchld> window(OpenReport(nullptr, QStringLiteral("ก"), QStringLiteral("Report\\") + tpl,
+                                                    QString(), MakeDataWindow(which, AppDraw()), {}));
+        QVERIFY2(window, qPrintable(tpl));
+        QVERIFY2(script.Count() == 1, qPrintable(tpl + u' ' + script.Texts()));
+        QCOMPARE(script.Shown().at(0).Icon(), unsigned(MB_ICONINFORMATION));
+        QVERIFY2(window->View()->Document().RowCount() == 0, qPrintable(tpl));
+    };
     const QString trandt = theApp.m_strTrandt;
     const auto restore = qScopeGuard([&] { theApp.m_strTrandt = trandt; });
     theApp.m_strTrandt = QStringLiteral("no_such_column");
     const QList<QPair<int, QString>> windows = {
         {5, "rep5.wrp"}, {6, "rep6.wrp"}, {9, "rep9.wrp"}, {10, "rep10.wrp"}, {11, "rep11.wrp"}};
-    for (const auto& [which, tpl] : windows) {
-        MessageScript script;
-        rows = RowsOf(MakeDataWindow(which, AppDraw()), tpl);
-        QVERIFY2(rows.isEmpty(), qPrintable(tpl));
-        QCOMPARE(script.Count(), 1);
-    }
+    for (const auto& [which, tpl] : windows)
+        failsWithoutRows(which, tpl);
 
     // A customer's figures that cannot be read (no such rate set) end the
     // profit report with one box, never with a row of made-up zeros.
@@ -289,10 +301,7 @@ void TestReportDefinitions::dataWindows()
     const int rateSet = theApp.m_nRateSet;
     const auto restoreRateSet = qScopeGuard([&] { theApp.m_nRateSet = rateSet; });
     theApp.m_nRateSet = 7;
-    MessageScript script;
-    rows = RowsOf(MakeDataWindow(9, AppDraw()), QStringLiteral("rep9.wrp"));
-    QVERIFY2(rows.isEmpty(), qPrintable(rows.value(0).join('|')));
-    QCOMPARE(script.Count(), 1);
+    failsWithoutRows(9, QStringLiteral("rep9.wrp"));
 }
 
 void TestReportDefinitions::xmlReports_data()

@@ -4,6 +4,7 @@
 #include "app/MainFrm.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
+#include "core/ui/AppNotices.h"
 #include "reports/ReportEngine.h"
 #include "reports/XmlReportFile.h"
 #include "reports/ui/Preview.h"
@@ -75,6 +76,40 @@ private:
     }
     QList<QVariantList> m_rows;
     int m_i = 0;
+};
+
+// A data window whose query fails: at opening (failAt 0) or when asked
+// for row failAt (from 1).
+class FailingSource : public ListSource {
+public:
+    FailingSource(QList<QVariantList> rows, int failAt) : ListSource(std::move(rows)), m_failAt(failAt) {}
+    bool Open() override
+    {
+        if (m_failAt == 0)
+            Fail();
+        return ListSource::Open();
+    }
+    bool First(ReportRowBuffer& row) override
+    {
+        m_asked = 1;
+        if (m_failAt == 1)
+            Fail();
+        return ListSource::First(row);
+    }
+    bool Next(ReportRowBuffer& row) override
+    {
+        if (++m_asked == m_failAt)
+            Fail();
+        return ListSource::Next(row);
+    }
+
+private:
+    [[noreturn]] static void Fail()
+    {
+        throw DbError(QStringLiteral("no such column: pct71"), QStringLiteral("Database error"));
+    }
+    int m_failAt;
+    int m_asked = 0;
 };
 
 QList<QVariantList> Numbered(int n)
@@ -210,6 +245,8 @@ private slots:
     void groupValueThatIsNoNumberRefusesReport();
     void rejectedStatementLeavesNoRows_data();
     void rejectedStatementLeavesNoRows();
+    void failingDataWindowKeepsTheRowsBefore_data();
+    void failingDataWindowKeepsTheRowsBefore();
     void rowsAfterTheFirstPageReadLater_data();
     void rowsAfterTheFirstPageReadLater();
     void windowReadsTheRestOfTheRows();
@@ -669,19 +706,73 @@ void TestReportEngine::rejectedStatementLeavesNoRows()
     auto db = TestDb::CreateForApp(engine);
     QVERIFY(db);
     ScopedConnection open;
+    const QString rejected = QStringLiteral("select nothing from nowhere");
+    const QString rel = WriteTemplateFile(theApp.m_strAppDir, QStringLiteral("rejected.wrp"), Template());
     // Grouped or not, a rejected statement gives no rows, not even a total.
     for (int group : {-1, 1}) {
+        // The engine hands the failure to its caller and stays a usable report.
         MessageScript script;
         ReportDocument doc;
         doc.SetGroupColumn(group);
-        doc.SetSQL(*g_pConnection, QStringLiteral("select nothing from nowhere"));
+        doc.SetSQL(*g_pConnection, rejected);
         QString error;
-        QVERIFY(doc.UseTemplate(ParseReportTemplate(Template()), &error));
-        QCOMPARE(script.Count(), 1);
+        QVERIFY_THROWS_EXCEPTION(DbError, doc.UseTemplate(ParseReportTemplate(Template()), &error));
+        QCOMPARE(script.Count(), 0);
         QCOMPARE(doc.RowCount(), 0);
         QCOMPARE(doc.PageCount(), 1);
         QVERIFY(doc.PageText(1).contains(QStringLiteral("ชื่อ\tเลข\tยอด")));
+
+        // The window shows the message once, then the report without rows.
+        std::unique_ptr<CFrmchld> window(OpenReportChild(nullptr, QStringLiteral("ก"), rel, rejected, {}, group));
+        QVERIFY(window);
+        QCOMPARE(script.Count(), 1);
+        QCOMPARE(script.Shown().at(0).Icon(), unsigned(MB_ICONINFORMATION));
+        QVERIFY(!script.Shown().at(0).text.isEmpty());
+        QCOMPARE(window->View()->Document().RowCount(), 0);
+        QCOMPARE(window->View()->PageCount(), 1);
+        QVERIFY(window->View()->Document().PageText(1).contains(QStringLiteral("ชื่อ\tเลข\tยอด")));
     }
+}
+
+void TestReportEngine::failingDataWindowKeepsTheRowsBefore_data()
+{
+    QTest::addColumn<int>("failAt");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("its query is rejected") << 0 << 0;
+    QTest::newRow("its first row") << 1 << 0;
+    QTest::newRow("its 13th row") << 13 << 12;
+}
+
+// A data window that fails ends the data pass: the rows before the failure
+// stay, the window is closed, and the operator sees the message once.
+void TestReportEngine::failingDataWindowKeepsTheRowsBefore()
+{
+    QFETCH(int, failAt);
+    QFETCH(int, rows);
+    MessageScript script;
+    ReportDocument doc;
+    auto source = std::make_unique<FailingSource>(Numbered(25), failAt);
+    const ListSource* raw = source.get();
+    doc.SetRowSource(std::move(source));
+    QString error;
+    QVERIFY_THROWS_EXCEPTION(DbError, doc.UseTemplate(ParseReportTemplate(Template()), &error));
+    QCOMPARE(script.Count(), 0);
+    QVERIFY(raw->closed);
+    QCOMPARE(doc.RowCount(), rows);
+    QCOMPARE(doc.PageCount(), std::max(1, (rows + 9) / 10));
+    if (rows > 0)
+        QCOMPARE(doc.Row(rows - 1).at(0), QStringLiteral("ลูกค้า %1").arg(rows));
+
+    QTemporaryDir dir;
+    theApp.m_strAppDir = dir.path() + u'/';
+    const QString rel = WriteTemplateFile(theApp.m_strAppDir, QStringLiteral("failing.wrp"), Template());
+    std::unique_ptr<CFrmchld> window(OpenReport(nullptr, QStringLiteral("ก"), rel, QString(),
+                                                std::make_unique<FailingSource>(Numbered(25), failAt), {}));
+    QVERIFY(window);
+    QCOMPARE(script.Count(), 1);
+    QCOMPARE(script.Shown().at(0).text, QStringLiteral("no such column: pct71"));
+    QCOMPARE(script.Shown().at(0).Icon(), unsigned(MB_ICONINFORMATION));
+    QCOMPARE(window->View()->Document().RowCount(), rows);
 }
 
 void TestReportEngine::rowsAfterTheFirstPageReadLater_data()

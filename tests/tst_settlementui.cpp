@@ -4,6 +4,7 @@
 #include "app/MainFrm.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
+#include "core/ui/AppNotices.h"
 #include "settlement/ui/Calc.h"
 #include "settlement/ui/Custpay.h"
 #include "settlement/ui/Resprof.h"

@@ -7,6 +7,7 @@
 #include "reports/BetImport.h"
 #include "reports/Spreadsheet.h"
 #include "reports/ui/SheetCommands.h"
+#include "support/FakeOpener.h"
 #include "support/Fixture.h"
 #include "support/MessageScript.h"
 #include "support/TestDb.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -30,8 +32,11 @@ private slots:
     void importCommand();
     void importRefusedWhileClosed_data();
     void importRefusedWhileClosed();
+    void importMessageCountsLines_data();
     void importMessageCountsLines();
     void salesExportCommand();
+    void exportTellsWhereTheFileIs_data();
+    void exportTellsWhereTheFileIs();
     void rebuildAndSendCommands();
 
 private:
@@ -192,11 +197,72 @@ void TestSheetCommands::importRefusedWhileClosed()
     QVERIFY(!g_pConnection->IsOpen());
 }
 
-// The closing message counts the lines stored, and says how many rows
-// were passed over when there were any.
+// The closing message says what was stored, the lines without an amount
+// (stored as lines of 0) among them, and each kind of row passed over.
+void TestSheetCommands::importMessageCountsLines_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QList<QVariantList>>("rows");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<int>("zeroLines");
+    const QString none = QStringLiteral(" ");
+    const struct {
+        const char* name;
+        QList<QVariantList> rows;
+        const char* message;
+        QStringList stored;
+        int zeroLines;
+    } cases[] = {
+        {"every kind of row",
+         {
+             {QStringLiteral("12"), 100},
+             {0, 0, 0},
+             {QVariant(), 5},
+             {QStringLiteral("34"), 10},
+             {0, 0, 0, 7},
+             {none, 3},
+             {QStringLiteral("78")},
+             {QStringLiteral("56"), 1},
+         },
+         "ใส่ข้อมูลเป็นใบที่ 1 จำนวน 5 เรคคอร์ดแล้ว\n"
+         "ในจำนวนนี้มี 1 เรคคอร์ดที่ไม่มีจำนวนเงิน บันทึกไว้เป็นยอด 0 บาท\n"
+         "ข้าม 2 แถวที่ไม่มีเลข\n"
+         "ข้าม 1 แถวที่เป็นเลข 0 และไม่มีจำนวนเงิน",
+         {"12", "34", "0", "78", "56"},
+         1},
+        {"numbers without amounts are stored",
+         {{QStringLiteral("12")}, {345, 0, 0, 0}, {QStringLiteral("9"), 0, 20}},
+         "ใส่ข้อมูลเป็นใบที่ 1 จำนวน 3 เรคคอร์ดแล้ว\n"
+         "ในจำนวนนี้มี 2 เรคคอร์ดที่ไม่มีจำนวนเงิน บันทึกไว้เป็นยอด 0 บาท",
+         {"12", "345", "9"},
+         2},
+        {"rows without a number only",
+         {{QStringLiteral("12"), 100}, {QVariant(), 5}, {QVariant(), QVariant(), 5}},
+         "ใส่ข้อมูลเป็นใบที่ 1 จำนวน 1 เรคคอร์ดแล้ว\nข้าม 2 แถวที่ไม่มีเลข",
+         {"12"},
+         0},
+        {"unused zero rows only",
+         {{0}, {QStringLiteral("12"), 100}, {0, 0, 0, 0}},
+         "ใส่ข้อมูลเป็นใบที่ 1 จำนวน 1 เรคคอร์ดแล้ว\nข้าม 2 แถวที่เป็นเลข 0 และไม่มีจำนวนเงิน",
+         {"12"},
+         0},
+        {"nothing passed over", {{QStringLiteral("12"), 100}}, "ใส่ข้อมูลเป็นใบที่ 1 จำนวน 1 เรคคอร์ดแล้ว", {"12"}, 0},
+    };
+    for (const auto& c : cases)
+        for (const int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)})
+            QTest::addRow("%s, %s", c.name, engine == TestDb::Sqlite ? "sqlite" : "firebird")
+                << engine << c.rows << QString::fromUtf8(c.message) << c.stored << c.zeroLines;
+}
+
 void TestSheetCommands::importMessageCountsLines()
 {
-    auto db = TestDb::CreateForApp(TestDb::Sqlite);
+    QFETCH(int, engine);
+    QFETCH(QList<QVariantList>, rows);
+    QFETCH(QString, message);
+    QFETCH(QStringList, stored);
+    QFETCH(int, zeroLines);
+    auto db = TestDb::CreateForApp(engine);
     QVERIFY(db);
     Fixture f(*db);
     f.Customer(1, QStringLiteral("หนึ่ง"));
@@ -206,11 +272,6 @@ void TestSheetCommands::importMessageCountsLines()
         SpreadsheetBook book;
         SpreadsheetSheet* s = book.AddSheet(kBetImportSheet);
         s->WriteStr(0, 0, QStringLiteral("เลข"));
-        const QList<QVariantList> rows = {
-            {QStringLiteral("12"), 100}, {0, 0, 0},    {QVariant(), 5},
-            {QStringLiteral("34"), 10},  {0, 0, 0, 7}, {QStringLiteral(" "), 3},
-            {QStringLiteral("56"), 1},
-        };
         for (int r = 0; r < rows.size(); ++r)
             for (int c = 0; c < rows[r].size(); ++c)
                 if (rows[r][c].typeId() == QMetaType::QString)
@@ -223,10 +284,15 @@ void TestSheetCommands::importMessageCountsLines()
     MessageScript messages;
     WhenModalOpens([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Return); });
     frame.CommandAction(ID_IMPORT_EXCEL)->trigger();
-    QCOMPARE(messages.Texts(),
-             QStringLiteral("Message: ใส่ข้อมูลเป็นใบที่ 1 จำนวน 4 เรคคอร์ดแล้ว (ข้าม 3 แถวที่ไม่มีเลขหรือไม่มีจำนวนเงิน)"));
-    QCOMPARE(db->Query(QStringLiteral("select digit from trans order by sqorder")),
-             (QList<QVariantList>{{"12"}, {"34"}, {"0"}, {"56"}}));
+    QCOMPARE(messages.Texts(), QStringLiteral("Message: ") + message);
+    QList<QVariantList> digits;
+    for (const QString& d : stored)
+        digits << QVariantList{d};
+    QCOMPARE(db->Query(QStringLiteral("select digit from trans order by sqorder")), digits);
+    // A line without amounts is a line of 0, not a missing one.
+    QCOMPARE(db->Scalar(QStringLiteral("select count(*) from trans where amnt1 = 0 and amnt2 = 0 and amnt3 = 0"))
+                 .toInt(),
+             zeroLines);
 }
 
 void TestSheetCommands::salesExportCommand()
@@ -252,6 +318,50 @@ void TestSheetCommands::salesExportCommand()
     action->trigger();
     QCOMPARE(messages.Texts(), QStringLiteral("Message: ไม่พบข้อมูล!!!"));
     QVERIFY(!QFile::exists(m_answer));
+}
+
+// The written sheet handed to the desktop's own opener: when nothing opens
+// it, the operator reads its full path.
+void TestSheetCommands::exportTellsWhereTheFileIs_data()
+{
+    QTest::addColumn<int>("opener");  // its exit code, or a FakeOpener state
+    QTest::addColumn<bool>("told");
+    QTest::newRow("opened") << 0 << false;
+    QTest::newRow("no spreadsheet program") << 3 << true;
+    QTest::newRow("opening failed") << 4 << true;
+    QTest::newRow("no opener on the desktop") << int(FakeOpener::kMissing) << true;
+}
+
+void TestSheetCommands::exportTellsWhereTheFileIs()
+{
+    QFETCH(int, opener);
+    QFETCH(bool, told);
+    SetUrlOpener(m_oldOpener);  // the desktop's, not the test's recorder
+    auto db = TestDb::CreateForApp(TestDb::Sqlite);
+    QVERIFY(db);
+    Fixture f(*db);
+    f.Customer(1, QStringLiteral("หนึ่ง")).Bet(1, 1, "12", 100, 0, 0);
+    QTemporaryDir dir;
+    // A relative answer: the message still names the whole path.
+    const QString before = QDir::currentPath();
+    const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    QVERIFY(QDir::setCurrent(dir.path()));
+    m_answer = QStringLiteral("ยอดขาย.xlsx");
+    const QString full = dir.filePath(m_answer);
+    FakeOpener desktop(opener);
+    CMainFrame frame;
+    MessageScript messages;
+    frame.CommandAction(ID_SALES_BY_SLIP_EXPORT)->trigger();
+    QVERIFY(QFile::exists(full));
+    if (opener != FakeOpener::kMissing)
+        QCOMPARE(desktop.Asked(), QStringList{full});
+    if (!told) {
+        QCOMPARE(messages.Texts(), QString());
+        return;
+    }
+    QCOMPARE(messages.Count(), 1);
+    QCOMPARE(messages.Shown()[0].text,
+             QStringLiteral("บันทึกไฟล์แล้ว แต่ไม่มีโปรแกรมใดเปิดไฟล์นี้ได้\nกรุณาเปิดไฟล์นี้ด้วยโปรแกรมตารางคำนวณ:\n") + full);
 }
 
 void TestSheetCommands::rebuildAndSendCommands()

@@ -4,12 +4,40 @@
 #include "core/DataAccess.h"
 #include "reports/LayOffReport.h"
 #include "reports/SalesBySlip.h"
+#include "reports/Spreadsheet.h"
+#include "settlement/SettlementRun.h"
 #include "support/Fixture.h"
 #include "support/TestDb.h"
 #include "support/XlsxProbe.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+// The sheet of a written file worked out again by the program's own
+// formula evaluator: the numbers and formulas as the file holds them, the
+// results the file stores left aside.
+class Recalculated {
+public:
+    explicit Recalculated(const XlsxProbe& file) : m_sheet(m_book.AddSheet(QStringLiteral("Sheet1")))
+    {
+        for (auto it = file.Cells().cbegin(); it != file.Cells().cend(); ++it) {
+            int row = 0, col = 0;
+            if (!ParseCellName(it.key(), row, col))
+                continue;
+            if (!it->formula.isEmpty())
+                m_sheet->WriteFormula(row, col, it->formula);
+            else if (it->type == u"n")
+                m_sheet->WriteNum(row, col, it->value);
+        }
+    }
+    double operator()(const QString& ref) const { return SpreadsheetBook::Evaluate(*m_sheet, ref); }
+
+private:
+    SpreadsheetBook m_book;
+    SpreadsheetSheet* m_sheet;
+};
+}  // namespace
 
 class TestSpreadsheetExports : public QObject {
     Q_OBJECT
@@ -29,6 +57,8 @@ private slots:
         AddEngineRows();
     }
     void salesBySlip();
+    void salesBySlipDiscountIsTheCommission_data();
+    void salesBySlipDiscountIsTheCommission();
 };
 
 void TestSpreadsheetExports::layOffStatements_data()
@@ -94,7 +124,7 @@ void TestSpreadsheetExports::layOffSheet()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("2005011601.xlsx"));
     {
-        ScopedConnection open;
+        ConnectionScope open;
         QVERIFY(open.IsOpen());
         QVERIFY(WriteLayOffSheet(*g_pConnection, theApp.m_strTrandt, path, 1));
     }
@@ -139,7 +169,8 @@ void TestSpreadsheetExports::salesBySlip()
     auto db = TestDb::CreateForApp(engine);
     QVERIFY(db);
     Fixture f(*db);
-    // Rates: running 10%, two digits 20%, three digits 25%, longer 30%.
+    // Commission per kind: running upper 10% lower 5%, two digits upper 20%
+    // lower 10%, three digits upper 25%, four digits 30%, five 35%.
     f.Customer(1, QStringLiteral("สมชาย")).Customer(2, QStringLiteral("สมหญิง"));
     f.Bet(1, 1, "12", 100, 0, 0).Bet(1, 1, "21", 0, 90, 0).Bet(1, 1, "123", 50, 0, 0).Bet(1, 1, "1", 30, 0, 0);
     f.Bet(1, 1, "12345", 10, 0, 0).Bet(1, 1, "1234", 20, 0, 0);
@@ -152,8 +183,8 @@ void TestSpreadsheetExports::salesBySlip()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sales.xlsx"));
     {
-        ScopedConnection open;
-        QCOMPARE(ExportSalesBySlip(*g_pConnection, theApp.m_strTrandt, path), SalesBySlipResult::Written);
+        ConnectionScope open;
+        QCOMPARE(ExportSalesBySlip(*g_pConnection, theApp.m_strTrandt, 1, path), SalesBySlipResult::Written);
     }
     XlsxProbe p;
     QVERIFY2(p.Open(path), qPrintable(p.Error()));
@@ -175,21 +206,21 @@ void TestSpreadsheetExports::salesBySlip()
         {"F7", 3.0},
         {"G7", 27.0},
         {"H7", 190.0},
-        {"I7", 0.2},
-        {"J7", 38.0},
-        {"K7", 152.0},
+        {"I7", 29.0 / 190},
+        {"J7", 29.0},
+        {"K7", 161.0},
         {"L7", 50.0},
         {"M7", 0.25},
         {"N7", 12.5},
         {"O7", 37.5},
         {"P7", 30.0},
-        {"Q7", 0.3},
-        {"R7", 9.0},
-        {"S7", 21.0},
+        {"Q7", 9.5 / 30},
+        {"R7", 9.5},
+        {"S7", 20.5},
         {"T7", 300.0},
-        {"U7", 62.5},
+        {"U7", 54.0},
         {"V7", 7570.0},
-        {"W7", 300 - 62.5 - 7570},
+        {"W7", 300 - 54.0 - 7570},
         {"C8", 2.0},
         {"H8", 60.0},
         {"K8", 48.0},
@@ -197,14 +228,14 @@ void TestSpreadsheetExports::salesBySlip()
         {"W8", 48.0},
         {"D9", 30.0},
         {"H9", 250.0},
-        {"K9", 200.0},
+        {"K9", 209.0},
         {"T9", 360.0},
-        {"U9", 74.5},
+        {"U9", 66.0},
         {"V9", 7570.0},
         {"B10", QStringLiteral("สมหญิง")},
         {"D10", 40.0},
-        {"G10", 36.0},
-        {"W10", 36.0},
+        {"G10", 38.0},
+        {"W10", 38.0},
         {"D11", 40.0},
         {"T11", 40.0},
     };
@@ -231,8 +262,8 @@ void TestSpreadsheetExports::salesBySlip()
 
     // Another draw date has no sales.
     theApp.m_strTrandt = f.DateOf(QDate(2005, 2, 1));
-    ScopedConnection open;
-    QCOMPARE(ExportSalesBySlip(*g_pConnection, theApp.m_strTrandt, dir.filePath(QStringLiteral("none.xlsx"))),
+    ConnectionScope open;
+    QCOMPARE(ExportSalesBySlip(*g_pConnection, theApp.m_strTrandt, 1, dir.filePath(QStringLiteral("none.xlsx"))),
              SalesBySlipResult::NoData);
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("none.xlsx"))));
 
@@ -241,10 +272,124 @@ void TestSpreadsheetExports::salesBySlip()
     Connection own;
     own.Open(db->ConnectionString());
     const QString again = dir.filePath(QStringLiteral("again.xlsx"));
-    QCOMPARE(ExportSalesBySlip(own, f.Date(), again), SalesBySlipResult::Written);
+    QCOMPARE(ExportSalesBySlip(own, f.Date(), 1, again), SalesBySlipResult::Written);
     XlsxProbe q;
     QVERIFY2(q.Open(again), qPrintable(q.Error()));
     QCOMPARE(q.Cell("B7").text, QStringLiteral("สมชาย"));
+}
+
+// The discount of each length on a slip is the commission the winnings run
+// gives the customer on it, kind by kind (upper, lower, tod at their own
+// rates, of the working rate set): the sheet's rate is that commission over
+// the length's sales, so the sheet's own formulas come to it.
+void TestSpreadsheetExports::salesBySlipDiscountIsTheCommission_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<int>("rateSet");
+    QTest::addColumn<QString>("rates");           // an update of the customer's rates, or none
+    QTest::addColumn<QStringList>("bets");        // "slip number upper/lower/tod"
+    QTest::addColumn<QList<double>>("discount");  // of slip 1: running, two, three, longer
+    const struct {
+        const char* name;
+        int rateSet;
+        const char* rates;
+        QStringList bets;
+        QList<double> discount;
+    } cases[] = {
+        // Commission fractions thu .25, thl .15, tht .25, twu .2, twl .1,
+        // twt .15, rnu .1, rnl .05, four .3, five .35.
+        {"every kind at its own rate",
+         1,
+         "",
+         {"1 12 100/50/20", "1 21 0/0/30", "1 123 40/30/10", "1 5 30/20/0", "1 1234 20/10/0", "2 45 60/0/0",
+          "2 9 0/40/0"},
+         // 100*.2 + 50*.1 + 50*.15; 40*.25 + 30*.15 + 10*.25; 30*.1 + 20*.05;
+         // 20*.3 (four digits are bet upper only).
+         {4, 32.5, 17, 6}},
+        {"fractions single precision cannot hold",
+         1,
+         "pct11=0.7,pct12=0.3,pct13=0.7,pct14=0.1,pct15=0.3,pct16=0.7",
+         {"1 12 300/0/0", "1 21 0/10/0", "1 345 0/0/70"},
+         // Nothing running or longer: those groups show no rate and no discount.
+         {0, 33, 49, 0}},
+        {"the working rate set",
+         2,
+         "pct21=0.2,pct24=0.3,pct26=0.05,pct14=0.9,pct11=0.9",
+         {"1 12 100/0/40", "1 123 50/0/0", "3 7 10/0/0"},
+         {0, 32, 10, 0}},
+    };
+    for (const auto& c : cases) {
+        QTest::addRow("sqlite %s", c.name)
+            << int(TestDb::Sqlite) << c.rateSet << QString::fromLatin1(c.rates) << c.bets << c.discount;
+        QTest::addRow("firebird %s", c.name)
+            << int(TestDb::Firebird) << c.rateSet << QString::fromLatin1(c.rates) << c.bets << c.discount;
+    }
+}
+
+void TestSpreadsheetExports::salesBySlipDiscountIsTheCommission()
+{
+    QFETCH(int, engine);
+    QFETCH(int, rateSet);
+    QFETCH(QString, rates);
+    QFETCH(QStringList, bets);
+    QFETCH(QList<double>, discount);
+    auto db = TestDb::CreateForApp(engine);
+    QVERIFY(db);
+    Fixture f(*db);
+    f.Customer(1, QStringLiteral("สมชาย"));
+    if (!rates.isEmpty())
+        db->Exec(QStringLiteral("update customer set %1").arg(rates));
+    QSet<int> slips;
+    for (const QString& bet : bets) {
+        const QStringList parts = bet.split(u' ');
+        const QStringList amounts = parts[2].split(u'/');
+        f.Bet(1, parts[0].toInt(), parts[1], amounts[0].toDouble(), amounts[1].toDouble(), amounts[2].toDouble());
+        slips.insert(parts[0].toInt());
+    }
+    f.Result(QStringLiteral("123456"), QStringLiteral("45"), QStringLiteral("111"), QStringLiteral("222"),
+             QStringLiteral("333"), QStringLiteral("444"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sales.xlsx"));
+    WinnerTotals totals;
+    {
+        ConnectionScope open;
+        DrawResult result;
+        QVERIFY(LoadDrawResult(*g_pConnection, theApp.m_strTrandt, result));
+        SettlementRun run(result, SettlementRun::LoadReducedPayList(*g_pConnection, theApp.m_strTrandt));
+        QVERIFY(run.Run(*g_pConnection, theApp.m_strTrandt, rateSet, totals));
+        QCOMPARE(ExportSalesBySlip(*g_pConnection, theApp.m_strTrandt, rateSet, path), SalesBySlipResult::Written);
+    }
+    XlsxProbe p;
+    QVERIFY2(p.Open(path), qPrintable(p.Error()));
+    const Recalculated sheet(p);
+    const QString deductions[4] = {QStringLiteral("F7"), QStringLiteral("J7"), QStringLiteral("N7"),
+                                   QStringLiteral("R7")};
+    for (int g = 0; g < 4; ++g) {
+        const int c = 3 + 4 * g;
+        const QString amount = ColumnName(c) + QLatin1Char('7'), rate = ColumnName(c + 1) + QLatin1Char('7');
+        QCOMPARE(p.Cell(deductions[g]).formula, amount + QStringLiteral(" * ") + rate);
+        // The figure itself, not one a few millionths off.
+        QVERIFY2(qAbs(sheet(deductions[g]) - discount[g]) < 1e-9,
+                 qPrintable(deductions[g] + QStringLiteral(" = ") + QString::number(sheet(deductions[g]), 'g', 17)));
+        QVERIFY2(qAbs(p.Cell(deductions[g]).value - discount[g]) < 1e-9, qPrintable(deductions[g]));
+        // A length without sales: rate 0 (shown empty), discount 0.
+        if (sheet(amount) == 0)
+            QCOMPARE(p.Cell(rate).value, 0.0);
+    }
+    double slipOne = 0;
+    for (double d : discount)
+        slipOne += d;
+    QVERIFY(qAbs(sheet(QStringLiteral("U7")) - slipOne) < 1e-9);
+    // The customer's subtotal of discounts is what the winnings run gave.
+    const QString subtotal = QStringLiteral("U%1").arg(7 + slips.size());
+    QCOMPARE(p.Cell(subtotal).formula, QStringLiteral("SUM(U7:U%1)").arg(6 + slips.size()));
+    // The run adds line by line at the rates as it reads them; it stores
+    // the total to the satang.
+    QVERIFY2(qAbs(sheet(subtotal) - totals.allpct) < 1e-5,
+             qPrintable(QStringLiteral("%1 against %2").arg(sheet(subtotal)).arg(totals.allpct)));
+    QCOMPARE(QString::number(sheet(subtotal), 'f', 2),
+             QString::number(db->Scalar(QStringLiteral("select allpct from summary")).toDouble(), 'f', 2));
 }
 
 QTEST_MAIN(TestSpreadsheetExports)

@@ -4,6 +4,7 @@
 #include "core/App.h"
 #include "core/ConnectionString.h"
 #include "core/IniFile.h"
+#include "core/ui/AppNotices.h"
 #include "support/MessageScript.h"
 #include "support/TestDb.h"
 
@@ -14,6 +15,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -107,7 +109,7 @@ private slots:
         WriteSettings(appDir, db->ConnectionString());
 
         MessageScript messages;
-        QVERIFY(theApp.StartupDatabase(appDir.chopped(1)));
+        QVERIFY(theApp.StartupDatabase(appDir.chopped(1), ShowNotice));
         QCOMPARE(messages.Texts(), QString());
         QCOMPARE(theApp.m_strAppDir, appDir);
         QCOMPARE(theApp.m_strConnection,
@@ -160,7 +162,7 @@ private slots:
             kindAtMessage << theApp.m_nDbKind;
             return script(r);
         });
-        const bool ok = theApp.StartupDatabase(appDir);
+        const bool ok = theApp.StartupDatabase(appDir, ShowNotice);
         SetMessageHandler(script);
 
         QVERIFY2(ok, qPrintable(messages.Texts()));
@@ -187,7 +189,7 @@ private slots:
         WriteSettings(appDir, db->ConnectionString(), FirebirdString(FirebirdPath(*db)));
 
         MessageScript messages;
-        QVERIFY2(theApp.StartupDatabase(appDir), qPrintable(messages.Texts()));
+        QVERIFY2(theApp.StartupDatabase(appDir, ShowNotice), qPrintable(messages.Texts()));
         const QString expected = FirebirdString(QSysInfo::machineHostName() + ':' + FirebirdPath(*db));
         QCOMPARE(theApp.ReadIniString("database", "Connection", ""), expected);
         QVERIFY(g_masterTests.isEmpty());
@@ -214,7 +216,7 @@ private slots:
         QVERIFY(QFile::setPermissions(appDir + "KORVAL.INI", QFileDevice::ReadOwner));
 
         MessageScript messages;
-        QVERIFY2(theApp.StartupDatabase(appDir), qPrintable(messages.Texts()));
+        QVERIFY2(theApp.StartupDatabase(appDir, ShowNotice), qPrintable(messages.Texts()));
         QVERIFY(messages.Count() >= 1);
         QCOMPARE(messages.Shown()[0].text, SettingsNotSavedText());
         QCOMPARE(theApp.ReadIniString("database", "Connection", ""), bare);
@@ -242,7 +244,7 @@ private slots:
         WriteSettings(appDir, local, FirebirdString("127.0.0.2:korval"));
 
         MessageScript messages;
-        QVERIFY2(theApp.StartupDatabase(appDir), qPrintable(messages.Texts()));
+        QVERIFY2(theApp.StartupDatabase(appDir, ShowNotice), qPrintable(messages.Texts()));
         QCOMPARE(g_masterTests, (QList<QPair<QString, int>>{{"127.0.0.2", 3050}}));
         QCOMPARE(messages.Count(), 1);
         QCOMPARE(messages.Shown()[0].text, kFallbackWarning);
@@ -252,9 +254,9 @@ private slots:
 
         // After the logon the run works on the local database, and on
         // Firebird the close-betting item is offered.
-        theApp.AfterLogon(kDrawDate, "PC1");
+        theApp.AfterLogon(kDrawDate, "PC1", ShowNotice);
         QVERIFY(CountSumTran() > 0);
-        QCOMPARE(theApp.CloseBettingItemText(), engine == TestDb::Firebird ? QString("ปิดรับข้อมูล") : QString());
+        QCOMPARE(theApp.CloseBettingItemText(ShowNotice), engine == TestDb::Firebird ? QString("ปิดรับข้อมูล") : QString());
         QCOMPARE(messages.Count(), 1);
     }
 
@@ -267,7 +269,7 @@ private slots:
         WriteSettings(appDir, db->ConnectionString(), configured);
 
         MessageScript messages;
-        QVERIFY2(theApp.StartupDatabase(appDir), qPrintable(messages.Texts()));
+        QVERIFY2(theApp.StartupDatabase(appDir, ShowNotice), qPrintable(messages.Texts()));
         QCOMPARE(g_masterTests, (QList<QPair<QString, int>>{{"localhost", 3050}}));
         QCOMPARE(messages.Count(), 0);
         QCOMPARE(theApp.m_strConnection, configured);
@@ -293,7 +295,7 @@ private slots:
         WriteSettings(appDir, db->ConnectionString());
 
         MessageScript messages;
-        QVERIFY2(theApp.StartupDatabase(appDir), qPrintable(messages.Texts()));
+        QVERIFY2(theApp.StartupDatabase(appDir, ShowNotice), qPrintable(messages.Texts()));
         QCOMPARE(messages.Count(), 2);
         QCOMPARE(messages.Shown()[0].type, unsigned(MB_OK));
         QCOMPARE(messages.Shown()[1].text, kFallbackWarning);
@@ -309,7 +311,7 @@ private slots:
                       "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + appDir + "no/such/folder/Korval.mdb");
 
         MessageScript messages;
-        QVERIFY(!theApp.StartupDatabase(appDir));
+        QVERIFY(!theApp.StartupDatabase(appDir, ShowNotice));
         QCOMPARE(messages.Count(), 3);
         QCOMPARE(messages.Shown()[1].text, kFallbackWarning);
         const MessageRequest& last = messages.Shown()[2];
@@ -333,7 +335,7 @@ private slots:
 
         MessageScript messages;
         const QDate date(2005, 2, 1);
-        theApp.AfterLogon(date, "PC1");
+        theApp.AfterLogon(date, "PC1", ShowNotice);
         QCOMPARE(messages.Texts(), QString());
         QCOMPARE(theApp.m_strTrandt, FormatDateLiteral(date, theApp.m_nDbKind));
         QCOMPARE(theApp.m_dtTrandt, QDateTime(date, QTime(0, 0)));
@@ -350,7 +352,7 @@ private slots:
         QCOMPARE(CountSumTran(), numbers);
         QCOMPARE(nonZero, 0);
 
-        theApp.AfterLogon(date, "PC1");
+        theApp.AfterLogon(date, "PC1", ShowNotice);
         QCOMPARE(CountSumTran(), numbers);
         QCOMPARE(messages.Count(), 0);
     }
@@ -373,7 +375,7 @@ private slots:
         QVERIFY(db);
 
         MessageScript messages;
-        theApp.AfterLogon(kDrawDate, name);
+        theApp.AfterLogon(kDrawDate, name, ShowNotice);
         QCOMPARE(messages.Count(), warned ? 1 : 0);
         if (warned) {
             QCOMPARE(messages.Shown()[0].text,
@@ -409,7 +411,7 @@ private slots:
 
         MessageScript messages;
         // This machine holds the database only when the string says "localhost".
-        QCOMPARE(theApp.CloseBettingItemText(), QString());
+        QCOMPARE(theApp.CloseBettingItemText(ShowNotice), QString());
         if (engine == TestDb::Firebird) {
             theApp.m_strConnection = FirebirdString("LocalHost:" + FirebirdPath(*db));
         } else {
@@ -417,19 +419,77 @@ private slots:
             QVERIFY(QFile::link(DataSourceOf(db->ConnectionString()), link));
             theApp.m_strConnection = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + link;
         }
-        QCOMPARE(theApp.CloseBettingItemText(), text);
+        QCOMPARE(theApp.CloseBettingItemText(ShowNotice), text);
         QVERIFY(!g_pConnection->IsOpen());
 
         // Within a command that holds the connection open it stays open.
         theApp.OpenConnection();
-        QCOMPARE(theApp.CloseBettingItemText(), text);
+        QCOMPARE(theApp.CloseBettingItemText(ShowNotice), text);
         QVERIFY(g_pConnection->IsOpen());
         theApp.CloseConnection();
         QCOMPARE(messages.Texts(), QString());
     }
 
+    // A command's connection shows what the open hands up, each box once
+    // and in order, and closes on the way out.
+    void commandConnectionShowsTheFallBack_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<bool>("localOpens");
+        for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
+            const char* name = engine == TestDb::Sqlite ? "local file" : "local firebird";
+            QTest::addRow("%s opens", name) << engine << true;
+            QTest::addRow("%s fails too", name) << engine << false;
+        }
+    }
+    void commandConnectionShowsTheFallBack()
+    {
+        QFETCH(int, engine);
+        QFETCH(bool, localOpens);
+        auto db = MakeDb(engine);
+        QVERIFY(db);
+        if (!localOpens)
+            theApp.WriteIniString("database", "LocalConnection",
+                                  "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + theApp.m_strAppDir + "gone/local.mdb");
+        theApp.m_strConnection = "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + theApp.m_strAppDir + "missing.mdb";
+        theApp.m_nDbKind = DbAccess;
+
+        MessageScript messages;
+        {
+            ScopedConnection open;
+            QCOMPARE(open.IsOpen(), localOpens);
+            QVERIFY2(messages.Count() == (localOpens ? 2 : 3), qPrintable(messages.Texts()));
+            QVERIFY(messages.Shown()[0].text.contains("missing.mdb"));
+            QCOMPARE(messages.Shown()[0].type, unsigned(MB_OK));
+            QCOMPARE(messages.Shown()[1].text, kFallbackWarning);
+            QCOMPARE(messages.Shown()[1].Icon(), unsigned(MB_ICONEXCLAMATION));
+            if (!localOpens) {
+                QCOMPARE(messages.Shown()[2].text, kCannotConnect);
+                QCOMPARE(messages.Shown()[2].caption, QString("ผิดพลาด"));
+                QCOMPARE(messages.Shown()[2].Icon(), unsigned(MB_ICONINFORMATION));
+            }
+        }
+        QVERIFY(!g_pConnection->IsOpen());
+        if (localOpens) {
+            // The next command works on the local database without a word.
+            ScopedConnection again;
+            QVERIFY(again.IsOpen());
+            QCOMPARE(messages.Count(), 2);
+        }
+    }
+
+    void copyFromCdKeepsAnExistingCopy_data()
+    {
+        // The copy is the owner's alone, whatever mode the disc gives.
+        QTest::addColumn<int>("modeOnCd");
+        QTest::newRow("read-only") << 0444;
+        QTest::newRow("readable by all") << 0644;
+        QTest::newRow("with execute bits") << 0755;
+    }
+
     void copyFromCdKeepsAnExistingCopy()
     {
+        QFETCH(int, modeOnCd);
         QTemporaryDir cd, home;
         const QString cdDir = cd.path() + '/';
         const QString target = home.path() + "/copy/";
@@ -438,7 +498,7 @@ private slots:
         QVERIFY(source.open(QIODevice::WriteOnly));
         source.write("from the cd");
         source.close();
-        QVERIFY(source.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(::chmod(QFile::encodeName(source.fileName()).constData(), mode_t(modeOnCd)) == 0);
         QVERIFY(QDir().mkpath(cdDir + "Report"));
         QFile templ(cdDir + "Report/rep1.txt");
         QVERIFY(templ.open(QIODevice::WriteOnly));
@@ -454,7 +514,9 @@ private slots:
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), QByteArray("from the cd"));
         copy.close();
-        QVERIFY(copy.permissions() & QFile::WriteOwner);
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(copy.fileName()).constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
         QVERIFY(QFile::exists(target + "Report/rep1.txt"));
 
         // Later runs keep the copy and what was entered into it.

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 
@@ -213,6 +214,8 @@ private slots:
     }
     void slipTotalFollowsLines();
     void totalsShowWhole();
+    void storedAsShown_data();
+    void storedAsShown();
     void hengStyleAndTodQuestion();
     void settingsAtClose();
 };
@@ -773,6 +776,158 @@ void TestTrans::formatChoiceAndKeys()
     e.Type("12a'3456");
     QCOMPARE(d->m_editDigit->text(), QStringLiteral("12345"));
     QCOMPARE(messages.Count(), 0);
+}
+
+// At every commit the stored upper, lower and tod amounts are those the
+// captions and fields show: a format chosen for the line holds while the
+// number field loses the focus (keypad style brings the first one back
+// after the line), a loaded line keeps its own format until it is saved
+// and, saved unchanged, stays the same row.
+//
+// keys: digits are typed; "Enter", "F1" … "F11"; "+" and "." of the keypad;
+// "Load" loads the listed line of the stored row; "?a|b" checks the
+// captions shown. rows: "sqorder number:upper/lower/tod" of every row.
+void TestTrans::storedAsShown_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("rows");
+    const QString manual, keypad = QStringLiteral("heng=0");  // manual: arrows and F-keys only
+    const QString byLength = QStringLiteral("hasauto=1 three=-1 two=-1 one=-1");
+    struct Case {
+        QString name, ini, stored, keys, rows;
+    };
+    QStringList tenTods;  // F10 on 12: the tod on 012 to 912
+    for (int i = 0; i <= 9; ++i)
+        tenTods << QStringLiteral("%1 %2:0/0/10").arg(i + 1).arg(QString::number(i) + QStringLiteral("12"));
+    QList<Case> cases = {
+        {"keypad/F-key before the number", keypad, "", "F2 ?ล่าง 45 Enter ?ล่าง 35 Enter ?บน|โต๊ด|ล่าง", "1 45:0/35/0"},
+        {"keypad/F-key in the amount field, the line after", keypad, "",
+         "45 Enter F2 ?ล่าง 35 Enter ?บน|โต๊ด|ล่าง 67 Enter 10 Enter 20 Enter 30 Enter", "1 45:0/35/0;2 67:10/30/20"},
+        {"keypad/F-key before the number, upper first", keypad + " FMT0=0 FMT1=0 FMT2=0 FMT3=0", "",
+         "F2 45 Enter ?ล่าง 35 Enter ?บน", "1 45:0/35/0"},
+        {"keypad/+ and .", keypad, "", "12 + 20 . 30 Enter", "1 12:0/30/20"},
+        {"keypad/F-key then +", keypad, "", "F3 12 + ?บน|โต๊ด 20 Enter ?บน|โต๊ด|ล่าง", "1 12:0/0/20"},
+        {"keypad/F-key then .", keypad, "", "F4 12 . ?บน|ล่าง|โต๊ด 20 Enter", "1 12:0/0/20"},
+        {"keypad/series after an F-key", keypad, "", "F2 12 Enter 10 F10 ?บน|โต๊ด|ล่าง", tenTods.join(';')},
+        {"manual/F-key before the number, the line after", manual, "",
+         "F2 45 Enter ?ล่าง 35 Enter ?ล่าง 67 Enter 10 Enter", "1 45:0/35/0;2 67:0/10/0"},
+        {"manual/+ commits", manual, "", "F2 45 Enter 35 + ?ล่าง", "1 45:0/35/0"},
+        {"manual/loaded line saved with +", manual, "78:25/35/15", "Load ?บน|ล่าง|โต๊ด +", "1 78:25/35/15"},
+        // A length change picks that length's default, and shows it.
+        {"by length/F-key before the number", byLength, "", "F2 ?ล่าง 45 Enter ?บน 35 Enter", "1 45:35/0/0"},
+        {"by length/F-key in the amount field, the lines after", byLength, "",
+         "45 Enter F2 ?ล่าง 35 Enter 67 Enter ?ล่าง 10 Enter 123 Enter ?บน 5 Enter",
+         "1 45:0/35/0;2 67:0/10/0;3 123:5/0/0"},
+    };
+    // Each kind of stored line, loaded after a three-digit line and saved
+    // unchanged: Enter through its format's fields.
+    const struct {
+        const char* amounts;
+        const char* captions;
+        int fields;
+    } kinds[] = {
+        {"25/35/15", "บน|ล่าง|โต๊ด", 3}, {"0/35/15", "บน|ล่าง|โต๊ด", 3}, {"25/0/15", "บน|โต๊ด", 2}, {"0/0/15", "โต๊ด", 1},
+        {"25/35/0", "บน|ล่าง", 2},      {"0/35/0", "ล่าง", 1},         {"25/0/0", "บน", 1},
+    };
+    const struct {
+        const char* name;
+        QString ini;
+        const char* firstLine;  // 123 with upper 10
+    } modes[] = {
+        {"manual", manual, "123 Enter 10 Enter Enter Enter"},
+        {"by length", byLength, "123 Enter 10 Enter"},
+        {"keypad", keypad, "123 Enter 10 Enter Enter Enter"},
+    };
+    for (const auto& m : modes)
+        for (const auto& k : kinds) {
+            QString keys =
+                QString::fromUtf8(m.firstLine) + QStringLiteral(" Load Enter ?") + QString::fromUtf8(k.captions);
+            for (int i = 0; i < k.fields; ++i)
+                keys += QStringLiteral(" Enter");
+            cases.append({QStringLiteral("%1/loaded %2 saved unchanged").arg(m.name, k.amounts), m.ini,
+                          QStringLiteral("78:") + k.amounts, keys,
+                          QStringLiteral("1 78:%1;2 123:10/0/0").arg(k.amounts)});
+        }
+    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)})
+        for (const Case& c : cases)
+            QTest::addRow("%s/%s", engine == TestDb::Sqlite ? "sqlite" : "firebird", qPrintable(c.name))
+                << engine << c.ini << c.stored << c.keys << c.rows;
+}
+
+void TestTrans::storedAsShown()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, ini);
+    QFETCH(QString, stored);
+    QFETCH(QString, keys);
+    QFETCH(QString, rows);
+    Entry e(engine);
+    e.Ini("option", "F2", 5);
+    e.Ini("option", "F3", 2);
+    e.Ini("option", "F4", 1);
+    for (const QString& setting : ini.split(' ', Qt::SkipEmptyParts)) {
+        const QStringList kv = setting.split('=');
+        e.Ini(kv[0] == QLatin1String("heng") ? "heng" : "option", kv[0], kv[1].toInt());
+    }
+    QString number;
+    if (!stored.isEmpty()) {
+        number = stored.section(':', 0, 0);
+        const QStringList a = stored.section(':', 1).split('/');
+        e.f->Bet(1, 1, number, a[0].toDouble(), a[1].toDouble(), a[2].toDouble());
+    }
+    CTrans* d = e.Open();
+    MessageScript messages;
+    for (const QString& key : keys.split(' ')) {
+        if (key == QLatin1String("Enter")) {
+            e.Press(Qt::Key_Return);
+        } else if (key == QLatin1String("+")) {
+            e.Press(Qt::Key_Plus, Qt::KeypadModifier);
+        } else if (key == QLatin1String(".")) {
+            QTest::keyClick(e.Focus(), Qt::Key_Period, Qt::KeypadModifier);
+        } else if (key == QLatin1String("Load")) {
+            const int row = e.Lines().indexOf(QRegularExpression(QStringLiteral("^%1\\|.*").arg(number)));
+            QVERIFY(row >= 0);
+            e.LoadLine(row);
+        } else if (key.startsWith('?')) {
+            QStringList shown;
+            for (QLabel* caption : {d->m_stCaption1, d->m_stCaption2, d->m_stCaption3})
+                if (!caption->isHidden())
+                    shown << caption->text();
+            QVERIFY2(shown.join('|') == key.mid(1),
+                     qPrintable(QStringLiteral("at %1 of \"%2\": %3").arg(key, keys, shown.join('|'))));
+        } else if (key.startsWith('F')) {
+            e.Press(Qt::Key_F1 + key.mid(1).toInt() - 1);
+        } else {
+            e.Type(key);
+        }
+    }
+    // Every sequence ends with a commit: the line is done, the edit over.
+    QCOMPARE(d->m_editDigit->text(), QString());
+    QCOMPARE(d->m_bEditing, 0);
+    QStringList got, listed;
+    const auto amount = [](const QVariant& v) {
+        return v.toDouble() == 0 ? QStringLiteral("-") : QString::number(v.toDouble());
+    };
+    for (const QVariantList& r : e.db->Query("select sqorder,digit,amnt1,amnt2,amnt3 from trans order by sqorder")) {
+        got << QStringLiteral("%1 %2:%3/%4/%5")
+                   .arg(r[0].toInt())
+                   .arg(r[1].toString().trimmed())
+                   .arg(r[2].toDouble())
+                   .arg(r[3].toDouble())
+                   .arg(r[4].toDouble());
+        listed << QStringList{r[1].toString().trimmed(), amount(r[2]), amount(r[3]), amount(r[4]), "1"}.join('|');
+    }
+    QCOMPARE(got.join(';'), rows);
+    // The list shows what is stored.
+    QStringList lines = e.Lines();
+    lines.sort();
+    listed.sort();
+    QCOMPARE(lines, listed);
+    QVERIFY2(messages.Count() == 0, qPrintable(messages.Texts()));
+    QCOMPARE(e.f->TotalsMismatch(), QString());
 }
 
 void TestTrans::hengStyleAndTodQuestion()

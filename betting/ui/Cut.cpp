@@ -5,6 +5,7 @@
 #include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/MessageBox.h"
+#include "core/ui/AppNotices.h"
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/WaitCursor.h"
@@ -199,7 +200,7 @@ bool CCut::LoadKeepLimits()
 
 bool CCut::BuildExcessList()
 {
-    if (!theApp.RecalcSumTran(WaitCursorWhileRunning()))
+    if (!RecalcSumTran(WaitCursorWhileRunning()))
         return false;
     WaitCursor wait;
     m_nPattern = m_pattern->currentIndex();

@@ -4,6 +4,7 @@
 #include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/MessageBox.h"
+#include "core/ui/AppNotices.h"
 #include "core/ui/LotDigit.h"
 
 #include <QComboBox>

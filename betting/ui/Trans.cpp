@@ -1,9 +1,11 @@
 #include "betting/ui/Trans.h"
 
+#include "betting/ui/BettingClosed.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/Digit.h"
 #include "core/MessageBox.h"
+#include "core/ui/AppNotices.h"
 #include "core/ui/ButtonKit.h"
 #include "core/ui/ColorStatic.h"
 #include "core/ui/DlgItem.h"
@@ -494,20 +496,24 @@ void CTrans::AmountChanged(QLineEdit* edit)
 
 void CTrans::OnNumberKillFocus()
 {
-    if (!m_bHengOff) {
-        SetFormatPosition(0);
+    // In keypad style a format chosen with F1 to F8 holds for the line
+    // being typed; the commit brings the first one back (FormatForNextLine).
+    if (!m_bHengOff)
         return;
-    }
     if (!m_bHasAuto)
         return;
     UpdateData(true);
     const int n = m_strDigit.size();
     if (n == 0)
         return;
-    if (n <= 3 && n != m_nLastLength)
-        SetFormatPosition(n == 1 ? m_nFormatOne : n == 2 ? m_nFormatTwo : m_nFormatThree);
-    else if (n >= 4)
-        SetFormatPosition(-1);
+    // A loaded line keeps the format its amounts were loaded in until it is
+    // saved or given up: another format would store them as other kinds.
+    if (!m_bEditing) {
+        if (n <= 3 && n != m_nLastLength)
+            SetFormatPosition(n == 1 ? m_nFormatOne : n == 2 ? m_nFormatTwo : m_nFormatThree);
+        else if (n >= 4)
+            SetFormatPosition(-1);
+    }
     ShowFormat();
     m_nLastLength = n;
 }
@@ -735,8 +741,7 @@ void CTrans::Commit()
     else
         AddEntry();
     ClearEntry();
-    if (!m_bEditing)
-        DropEditFormat();
+    FormatForNextLine();
     ShowHint();
 }
 
@@ -928,6 +933,21 @@ void CTrans::EndEdit()
     m_editKey.reset();
     m_dOldUpper = m_dOldLower = m_dOldTod = 0;
     DropEditFormat();
+}
+
+void CTrans::FormatForNextLine()
+{
+    // A refused save leaves the edit, and its format, in place.
+    if (m_bEditing)
+        return;
+    bool changed = m_nEditFormat >= 0;
+    m_nEditFormat = -1;
+    if (!m_bHengOff && m_nFormatIndex != 0) {
+        m_nFormatIndex = 0;
+        changed = true;
+    }
+    if (changed)
+        ShowFormat();
 }
 
 void CTrans::DropEditFormat()

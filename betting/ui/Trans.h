@@ -150,6 +150,10 @@ public:
     void EndEdit();
     // Gives up the format a loaded line forced, showing the operator's own.
     void DropEditFormat();
+    // The format of the line after a commit: the one a loaded line forced
+    // is given up and, in keypad style, the first format is current again;
+    // the captions are redrawn when it changes.
+    void FormatForNextLine();
     // Shows in IDC_SLIP_TOTAL the total of the listed lines.
     void UpdateSlipTotal();
     void TypeAhead(QChar c);

@@ -39,9 +39,8 @@ void CTrans::Record(const QString& number)
 void CTrans::Finish()
 {
     ClearEntry();
-    // A series ends an edit as a commit does, with the format it forced.
-    if (!m_bEditing)
-        DropEditFormat();
+    // A series ends a line as a commit does.
+    FormatForNextLine();
     ShowHint();
     m_editDigit->setFocus();
 }
@@ -181,9 +180,11 @@ void CTrans::Reverse19()
         Finish();
     } else if (typed.size() == 2) {
         FieldFix();
-        ForcedFormat forced(m_nForcedFormat, 6);
-        for (int i = 0; i <= 9; ++i)
-            Record(typed + Digit(i));
+        {
+            ForcedFormat forced(m_nForcedFormat, 6);
+            for (int i = 0; i <= 9; ++i)
+                Record(typed + Digit(i));
+        }
         Finish();
     } else {
         AppMessageBox(QStringLiteral("คุณไม่สามารถทำ 19 กลับได้"), kWarning, MB_ICONINFORMATION);
@@ -202,9 +203,11 @@ void CTrans::ReverseTod10()
         Finish();
     } else if (typed.size() == 2) {
         FieldFix();
-        ForcedFormat forced(m_nForcedFormat, 6);
-        for (int i = 0; i <= 9; ++i)
-            Record(Digit(i) + typed);
+        {
+            ForcedFormat forced(m_nForcedFormat, 6);
+            for (int i = 0; i <= 9; ++i)
+                Record(Digit(i) + typed);
+        }
         Finish();
     } else {
         AppMessageBox(QStringLiteral("คุณไม่สามารถกลับตัวเลขเป็นโต๊ด 10 ตัวได้"), kWarning, MB_ICONINFORMATION);
@@ -230,9 +233,11 @@ void CTrans::ReverseTod10Scaled()
     } else if (typed.size() == 2) {
         FieldFix();
         m_strField1 = QString::asprintf("%0.2f", AmountValue(m_strField1) * twu / thu);
-        ForcedFormat forced(m_nForcedFormat, 0);
-        for (int i = 0; i <= 9; ++i)
-            Record(Digit(i) + typed);
+        {
+            ForcedFormat forced(m_nForcedFormat, 0);
+            for (int i = 0; i <= 9; ++i)
+                Record(Digit(i) + typed);
+        }
         Finish();
     } else if (typed.size() == 3) {
         if (AmountValue(m_strField1) > 0 && AmountValue(m_strField2) > 0) {

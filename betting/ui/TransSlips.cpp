@@ -2,9 +2,11 @@
 // a slip's lines, the slip actions, slip deletion and the spread list.
 #include "betting/ui/Trans.h"
 
+#include "betting/ui/BettingClosed.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/MessageBox.h"
+#include "core/ui/AppNotices.h"
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DlgItem.h"
 #include "core/ui/LotDigit.h"

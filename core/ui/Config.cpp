@@ -2,6 +2,7 @@
 
 #include "core/App.h"
 #include "core/MessageBox.h"
+#include "core/ui/AppNotices.h"
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
 #include "res/CommandIds.h"

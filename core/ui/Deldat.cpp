@@ -1,6 +1,7 @@
 #include "core/ui/Deldat.h"
 
 #include "core/App.h"
+#include "core/Dialect.h"
 #include "core/DrawDeletion.h"
 #include "core/MessageBox.h"
 #include "core/ui/ButtonKit.h"
@@ -100,8 +101,20 @@ void CDeldat::DeleteDates()
             ticked << date->data(Qt::UserRole).toString();
     }
     {
+        // A date that fails is told (what failed and that its data is still
+        // whole) and the next date goes on.
         WaitCursor wait;
-        DeleteDrawDates(*g_pConnection, ticked);
+        for (const QString& literal : ticked) {
+            try {
+                DeleteDrawDate(*g_pConnection, literal);
+            } catch (const DbError& e) {
+                const QString date = FormatBuddhistDate(DateFromLiteral(literal));
+                AppMessageBox(QStringLiteral("ลบข้อมูลวันที่ %1 ไม่สำเร็จ ข้อมูลของวันนี้ยังอยู่ครบ "
+                                             "กรุณาลองใหม่อีกครั้ง\n\n%2")
+                                  .arg(date, e.Description()),
+                              e.ErrorMessage(), MB_OK | MB_ICONEXCLAMATION);
+            }
+        }
     }
     accept();
 }

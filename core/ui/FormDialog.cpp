@@ -1,5 +1,7 @@
 #include "core/ui/FormDialog.h"
 
+#include "core/ui/TextFit.h"
+
 #include <QPushButton>
 #include <QToolButton>
 #include <QKeyEvent>
@@ -27,4 +29,11 @@ void FormDialog::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void FormDialog::showEvent(QShowEvent* event)
+{
+    // After the dialog has set up its fields, which may show or hide some.
+    FitDialogToText(this);
+    QDialog::showEvent(event);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A dialog of fields: Enter moves on to the next field and never closes
 // the dialog; a focused button answers Enter as a click. Only the dialog's
-// own button stores.
+// own button stores. When shown, every label gets room for its whole text.
 #include <QDialog>
 
 class FormDialog : public QDialog {
@@ -14,4 +14,5 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 };

@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/Logon.h"
 #include "core/MessageBox.h"
+#include "core/ui/AppNotices.h"
 #include "core/ui/ButtonKit.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/WaitCursor.h"
@@ -108,17 +109,19 @@ void CLogon::showEvent(QShowEvent* event)
         m_initialised = true;
         OnInitDialog();
     }
-    QDialog::showEvent(event);
+    FormDialog::showEvent(event);
 }
 
 void CLogon::OnInitDialog()
 {
     m_strUser = theApp.ReadIniString(QStringLiteral("logon"), QStringLiteral("last"), QStringLiteral("korval"));
     m_dtDrawDate = QDateTime(DefaultDrawDate(QDate::currentDate()), QTime(0, 0));
+    OperatorNotices opened;
     {
         WaitCursor wait;
-        SetFirstOperatorMode(OperatorTableEmpty());
+        SetFirstOperatorMode(OperatorTableEmpty(opened));
     }
+    ShowNotices(opened);
     UpdateData(false);
     m_editUser->setFocus();
 }
@@ -194,4 +197,18 @@ void CLogon::OnLogon()
         ShowLogonMessage(outcome);
         return;
     }
+}
+
+void ShowLogonMessage(const LogonOutcome& outcome)
+{
+    ShowNotices(outcome.opened);
+    if (!outcome.message.isEmpty())
+        AppMessageBox(outcome.message, outcome.caption, outcome.type);
+}
+
+LogonResult CheckLogon(const QString& user, const QString& password)
+{
+    const LogonOutcome outcome = EvaluateLogon(user, password);
+    ShowLogonMessage(outcome);
+    return outcome.result;
 }

@@ -6,6 +6,8 @@
 #include "core/ui/FormDialog.h"
 #include <QString>
 
+#include "core/Logon.h"
+
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -47,3 +49,10 @@ private:
     QPushButton* m_btnCancel = nullptr;
     bool m_initialised = false;
 };
+
+// Shows what opening the connection had to tell, then the outcome's
+// message, if any.
+void ShowLogonMessage(const LogonOutcome& outcome);
+
+// EvaluateLogon followed by ShowLogonMessage.
+LogonResult CheckLogon(const QString& user, const QString& password);

@@ -1,13 +1,10 @@
 #include "core/ui/MessageBoxQt.h"
 
+#include "core/ui/TextFit.h"
+
 #include <QAbstractButton>
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QImage>
 #include <QLabel>
-#include <QPainter>
-#include <QTextDocument>
-#include <algorithm>
 
 QtMessageBoxLayout MessageBoxLayoutFor(unsigned type)
 {
@@ -79,43 +76,6 @@ int MessageBoxResultOf(QMessageBox::StandardButton button)
 
 namespace {
 
-// How far the text's ink reaches above its first line and below its last,
-// laid out as a message box's label lays out plain text, in the pixels of
-// the device it is shown on.
-QMargins InkBeyondLines(const QString& text, const QFont& font, QPaintDevice& device)
-{
-    QTextDocument document;
-    document.documentLayout()->setPaintDevice(&device);
-    document.setDocumentMargin(0);
-    document.setDefaultFont(font);
-    document.setPlainText(text);
-    const QSize lines = document.size().toSize();
-    // Room around the lines for ink that passes them.
-    const int spare = QFontMetrics(font, &device).height();
-    QImage image(lines.width() + 2 * spare, lines.height() + 2 * spare, QImage::Format_Grayscale8);
-    image.setDotsPerMeterX(qRound(device.logicalDpiX() / 0.0254));
-    image.setDotsPerMeterY(qRound(device.logicalDpiY() / 0.0254));
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.translate(spare, spare);
-        document.drawContents(&painter);
-    }
-    int top = -1;
-    int bottom = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* row = image.constScanLine(y);
-        if (std::any_of(row, row + image.width(), [](uchar grey) { return grey < 255; })) {
-            if (top < 0)
-                top = y;
-            bottom = y;
-        }
-    }
-    if (top < 0)
-        return {};
-    return QMargins(0, std::max(0, spare - top), 0, std::max(0, bottom + 1 - (spare + lines.height())));
-}
-
 int ShowQtMessageBox(const MessageRequest& request)
 {
     const std::unique_ptr<QMessageBox> box = BuildQtMessageBox(request, QApplication::activeWindow());
@@ -158,10 +118,8 @@ std::unique_ptr<QMessageBox> BuildQtMessageBox(const MessageRequest& request, QW
         if (QAbstractButton* b = box->button(c.button))
             b->setText(QString::fromUtf8(c.text));
     box->ensurePolished();
-    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-        label->ensurePolished();
-        label->setContentsMargins(InkBeyondLines(label->text(), label->font(), *label));
-    }
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        FitLabelToText(label);
     return box;
 }
 

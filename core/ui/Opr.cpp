@@ -118,7 +118,7 @@ void COpr::OnNew()
 
 void COpr::OnDelete()
 {
-    if (!IsEmpty() && AskDelete()) {
+    if (!IsEmpty() && AskDelete(QStringLiteral("คุณต้องการลบผู้ใช้รายนี้"))) {
         try {
             m_pRs->Delete();
             ShowLastRow(true);

@@ -4,6 +4,7 @@
 // itself and closes it when it is closed. A stored password is never shown:
 // the password field starts empty, and an empty field keeps the stored one.
 #include "core/App.h"
+#include "core/ui/AppNotices.h"
 #include "core/ui/MasterDataDialog.h"
 
 #include <optional>

@@ -3,8 +3,8 @@
 #include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/MessageBox.h"
+#include "core/ui/AppNotices.h"
 #include "core/ui/ButtonKit.h"
-#include "core/ui/ExternalUrl.h"
 #include "core/ui/FrameServices.h"
 #include "reports/LayOffReport.h"
 #include "reports/ui/SheetCommands.h"
@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 CDlgRep1::CDlgRep1(QWidget* parent) : QDialog(parent)
@@ -143,5 +142,5 @@ void RunLayOffReport(FrameServices& frame)
         ShowDatabaseError(e);
         return;
     }
-    OpenExternalUrl(QUrl::fromLocalFile(path));
+    OpenWrittenSheet(path);
 }

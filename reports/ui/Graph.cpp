@@ -2,6 +2,7 @@
 
 #include "core/App.h"
 #include "core/DataAccess.h"
+#include "core/ui/AppNotices.h"
 
 #include <QCategoryAxis>
 #include <QChart>

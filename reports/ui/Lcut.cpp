@@ -3,6 +3,7 @@
 #include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/MessageBox.h"
+#include "core/ui/AppNotices.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/FrameServices.h"
 #include "reports/FrontThree.h"

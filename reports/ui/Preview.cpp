@@ -397,6 +397,18 @@ CFrmchld* Place(FrameServices* frame, CFrmchld* window, const QString& title)
     return window;
 }
 
+// Reads the template and the rows. A data pass that fails is shown here,
+// once, and the report keeps the rows read before it.
+bool LoadShowingDatabaseError(ReportDocument& doc, const QString& path, QString* error)
+{
+    try {
+        return doc.LoadTemplate(path, error);
+    } catch (const DbError& e) {
+        ShowDatabaseError(e, MB_ICONINFORMATION);
+        return true;
+    }
+}
+
 CFrmchld* Open(FrameServices* frame, const QString& title, const QString& templatePath, const QString& sql,
                std::unique_ptr<ReportRowSource> dataWindow, const QString& headerText, int groupColumn)
 {
@@ -411,7 +423,7 @@ CFrmchld* Open(FrameServices* frame, const QString& title, const QString& templa
     if (path.isEmpty()) {
         QString shown = templatePath;
         error = QStringLiteral("ไม่พบแบบรายงาน %1").arg(theApp.m_strAppDir + shown.replace(u'\\', u'/'));
-    } else if (WaitCursor wait; doc.LoadTemplate(path, &error)) {
+    } else if (WaitCursor wait; LoadShowingDatabaseError(doc, path, &error)) {
         window->View()->SetCurrentPage(1);
         return Place(frame, window.release(), title);
     }

@@ -1,6 +1,7 @@
 #include "reports/ui/ReportCommands.h"
 
 #include "core/App.h"
+#include "core/ui/AppNotices.h"
 #include "core/ui/FrameServices.h"
 #include "reports/ReportDataWindows.h"
 #include "reports/ReportDefinitions.h"

@@ -4,6 +4,7 @@
 #include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/MessageBox.h"
+#include "core/ui/AppNotices.h"
 #include "core/ui/DlgItem.h"
 #include "core/ui/WaitCursor.h"
 #include "reports/ui/Preview.h"
@@ -108,7 +109,7 @@ void CReview::RunCommand(int id)
 void CReview::Fetch()
 {
     ScopedConnection open;
-    theApp.RecalcSumTran(WaitCursorWhileRunning());
+    RecalcSumTran(WaitCursorWhileRunning());
     // Put down while a box waits for the operator.
     std::optional<WaitCursor> wait(std::in_place);
     QList<QStringList> rows;

@@ -2,17 +2,19 @@
 
 #include "betting/BetLineBooker.h"
 #include "betting/BetTransfer.h"
+#include "betting/ui/BettingClosed.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
 #include "core/Dialect.h"
 #include "core/MessageBox.h"
+#include "core/ui/AppNotices.h"
 #include "core/ui/ExternalUrl.h"
 #include "reports/BetImport.h"
 #include "reports/SalesBySlip.h"
 #include "settlement/ui/Selcus.h"
 
 #include <QFileDialog>
-#include <QUrl>
+#include <algorithm>
 
 namespace {
 SheetFileAsker& Asker()
@@ -27,6 +29,25 @@ SheetFileAsker& Asker()
     };
     return asker;
 }
+
+// What the import stored and what it passed over, each kind of row told
+// apart: a number without amounts is stored as a line of 0.
+QString ImportedMessage(const BetImportFile& file, const BetImportResult& result)
+{
+    QString text = QStringLiteral("ใส่ข้อมูลเป็นใบที่ %1 จำนวน %2 เรคคอร์ดแล้ว").arg(result.poyno).arg(result.lines);
+    const auto withoutAmount = std::count_if(file.lines.begin(), file.lines.end(), [](const BetImportLine& line) {
+        return line.upper == 0 && line.lower == 0 && line.tod == 0;
+    });
+    if (withoutAmount > 0)
+        text += QStringLiteral("\nในจำนวนนี้มี %1 เรคคอร์ดที่ไม่มีจำนวนเงิน บันทึกไว้เป็นยอด 0 บาท").arg(withoutAmount);
+    const int withoutNumber = file.rowsPassedOver - file.rowsZeroWithoutAmount;
+    if (withoutNumber > 0)
+        text += QStringLiteral("\nข้าม %1 แถวที่ไม่มีเลข").arg(withoutNumber);
+    if (file.rowsZeroWithoutAmount > 0)
+        text += QStringLiteral("\nข้าม %1 แถวที่เป็นเลข 0 และไม่มีจำนวนเงิน").arg(file.rowsZeroWithoutAmount);
+    return text;
+}
+
 }  // namespace
 
 SheetFileAsker SetSheetFileAsker(SheetFileAsker asker)
@@ -37,6 +58,11 @@ SheetFileAsker SetSheetFileAsker(SheetFileAsker asker)
 QString AskSheetFile(QWidget* parent, bool save, const QString& proposed)
 {
     return Asker()(parent, save, proposed);
+}
+
+void OpenWrittenSheet(const QString& path)
+{
+    OpenFileOrTellWhere(path, QStringLiteral("บันทึกไฟล์แล้ว แต่ไม่มีโปรแกรมใดเปิดไฟล์นี้ได้\nกรุณาเปิดไฟล์นี้ด้วยโปรแกรมตารางคำนวณ:"));
 }
 
 void RunImportExcel(QWidget* parent)
@@ -70,10 +96,7 @@ void RunImportExcel(QWidget* parent)
             AppMessageBox(BetBook::ClosedMessage(), QString(), MB_OK);
             return;
         }
-        QString text = QStringLiteral("ใส่ข้อมูลเป็นใบที่ %1 จำนวน %2 เรคคอร์ดแล้ว").arg(result.poyno).arg(result.lines);
-        if (file.rowsPassedOver > 0)
-            text += QStringLiteral(" (ข้าม %1 แถวที่ไม่มีเลขหรือไม่มีจำนวนเงิน)").arg(file.rowsPassedOver);
-        AppMessageBox(text, QStringLiteral("Message"), MB_ICONINFORMATION);
+        AppMessageBox(ImportedMessage(file, result), QStringLiteral("Message"), MB_ICONINFORMATION);
     } catch (const DbError& e) {
         ShowDatabaseError(e, MB_ICONINFORMATION);
     }
@@ -133,7 +156,7 @@ void RunSalesBySlipExport(QWidget* parent)
         if (!open.IsOpen())
             return;
         try {
-            result = ExportSalesBySlip(*g_pConnection, theApp.m_strTrandt, path);
+            result = ExportSalesBySlip(*g_pConnection, theApp.m_strTrandt, theApp.m_nRateSet, path);
         } catch (const DbError& e) {
             ShowDatabaseError(e);
             return;
@@ -144,5 +167,5 @@ void RunSalesBySlipExport(QWidget* parent)
     else if (result == SalesBySlipResult::NotWritten)
         AppMessageBox(QStringLiteral("บันทึกไฟล์ %1 ไม่ได้").arg(path), QStringLiteral("Message"), MB_ICONEXCLAMATION);
     else
-        OpenExternalUrl(QUrl::fromLocalFile(path));
+        OpenWrittenSheet(path);
 }

@@ -11,6 +11,9 @@ class QWidget;
 using SheetFileAsker = std::function<QString(QWidget* parent, bool save, const QString& proposed)>;
 SheetFileAsker SetSheetFileAsker(SheetFileAsker asker);  // returns the previous one
 QString AskSheetFile(QWidget* parent, bool save, const QString& proposed);
+// Opens a spreadsheet the program has written; when nothing on the desktop
+// opens it, says where it is.
+void OpenWrittenSheet(const QString& path);
 
 // ID_IMPORT_EXCEL: bet lines from a spreadsheet as a new slip of a customer.
 void RunImportExcel(QWidget* parent);

@@ -1,44 +1,45 @@
 #!/usr/bin/env bash
-# The engine libraries stay free of windows and of the application's
-# globals: no file of core/, betting/, settlement/ or reports/ outside their
-# ui/ folders includes a header of a ui/ folder or of Qt Widgets, and only
-# the application object (core/App*) and the logon, which opens the
-# application's connection and keeps the last user in its settings file,
-# read theApp or g_pConnection; the rest take them as parameters.
+# The engine check passes on the tree and fails, naming file and line, when
+# an engine file shows a message box (the start-up and logon files
+# included); the windows and the box functions' own definitions stay allowed.
 #   engine-layering.sh <Qt Widgets include folder>
 set -euo pipefail
 here="$(cd "$(dirname "$0")/../.." && pwd)"
+check="$here/scripts/engine-layering.sh"
 widgets="$1"
-[ -d "$widgets" ] || { echo "FAIL: no Qt Widgets headers in $widgets" >&2; exit 1; }
-cd "$here"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
 
-mapfile -t files < <(find core betting settlement reports -path '*/ui' -prune -o -type f \
-  \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) -print | sort)
-[ "${#files[@]}" -gt 0 ] || { echo "FAIL: no engine sources found" >&2; exit 1; }
-failed=0
+bash "$check" "$widgets" "$here" || fail "the tree itself breaks the engine's layering"
 
-# A header of a ui/ folder.
-if grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"([a-z]+/)*ui/' "${files[@]}"; then
-  echo "FAIL: engine code includes a window header (above)" >&2
-  failed=1
-fi
-
-# A Qt Widgets header, by the headers Qt Widgets installs.
-mapfile -t names < <(ls "$widgets" | grep -E '^Q[A-Za-z0-9]+$' | sort -u)
-pattern="#[[:space:]]*include[[:space:]]*<(QtWidgets/)?($(IFS='|'; echo "${names[*]}"))>"
-if grep -nE "$pattern" "${files[@]}"; then
-  echo "FAIL: engine code includes a Qt Widgets header (above)" >&2
-  failed=1
-fi
-
-# The application's globals, outside the application object and the logon;
-# the declaration and definition of the global connection and comments aside.
-allowed='^core/(App[A-Za-z]*\.(h|cpp)|Logon\.cpp):'
-if grep -nwE 'theApp|g_pConnection' "${files[@]}" | grep -vE "$allowed" |
-  grep -vE '^[^:]+:[0-9]+:[[:space:]]*//' | grep -vE 'Connection[[:space:]]*\*[[:space:]]*g_pConnection\b'; then
-  echo "FAIL: engine code reads theApp or g_pConnection where a parameter can carry it (above)" >&2
-  failed=1
-fi
-
-[ "$failed" -eq 0 ] && echo "the engine libraries hold no window and take their connection as a parameter"
-exit "$failed"
+# file | the line added to it | refused
+cases=(
+  "reports/Probe.cpp|    AppMessageBox(QStringLiteral(\"x\"), QString(), MB_OK);|yes"
+  "betting/Probe.cpp|        ShowDatabaseError(e, MB_ICONINFORMATION);|yes"
+  "settlement/Probe.cpp|    QMessageBox::warning(nullptr, QString(), QString());|yes"
+  "core/DrawDeletion.cpp|            AppMessageBox(text, e.ErrorMessage(), MB_OK);|yes"
+  "core/Probe.h|inline int Tell(const DbError& e) { return ShowDatabaseError(e); }|yes"
+  "core/AppStartup.cpp|        ShowDatabaseError(e, MB_OK);|yes"
+  "core/Logon.cpp|        AppMessageBox(outcome.message, outcome.caption, outcome.type);|yes"
+  "core/MessageBox.cpp|int AppMessageBox(const QString& text, const QString& caption, unsigned type)|no"
+  "core/DataAccessError.cpp|int ShowDatabaseError(const DbError& error, unsigned type)|no"
+  "core/DataAccess.h|int ShowDatabaseError(const DbError& error, unsigned type = 0 /* MB_OK */);|no"
+  "reports/Probe.cpp|    // The window shows it with ShowDatabaseError.|no"
+  "core/ui/Probe.cpp|    AppMessageBox(QStringLiteral(\"x\"), QString(), MB_OK);|no"
+  "reports/ui/Probe.cpp|    QMessageBox::warning(nullptr, QString(), QString());|no"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r file line refused <<<"$c"
+  rm -rf "$scratch/tree" && mkdir -p "$scratch/tree"/{core,betting,settlement,reports} "$scratch/tree/$(dirname "$file")"
+  printf '#include <QString>\n' >"$scratch/tree/core/Plain.cpp"
+  printf '#include <QString>\n%s\n' "$line" >"$scratch/tree/$file"
+  if out="$(bash "$check" "$widgets" "$scratch/tree" 2>&1)"; then
+    [ "$refused" = no ] || fail "$file with \"$line\" passed"
+  else
+    [ "$refused" = yes ] || fail "$file with \"$line\" refused: $out"
+    grep -qF "$file:2:$line" <<<"$out" || fail "no line naming $file:2: $out"
+    grep -qF "shows a message box" <<<"$out" || fail "no reason given for $file: $out"
+  fi
+done
+echo "engine layering check: ${#cases[@]} cases"

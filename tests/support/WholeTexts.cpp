@@ -3,12 +3,18 @@
 #include "core/ui/ColorStatic.h"
 
 #include <QAbstractItemView>
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QDir>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QStyle>
 #include <QTableWidget>
+#include <QTextDocument>
+#include <algorithm>
 
 namespace {
 
@@ -67,6 +73,101 @@ QStringList CutTexts(QWidget* window)
         }
     }
     return cut;
+}
+
+QStringList ShortLabels(QWidget* window)
+{
+    QStringList shortOnes;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (!Shown(label) || label->text().isEmpty())
+            continue;
+        // Where the label lays out its text: inside its margin, and its
+        // indent on the side it is aligned to.
+        QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+        int indent = label->indent();
+        if (indent < 0 && label->frameWidth() > 0)
+            indent = label->fontMetrics().horizontalAdvance(u'x') / 2 - label->margin();
+        if (indent > 0) {
+            if (label->alignment() & Qt::AlignTop)
+                room.setTop(room.top() + indent);
+            if (label->alignment() & Qt::AlignBottom)
+                room.setBottom(room.bottom() - indent);
+        }
+        const int around = 3 * label->fontMetrics().height();
+        QImage image(label->width() + 2 * around, label->height() + 2 * around, QImage::Format_Grayscale8);
+        image.setDotsPerMeterX(qRound(label->logicalDpiX() / 0.0254));
+        image.setDotsPerMeterY(qRound(label->logicalDpiY() / 0.0254));
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.translate(around, around);
+            painter.setPen(Qt::black);
+            painter.setFont(label->font());
+            const bool rich = label->textFormat() == Qt::RichText
+                              || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+            const bool selectable =
+                label->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            if (rich || selectable) {
+                // Rich or selectable text: the label lays it out as a document.
+                QTextDocument document;
+                document.documentLayout()->setPaintDevice(&image);
+                document.setDocumentMargin(0);
+                document.setDefaultFont(label->font());
+                if (rich)
+                    document.setHtml(label->text());
+                else
+                    document.setPlainText(label->text());
+                if (label->wordWrap())
+                    document.setTextWidth(room.width());
+                const QRect at =
+                    QStyle::alignedRect(Qt::LeftToRight, label->alignment(), document.size().toSize(), room);
+                painter.translate(at.topLeft());
+                document.drawContents(&painter);
+            } else {
+                const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0) | Qt::TextDontClip;
+                painter.drawText(room, flags, label->text());
+            }
+        }
+        int top = -1;
+        int bottom = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar* row = image.constScanLine(y);
+            if (std::any_of(row, row + image.width(), [](uchar grey) { return grey < 255; })) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+        if (top < 0)
+            continue;
+        // The rows the label shows: its own, less what its window cuts off.
+        const QRect inWindow = QRect(label->mapTo(window, QPoint(0, 0)), label->size()) & window->rect();
+        const int firstShown = around + inWindow.top() - label->mapTo(window, QPoint(0, 0)).y();
+        const int lastShown = firstShown + inWindow.height() - 1;
+        const int above = firstShown - top;
+        const int below = bottom - lastShown;
+        if (above > 0 || below > 0)
+            shortOnes << QStringLiteral("%1: %2 rows cut above, %3 below (%4)")
+                             .arg(Name(label))
+                             .arg(std::max(0, above))
+                             .arg(std::max(0, below))
+                             .arg(label->text().left(40).replace(u'\n', u' '));
+    }
+    return shortOnes;
+}
+
+DesktopFont::DesktopFont(const QString& family, int points) : m_before(QApplication::font())
+{
+    if (family.isEmpty())
+        return;
+    QFont font(family);
+    font.setPointSize(points);
+    m_found = QFontInfo(font).family() == family;
+    QApplication::setFont(font);
+}
+
+DesktopFont::~DesktopFont()
+{
+    QApplication::setFont(m_before);
 }
 
 QString SaveWindowImage(QWidget* window, const QString& name)

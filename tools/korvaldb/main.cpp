@@ -2,11 +2,12 @@
 // scripts in db/. An existing database is never touched.
 //
 //   korvaldb sqlite <file>
-//   korvaldb firebird <host:alias-or-path> [--user U] [--password P]
+//   korvaldb firebird <host:alias-or-path> [--user U]
 //
 // The Firebird user defaults to $KORVAL_DB_USER, else korval; the password
-// to $KORVAL_DB_PASSWORD, else to the local server's password file
-// ($KORVAL_DB_PASSWORD_FILE, else /etc/korvala/korval.password).
+// is $KORVAL_DB_PASSWORD, else the local server's password file
+// ($KORVAL_DB_PASSWORD_FILE, else /etc/korvala/korval.password). It is
+// never taken from the command line, which every local account can read.
 #include "core/DatabasePassword.h"
 #include "core/SchemaScript.h"
 
@@ -52,7 +53,9 @@ private:
 int Usage()
 {
     Err() << "usage: korvaldb sqlite <file>\n"
-             "       korvaldb firebird <host:alias-or-path> [--user U] [--password P]\n";
+             "       korvaldb firebird <host:alias-or-path> [--user U]\n"
+             "The password is $KORVAL_DB_PASSWORD, else the password file\n"
+             "($KORVAL_DB_PASSWORD_FILE, else /etc/korvala/korval.password).\n";
     Err().flush();
     return 2;
 }
@@ -94,14 +97,13 @@ int MakeSqlite(const QStringList& args)
 int MakeFirebird(const QStringList& args)
 {
     QString database;
-    // As scripts/firebird.sh made the user; the environment keeps the
-    // password off the command line, where every process may read it.
+    // As scripts/firebird.sh made the user; the environment and the file
+    // keep the password off the command line, where every process may read it.
     QString user = qEnvironmentVariable("KORVAL_DB_USER", QStringLiteral("korval"));
-    QString password = LocalServerPassword();
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
-        if ((arg == QLatin1String("--user") || arg == QLatin1String("--password")) && i + 1 < args.size())
-            (arg == QLatin1String("--user") ? user : password) = args[++i];
+        if (arg == QLatin1String("--user") && i + 1 < args.size())
+            user = args[++i];
         else if (!arg.startsWith(QLatin1String("--")) && database.isEmpty())
             database = arg;
         else
@@ -109,6 +111,7 @@ int MakeFirebird(const QStringList& args)
     }
     if (database.isEmpty())
         return Usage();
+    const QString password = LocalServerPassword();
     if (FirebirdDatabaseExists(database, user, password)) {
         Out() << "Kept the existing database " << database << "\n";
         return 0;
