@@ -45,7 +45,7 @@ void Program()
 {
     Connection& c = *g_pConnection;
     const QString d = theApp.m_strTrandt;
-    RebuildSumTran(c, theApp.m_nDbKind, d);
+    RecountDrawTotals(c, theApp.m_nDbKind, d);
     ExcessOptions options;
     if (!ReadKeepLimits(c, d, options.keepLimits))
         throw std::runtime_error("the draw has no keep limits");
@@ -284,7 +284,7 @@ void FirebirdLayOff(bench::FbFloor& floor)
     }
     floor.Commit();
     for (int slot = 0; slot < 3; ++slot) {
-        floor.Begin();
+        floor.BeginKeepingTotals();
         floor.Run(Sql(kRoundSql, d));
         int round = 1;
         if (floor.Fetch() && !floor.IsNull(0))

@@ -30,7 +30,7 @@ constexpr int kSort = 0;
 
 QList<QStringList> Program()
 {
-    RebuildSumTran(*g_pConnection, theApp.m_nDbKind, theApp.m_strTrandt);
+    RecountDrawTotals(*g_pConnection, theApp.m_nDbKind, theApp.m_strTrandt);
     KeepLimits limits{};
     if (!ReadKeepLimits(*g_pConnection, theApp.m_strTrandt, limits.data()))
         throw std::runtime_error("the draw has no keep limits");

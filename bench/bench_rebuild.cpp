@@ -1,7 +1,9 @@
 // The rebuild of a draw's number totals from its bet lines and lay-off
 // rounds, against the same statements run on the engine's own client in
 // one transaction (sqlite3 C API with a plain C tod key; fbclient running
-// the server's procedure), at 100k lines and at the full number. The
+// the server's procedure in a snapshot that keeps the lines, rounds and
+// totals from other writers, as the program does), at 100k lines and at
+// the full number. The
 // totals each leaves are compared row by row; a difference fails the
 // bench.
 //
@@ -33,7 +35,7 @@ bool Measure(const TestDb& db, int pairs)
     const int lines = theApp.QueryScalarLong(QStringLiteral("select count(*) from trans"));
     const QString label =
         QStringLiteral("%1 rebuild %2 lines").arg(db.engine() == TestDb::Sqlite ? "sqlite" : "firebird").arg(lines);
-    const auto program = [] { RebuildSumTran(*g_pConnection, theApp.m_nDbKind, theApp.m_strTrandt); };
+    const auto program = [] { RecountDrawTotals(*g_pConnection, theApp.m_nDbKind, theApp.m_strTrandt); };
     if (bench::Scaling()) {
         bench::Scale(QStringLiteral("rebuild"), db.engine(), lines, program);
         return true;

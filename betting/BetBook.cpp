@@ -4,11 +4,7 @@
 #include "core/RowBatch.h"
 #include "core/Digit.h"
 
-#include <QElapsedTimer>
-#include <QRandomGenerator>
 #include <QSet>
-#include <QThread>
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -77,27 +73,13 @@ DbError BetBook::BusyError(const DbError& last)
 
 void BetBook::InTransaction(const std::function<void()>& body)
 {
-    QElapsedTimer waited;
-    waited.start();
-    int ceiling = kFirstPauseMs;
-    for (;;) {
-        try {
-            TransactionScope tx(m_connection);
-            body();
-            tx.Commit();
-            return;
-        } catch (const DbError& e) {
-            if (!e.IsConflict())
-                throw;
-            if (waited.elapsed() >= kConflictWaitMs)
-                throw BusyError(e);
-        }
-        // Never past the end of the wait.
-        const qint64 pause =
-            std::min<qint64>(1 + QRandomGenerator::global()->bounded(ceiling), kConflictWaitMs - waited.elapsed());
-        if (pause > 0)
-            QThread::msleep(static_cast<unsigned long>(pause));
-        ceiling = std::min(2 * ceiling, kLongestPauseMs);
+    try {
+        RunInTransaction(m_connection, body, {kFirstPauseMs, kLongestPauseMs, kConflictWaitMs});
+    } catch (const DbError& e) {
+        // A conflict that comes out has outlasted every try.
+        if (e.IsConflict())
+            throw BusyError(e);
+        throw;
     }
 }
 

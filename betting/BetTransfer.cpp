@@ -4,6 +4,7 @@
 #include "core/ConnectionString.h"
 #include "core/DataAccess.h"
 #include "core/Digit.h"
+#include "core/SumTranRebuild.h"
 
 #include <vector>
 
@@ -84,29 +85,34 @@ int SendToMaster(Connection& master, const QString& masterTrandt, Connection& lo
     return int(lines.size());
 }
 
-int RebuildSumTran(Connection& connection, const QString& trandt)
+int RebookTotalsFromLines(Connection& connection, const QString& trandt)
 {
-    TransactionScope tx(connection);
     struct Sum {
         QString digit;
         double u, l, t;
     };
     std::vector<Sum> sums;
-    {
-        Recordset rs;
-        rs.Open(
-            QStringLiteral("SELECT DIGIT,SUM(AMNT1),SUM(AMNT2),SUM(AMNT3) FROM TRANS WHERE TRANDT=%1 GROUP BY DIGIT")
-                .arg(trandt),
-            &connection);
-        for (; !rs.IsEOF(); rs.MoveNext())
-            sums.push_back({GetFieldString(rs, 0), GetFieldFloat(rs, 1), GetFieldFloat(rs, 2), GetFieldFloat(rs, 3)});
-    }
-    if (sums.empty())
-        return 0;
-    connection.Execute(QStringLiteral("DELETE FROM SUMTRAN WHERE TRANDT=%1").arg(trandt));
-    BetBook totals(connection, trandt, QString());
-    for (const Sum& s : sums)
-        totals.BookTotals(s.digit, {s.u, s.l, s.t});
-    tx.Commit();
+    RunInTransaction(
+        connection,
+        [&] {
+            sums.clear();
+            {
+                Recordset rs;
+                rs.Open(QStringLiteral(
+                            "SELECT DIGIT,SUM(AMNT1),SUM(AMNT2),SUM(AMNT3) FROM TRANS WHERE TRANDT=%1 GROUP BY DIGIT")
+                            .arg(trandt),
+                        &connection);
+                for (; !rs.IsEOF(); rs.MoveNext())
+                    sums.push_back(
+                        {GetFieldString(rs, 0), GetFieldFloat(rs, 1), GetFieldFloat(rs, 2), GetFieldFloat(rs, 3)});
+            }
+            if (sums.empty())
+                return;
+            connection.Execute(QStringLiteral("DELETE FROM SUMTRAN WHERE TRANDT=%1").arg(trandt));
+            BetBook totals(connection, trandt, QString());
+            for (const Sum& s : sums)
+                totals.BookTotals(s.digit, {s.u, s.l, s.t});
+        },
+        ConflictRetry(), DrawTotalsTables());
     return int(sums.size());
 }

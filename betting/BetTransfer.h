@@ -19,8 +19,10 @@ bool SameDatabase(const QString& a, const QString& b);
 int SendToMaster(Connection& master, const QString& masterTrandt, Connection& local, const QString& localTrandt,
                  const QString& oprno);
 
-// Deletes the draw's totals and books the sums of its lines again (upper
-// and lower on the number, tod on its sorted digits) in one transaction on
-// the connection. Returns the numbers booked; a draw without lines is left
+// Deletes the draw's totals, laid-off amounts included, and books the sums
+// of its lines again (upper and lower on the number, tod on its sorted
+// digits) in one transaction on the connection that keeps the tables as
+// the recount does (DrawTotalsTables), so a line entered meanwhile is
+// never lost. Returns the numbers booked; a draw without lines is left
 // alone (0). Throws DbError.
-int RebuildSumTran(Connection& connection, const QString& trandt);
+int RebookTotalsFromLines(Connection& connection, const QString& trandt);

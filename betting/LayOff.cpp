@@ -2,6 +2,7 @@
 
 #include "core/DataAccess.h"
 #include "core/RowBatch.h"
+#include "core/SumTranRebuild.h"
 
 #include <QHash>
 #include <QStringList>
@@ -188,30 +189,40 @@ int WriteCutRound(Connection& connection, const QString& trandt, std::vector<Exc
         }
     }
 
-    TransactionScope tx(connection);
-    const int round =
-        ScalarInt(connection, QStringLiteral("select max(sqorder) from cuttrans where trandt=%1").arg(trandt)) + 1;
-    // The round's rows many to a statement: a round trip per row would
-    // cost seconds on a server over the network.
-    RowBatch insert(connection, QStringLiteral("Insert Into cuttrans(trandt,sqorder,digit,supno,uamnt,lamnt,tamnt)"),
-                    QStringLiteral("%1,%2,CAST(? AS VARCHAR(5)),%3,CAST(? AS DOUBLE PRECISION),"
-                                   "CAST(? AS DOUBLE PRECISION),CAST(? AS DOUBLE PRECISION)")
-                        .arg(trandt)
-                        .arg(round)
-                        .arg(slot.supno));
-    insert.Add(values);
-    insert.Flush();
-    // The laid-off totals grow by the round's rows, all in one statement.
-    const QString ofRound = QStringLiteral(
-                                "from cuttrans c where c.trandt=sumtran.trandt and c.sqorder=%1 and "
-                                "c.digit=sumtran.digit")
-                                .arg(round);
-    connection.Execute(QStringLiteral("Update sumtran set cuamnt=cuamnt+(select c.uamnt %1),clamnt=clamnt+(select "
-                                      "c.lamnt %1),ctamnt=ctamnt+(select c.tamnt %1) where trandt=%2 and digit in "
-                                      "(select c.digit from cuttrans c where c.trandt=%2 and c.sqorder=%3)")
-                           .arg(ofRound, trandt)
-                           .arg(round));
-    tx.Commit();
+    // Bet entry books the same totals meanwhile, a row at a time: the round
+    // waits for the lines under way and holds the next ones back while it
+    // writes, instead of meeting them row by row.
+    int round = 0;
+    RunInTransaction(
+        connection,
+        [&] {
+            round =
+                ScalarInt(connection, QStringLiteral("select max(sqorder) from cuttrans where trandt=%1").arg(trandt))
+                + 1;
+            // The round's rows many to a statement: a round trip per row would
+            // cost seconds on a server over the network.
+            RowBatch insert(connection,
+                            QStringLiteral("Insert Into cuttrans(trandt,sqorder,digit,supno,uamnt,lamnt,tamnt)"),
+                            QStringLiteral("%1,%2,CAST(? AS VARCHAR(5)),%3,CAST(? AS DOUBLE PRECISION),"
+                                           "CAST(? AS DOUBLE PRECISION),CAST(? AS DOUBLE PRECISION)")
+                                .arg(trandt)
+                                .arg(round)
+                                .arg(slot.supno));
+            insert.Add(values);
+            insert.Flush();
+            // The laid-off totals grow by the round's rows, all in one statement.
+            const QString ofRound = QStringLiteral(
+                                        "from cuttrans c where c.trandt=sumtran.trandt and c.sqorder=%1 and "
+                                        "c.digit=sumtran.digit")
+                                        .arg(round);
+            connection.Execute(
+                QStringLiteral("Update sumtran set cuamnt=cuamnt+(select c.uamnt %1),clamnt=clamnt+(select "
+                               "c.lamnt %1),ctamnt=ctamnt+(select c.tamnt %1) where trandt=%2 and digit in "
+                               "(select c.digit from cuttrans c where c.trandt=%2 and c.sqorder=%3)")
+                    .arg(ofRound, trandt)
+                    .arg(round));
+        },
+        ConflictRetry(), DrawTotalsTables());
     return round;
 }
 

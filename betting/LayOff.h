@@ -51,9 +51,10 @@ int LeadingInt(const QString& text);
 
 // Writes one round for the slot, numbered highest + 1 of the draw, and adds
 // it to the laid-off totals: one transaction, the rows sent a hundred to a
-// statement prepared once, so a failure leaves no part of the round. The caps change the list in
-// place, so later slots start from the capped amounts. Returns the round.
-// Throws DbError.
+// statement prepared once, so a failure leaves no part of the round; while
+// bet entry holds the same totals it is written again, for a bounded time.
+// The caps change the list in place, so later slots start from the capped
+// amounts. Returns the round. Throws DbError.
 int WriteCutRound(Connection& connection, const QString& trandt, std::vector<ExcessRow>& rows, const CutSlot& slot);
 
 // The highest round of the draw, 0 when none. Throws DbError.

@@ -125,7 +125,7 @@ void CKorval2App::RebuildDrawTotals(const std::function<void(bool running)>& run
     if (running)
         running(true);
     try {
-        RebuildSumTran(*g_pConnection, m_nDbKind, m_strTrandt);
+        RecountDrawTotals(*g_pConnection, m_nDbKind, m_strTrandt);
     } catch (...) {
         if (running)
             running(false);

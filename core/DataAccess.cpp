@@ -5,6 +5,10 @@
 #include "core/ConnectionString.h"
 #include "core/DataAccessImpl.h"
 
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QThread>
+#include <algorithm>
 #include <utility>
 
 using namespace db;
@@ -246,11 +250,19 @@ void Connection::Close()
 
 void Connection::BeginTrans()
 {
+    BeginTrans(TableReservation());
+}
+
+void Connection::BeginTrans(const TableReservation& reserved)
+{
     d->RequireOpen();
     if (d->inTransaction)
         throw DbError(QStringLiteral("A transaction is already open on this connection."), kDatabaseError);
     d->ForgetServerStatements();
-    d->backend->Begin();
+    if (reserved.IsEmpty())
+        d->backend->Begin();
+    else
+        d->backend->BeginReserving(reserved);
     d->inTransaction = true;
 }
 
@@ -316,6 +328,11 @@ TransactionScope::TransactionScope(Connection& connection) : m_connection(connec
     m_connection.BeginTrans();
 }
 
+TransactionScope::TransactionScope(Connection& connection, const TableReservation& reserved) : m_connection(connection)
+{
+    m_connection.BeginTrans(reserved);
+}
+
 TransactionScope::~TransactionScope()
 {
     if (m_done)
@@ -331,6 +348,31 @@ void TransactionScope::Commit()
 {
     m_connection.CommitTrans();
     m_done = true;
+}
+
+void RunInTransaction(Connection& connection, const std::function<void()>& body, const ConflictRetry& retry,
+                      const TableReservation& reserved)
+{
+    QElapsedTimer waited;
+    waited.start();
+    int ceiling = std::max(retry.firstPauseMs, 1);
+    for (;;) {
+        try {
+            TransactionScope tx(connection, reserved);
+            body();
+            tx.Commit();
+            return;
+        } catch (const DbError& e) {
+            if (!e.IsConflict() || waited.elapsed() >= retry.waitMs)
+                throw;
+        }
+        // Never past the end of the wait.
+        const qint64 pause =
+            std::min<qint64>(1 + QRandomGenerator::global()->bounded(ceiling), retry.waitMs - waited.elapsed());
+        if (pause > 0)
+            QThread::msleep(static_cast<unsigned long>(pause));
+        ceiling = std::min(2 * ceiling, std::max(retry.longestPauseMs, 1));
+    }
 }
 
 // ------------------------------------------------------------- Statement

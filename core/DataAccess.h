@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -56,6 +57,18 @@ struct FieldValue {
 
 enum class CursorType { ForwardOnly, Static, Dynamic };
 
+// Tables a transaction keeps for itself while it works from one moment of
+// the database: it begins once no other transaction is writing them, and
+// no other writes them until it ends (each side waits up to the engine's
+// lock time-out, then fails as a Conflict). For work that reads totals'
+// sources and writes absolute totals, where a change made in between would
+// be overwritten.
+struct TableReservation {
+    QStringList read;   // read here; others may read them too
+    QStringList write;  // written here; others may only read them
+    bool IsEmpty() const { return read.isEmpty() && write.isEmpty(); }
+};
+
 class Connection {
 public:
     Connection();
@@ -88,11 +101,15 @@ public:
     // connection runs inside it; otherwise each statement is committed on
     // its own. A second BeginTrans is refused with a DbError; Close (and
     // the destructor) roll an open transaction back. Firebird transactions
-    // are read committed. A loop that reads rows and writes on the same
-    // connection belongs in one transaction: on the file database a write
-    // beside a forward-only recordset still reading, after another
-    // connection wrote, fails as a Conflict.
+    // are read committed, those that keep tables snapshots. A loop that
+    // reads rows and writes on the same connection belongs in one
+    // transaction: on the file database a write beside a forward-only
+    // recordset still reading, after another connection wrote, fails as a
+    // Conflict.
     void BeginTrans();
+    // The same, keeping the tables for this transaction (above). The file
+    // database's transactions already keep every table from other writers.
+    void BeginTrans(const TableReservation& reserved);
     void CommitTrans();
     void RollbackTrans();
     bool InTransaction() const;
@@ -113,6 +130,7 @@ private:
 class TransactionScope {
 public:
     explicit TransactionScope(Connection& connection);
+    TransactionScope(Connection& connection, const TableReservation& reserved);
     ~TransactionScope();
     TransactionScope(const TransactionScope&) = delete;
     TransactionScope& operator=(const TransactionScope&) = delete;
@@ -122,6 +140,24 @@ private:
     Connection& m_connection;
     bool m_done = false;
 };
+
+// How long a transaction that meets another connection's locks or changes
+// is tried again: after a pause drawn at random below a ceiling that
+// doubles from firstPauseMs to longestPauseMs, so that connections which
+// collided spread out instead of colliding again; no new try starts once
+// waitMs have passed since the first.
+struct ConflictRetry {
+    int firstPauseMs = 1;
+    int longestPauseMs = 32;
+    int waitMs = 8000;
+};
+
+// Runs body in one transaction (keeping the tables when reserved names
+// any) and commits it; while it fails as a Conflict it is rolled back and
+// run again within the retry's time, after which the last Conflict is
+// thrown. Any other error is thrown at once.
+void RunInTransaction(Connection& connection, const std::function<void()>& body, const ConflictRetry& retry = {},
+                      const TableReservation& reserved = {});
 
 // A statement prepared once and run many times with new values bound to
 // its "?" placeholders. It outlives transactions; after its connection is

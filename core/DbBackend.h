@@ -100,6 +100,10 @@ public:
                       const QString& password) = 0;
 
     virtual void Begin() = 0;
+    // A transaction that keeps the tables (Connection::BeginTrans); an
+    // engine whose every transaction keeps them from other writers begins
+    // as usual.
+    virtual void BeginReserving(const TableReservation&) { Begin(); }
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
 

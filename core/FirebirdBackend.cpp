@@ -1,7 +1,8 @@
 // The Firebird server. The Qt driver opens the attachment; statements run
 // through the server's own client library on it, so that our transactions
-// carry the options we need: read committed, and a wait for a locked row
-// that ends after kLockTimeoutSeconds instead of freezing the program.
+// carry the options we need: read committed (or a snapshot that reserves
+// tables), and a wait for a locked row that ends after kLockTimeoutSeconds
+// instead of freezing the program.
 #include "core/ConnectionString.h"
 #include "core/DbBackend.h"
 #include "core/SqlRewrite.h"
@@ -91,14 +92,38 @@ DbError FbError(const FbStatus& status, const char* what)
     return DbError(e.Description(), e.ErrorMessage(), FbReason(status.v));
 }
 
-isc_tr_handle FbStart(isc_db_handle* db)
+isc_tr_handle FbStart(isc_db_handle* db, const char* tpb = kWriteTpb, size_t tpbLength = sizeof kWriteTpb)
 {
     FbStatus status;
     isc_tr_handle tr = 0;
-    isc_start_transaction(status.v, &tr, 1, db, short(sizeof kWriteTpb), kWriteTpb);
+    isc_start_transaction(status.v, &tr, 1, db, short(tpbLength), tpb);
     if (status.Failed())
         throw FbError(status, "Could not start transaction");
     return tr;
+}
+
+// A snapshot that reserves the tables: the server starts it once the
+// transactions writing them have ended (waiting as for a locked row) and
+// lets no other write them until it ends. Read tables come first, in the
+// order the writers touch them: lines, then totals.
+QByteArray ReservingTpb(const TableReservation& reserved)
+{
+    QByteArray tpb;
+    for (const char c : {char(isc_tpb_version3), char(isc_tpb_write), char(isc_tpb_concurrency), char(isc_tpb_wait),
+                         char(isc_tpb_lock_timeout), char(4), char(kLockTimeoutSeconds), char(0), char(0), char(0)})
+        tpb.append(c);
+    const auto reserve = [&tpb](const QStringList& tables, char how) {
+        for (const QString& table : tables) {
+            const QByteArray name = table.toUpper().toUtf8();
+            tpb.append(how);
+            tpb.append(char(name.size()));
+            tpb.append(name);
+            tpb.append(char(isc_tpb_protected));
+        }
+    };
+    reserve(reserved.read, char(isc_tpb_lock_read));
+    reserve(reserved.write, char(isc_tpb_lock_write));
+    return tpb;
 }
 
 void FbCommit(isc_tr_handle* tr)
@@ -227,6 +252,11 @@ public:
     }
 
     void Begin() override { m_trans = FbStart(&m_db); }
+    void BeginReserving(const TableReservation& reserved) override
+    {
+        const QByteArray tpb = ReservingTpb(reserved);
+        m_trans = FbStart(&m_db, tpb.constData(), size_t(tpb.size()));
+    }
     void Commit() override { FbCommit(&m_trans); }
     void Rollback() override { FbRollback(&m_trans); }
 

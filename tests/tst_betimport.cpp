@@ -415,7 +415,7 @@ void TestBetImport::rebuildTotals()
     db->Exec(QStringLiteral("insert into sumtran(trandt,digit,uamnt,lamnt,tamnt) values(%1,'77',9,9,9)").arg(f.Date()));
     {
         ConnectionScope open;
-        QCOMPARE(RebuildSumTran(*g_pConnection, theApp.m_strTrandt), 3);
+        QCOMPARE(RebookTotalsFromLines(*g_pConnection, theApp.m_strTrandt), 3);
     }
     const auto rows =
         db->Query(QStringLiteral("select digit,uamnt,lamnt,tamnt,cuamnt,clamnt,ctamnt from sumtran order by digit"));
@@ -430,7 +430,7 @@ void TestBetImport::rebuildTotals()
     theApp.m_strTrandt = f.DateOf(QDate(2005, 2, 1));
     db->Exec(QStringLiteral("insert into sumtran(trandt,digit,uamnt) values(%1,'88',4)").arg(theApp.m_strTrandt));
     ConnectionScope open;
-    QCOMPARE(RebuildSumTran(*g_pConnection, theApp.m_strTrandt), 0);
+    QCOMPARE(RebookTotalsFromLines(*g_pConnection, theApp.m_strTrandt), 0);
     QCOMPARE(db->Scalar(QStringLiteral("select uamnt from sumtran where digit='88'")).toDouble(), 4.0);
 }
 

@@ -18,6 +18,8 @@
 #include <ibase.h>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace bench {
 
@@ -381,7 +383,7 @@ void SqliteRebuildFloor::Run()
 
 void FbRebuildFloor(FbFloor& floor, const QString& trandt)
 {
-    floor.Begin();
+    floor.BeginKeepingTotals();
     floor.Run(QStringLiteral("EXECUTE PROCEDURE calc_sumtran %1").arg(trandt));
     floor.Commit();
 }
@@ -464,6 +466,20 @@ void FbFloor::Begin()
     static const char tpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
                                isc_tpb_wait};
     if (isc_start_transaction(d->status, &d->tr, 1, &d->db, short(sizeof tpb), tpb))
+        FbFail(d->status, "start transaction");
+}
+
+void FbFloor::BeginKeepingTotals()
+{
+    std::string tpb = {char(isc_tpb_version3), char(isc_tpb_write), char(isc_tpb_concurrency), char(isc_tpb_wait)};
+    for (const auto& [table, how] : {std::pair{"TRANS", isc_tpb_lock_read}, std::pair{"CUTTRANS", isc_tpb_lock_write},
+                                     std::pair{"SUMTRAN", isc_tpb_lock_write}}) {
+        tpb += char(how);
+        tpb += char(std::strlen(table));
+        tpb += table;
+        tpb += char(isc_tpb_protected);
+    }
+    if (isc_start_transaction(d->status, &d->tr, 1, &d->db, short(tpb.size()), tpb.data()))
         FbFail(d->status, "start transaction");
 }
 

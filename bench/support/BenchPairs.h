@@ -125,6 +125,9 @@ public:
     explicit FbFloor(const Target& target);
     ~FbFloor();
     void Begin();
+    // A snapshot that reserves trans for reading and cuttrans and sumtran
+    // for writing, as the program's rebuilds and lay-off rounds run.
+    void BeginKeepingTotals();
     void Commit();
     // A value bound to a "?" of Run: a whole number, a real or a text.
     struct Param {
@@ -173,8 +176,9 @@ private:
     QByteArray m_date;
 };
 
-// The totals rebuild through fbclient, in one transaction:
-// the server's calc_sumtran, as the program runs it.
+// The totals rebuild through fbclient, in one transaction that keeps the
+// tables (BeginKeepingTotals): the server's calc_sumtran, as the program
+// runs it.
 void FbRebuildFloor(FbFloor& floor, const QString& trandt);
 
 }  // namespace bench

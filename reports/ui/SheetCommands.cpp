@@ -137,7 +137,7 @@ void RunRebuildSumTran()
     if (!open.IsOpen())
         return;
     try {
-        const int count = RebuildSumTran(*g_pConnection, theApp.m_strTrandt);
+        const int count = RebookTotalsFromLines(*g_pConnection, theApp.m_strTrandt);
         if (count > 0)
             AppMessageBox(QStringLiteral("ประมวลผลรายการซื้อแล้ว %1 รายการ").arg(count), QStringLiteral("Message"), MB_OK);
     } catch (const DbError& e) {

@@ -3,7 +3,9 @@
 #include "core/Digit.h"
 #include "core/Dialect.h"
 
+#include <QMap>
 #include <QStringList>
+#include <array>
 
 namespace {
 
@@ -257,40 +259,49 @@ Fixture& Fixture::Summary(double allamnt, double allpct, double cutamnt, double 
     return *this;
 }
 
-QString Fixture::TotalsMismatch()
+QString Fixture::TotalsMismatch(bool withRounds)
 {
-    struct Sums {
-        double u = 0, l = 0, t = 0;
-    };
+    // upper, lower, tod, then laid-off upper, lower, tod
+    using Sums = std::array<double, 6>;
     QMap<QString, Sums> expected;
     for (const QVariantList& r :
          m_db.Query(QStringLiteral("select digit,amnt1,amnt2,amnt3 from trans where trandt=%1").arg(m_literal))) {
         const QString digit = r[0].toString().trimmed();
         QString key = digit;
         CDigit().SortDigits(key);
-        expected[digit].u += r[1].toDouble();
-        expected[digit].l += r[2].toDouble();
-        expected[key].t += r[3].toDouble();
+        expected[digit][0] += r[1].toDouble();
+        expected[digit][1] += r[2].toDouble();
+        expected[key][2] += r[3].toDouble();
     }
+    const int columns = withRounds ? 6 : 3;
+    if (withRounds)
+        for (const QVariantList& r :
+             m_db.Query(QStringLiteral("select digit,uamnt,lamnt,tamnt from cuttrans where trandt=%1").arg(m_literal)))
+            for (int c = 0; c < 3; ++c)
+                expected[r[0].toString().trimmed()][3 + c] += r[1 + c].toDouble();
     QMap<QString, Sums> stored;
     for (const QVariantList& r :
-         m_db.Query(QStringLiteral("select digit,uamnt,lamnt,tamnt from sumtran where trandt=%1").arg(m_literal)))
-        stored[r[0].toString().trimmed()] = {r[1].toDouble(), r[2].toDouble(), r[3].toDouble()};
+         m_db.Query(QStringLiteral("select digit,uamnt,lamnt,tamnt,cuamnt,clamnt,ctamnt from sumtran where trandt=%1")
+                        .arg(m_literal)))
+        for (int c = 0; c < 6; ++c)
+            stored[r[0].toString().trimmed()][c] = r[1 + c].toDouble();
+    const auto text = [columns](const Sums& s) {
+        QStringList parts;
+        for (int c = 0; c < columns; ++c)
+            parts << QString::number(s[c]);
+        return parts.join('/');
+    };
     QStringList differ;
-    auto same = [](double a, double b) { return qAbs(a - b) < 0.005; };
     QStringList digits = expected.keys() + stored.keys();
     digits.removeDuplicates();
     for (const QString& d : digits) {
-        const Sums e = expected.value(d), s = stored.value(d);
-        if (!same(e.u, s.u) || !same(e.l, s.l) || !same(e.t, s.t))
-            differ << QStringLiteral("%1: sumtran %2/%3/%4, trans %5/%6/%7")
-                          .arg(d)
-                          .arg(s.u)
-                          .arg(s.l)
-                          .arg(s.t)
-                          .arg(e.u)
-                          .arg(e.l)
-                          .arg(e.t);
+        const Sums e = expected.value(d, Sums{}), s = stored.value(d, Sums{});
+        for (int c = 0; c < columns; ++c)
+            if (qAbs(e[c] - s[c]) >= 0.005) {
+                differ << QStringLiteral("%1: sumtran %2, %3 %4")
+                              .arg(d, text(s), withRounds ? "trans and cuttrans" : "trans", text(e));
+                break;
+            }
     }
     return differ.join('\n');
 }

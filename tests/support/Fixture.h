@@ -84,9 +84,10 @@ public:
     Fixture& Summary(double allamnt, double allpct, double cutamnt, double cutpct, double allwin, double cutwin);
 
     // Empty when every number's totals in sumtran (upper, lower, tod) equal
-    // a recount from the draw's trans rows (tod under the sorted digits);
+    // a recount from the draw's trans rows (tod under the sorted digits),
+    // and with withRounds its laid-off totals a recount of cuttrans;
     // otherwise the numbers that differ, for the failure output.
-    QString TotalsMismatch();
+    QString TotalsMismatch(bool withRounds = false);
     // Rows of trans of the draw: digit, amnt1, amnt2, amnt3, flag, poyno,
     // in oprno and sqorder order.
     QList<QVariantList> TransRows();
