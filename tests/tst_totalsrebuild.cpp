@@ -25,6 +25,20 @@ QString Helper(const char* name)
     return QStringLiteral(KORVAL_BINARY_DIR "/tests/") + QLatin1String(name);
 }
 
+// The writers of a trial, told to stop and waited for however the trial
+// ends: a check that fails early must not kill them in the middle of a
+// server call and leave the server to clean up after them.
+struct Writers {
+    std::vector<std::unique_ptr<QProcess>> processes;
+    ~Writers()
+    {
+        for (auto& p : processes)
+            p->closeWriteChannel();
+        for (auto& p : processes)
+            p->waitForFinished(60000);
+    }
+};
+
 }  // namespace
 
 class TestTotalsRebuild : public QObject {
@@ -61,7 +75,8 @@ void TestTotalsRebuild::nothingLostBesideEntry()
     f.ZeroTotals();
     int lines = 0;
     for (int trial = 1; trial <= trials; ++trial) {
-        std::vector<std::unique_ptr<QProcess>> entry;
+        Writers running;
+        auto& entry = running.processes;
         for (int w = 0; w < writers; ++w) {
             entry.push_back(std::make_unique<QProcess>());
             entry.back()->start(Helper("helper_betwriter"),
