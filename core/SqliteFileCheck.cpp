@@ -18,20 +18,18 @@
 
 namespace {
 
-// The account this program runs under, by name where it has one.
-QString ThisAccount()
+// An account by name where it has one, else by number.
+QString AccountName(uid_t uid)
 {
-    const uid_t uid = geteuid();
     if (const passwd* pw = getpwuid(uid))
         return QString::fromLocal8Bit(pw->pw_name);
     return QString::number(uid);
 }
 
-QString OwnerOf(const struct stat& st)
+// The account this program runs under.
+QString ThisAccount()
 {
-    if (const passwd* pw = getpwuid(st.st_uid))
-        return QString::fromLocal8Bit(pw->pw_name);
-    return QString::number(st.st_uid);
+    return AccountName(geteuid());
 }
 
 // "rw-r--r-- (0644)", as a file manager or ls shows it.
@@ -61,7 +59,7 @@ QString Refusal(const QString& path, bool folder)
     if (stat(name.constData(), &st) != 0)
         return QStringLiteral("%1 %2 เขียนไม่ได้ (%3)").arg(what, shown, QString::fromLocal8Bit(strerror(error)));
     return QStringLiteral("%1 %2 เป็นของบัญชีผู้ใช้ %3 และมีสิทธิ์ %4 ซึ่งไม่ให้บัญชี %5 ที่เปิดโปรแกรมนี้%6")
-        .arg(what, shown, OwnerOf(st), ModeText(st), ThisAccount(),
+        .arg(what, shown, AccountName(st.st_uid), ModeText(st), ThisAccount(),
              folder ? QStringLiteral("สร้างแฟ้มในโฟลเดอร์นี้ "
                                      "(โปรแกรมต้องสร้างแฟ้มบันทึกการเขียน -wal และ -shm ไว้ข้างแฟ้มฐานข้อมูล)")
                     : QStringLiteral("เขียนแฟ้มนี้"));
