@@ -2,6 +2,7 @@
 
 #include "core/Digit.h"
 
+#include <cmath>
 #include <cstdlib>
 
 double AmountValue(const QString& text)
@@ -12,6 +13,15 @@ double AmountValue(const QString& text)
 QString ShownAmount(const QString& text)
 {
     return text == QLatin1String("0") ? QStringLiteral("-") : text;
+}
+
+QString AmountText(double amount)
+{
+    const qint64 satang = std::llround(std::fabs(amount) * 100);
+    QString text = QString::number(satang / 100);
+    if (satang % 100 != 0)
+        text += QString::asprintf(".%02d", int(satang % 100));
+    return amount < 0 && satang != 0 ? QLatin1Char('-') + text : text;
 }
 
 double SplitAmounts(int format, const QString& t1, const QString& t2, const QString& t3, BetAmounts& out)

@@ -13,6 +13,9 @@
 double AmountValue(const QString& text);
 // "-" for a text "0", the text otherwise: how a list line shows an amount.
 QString ShownAmount(const QString& text);
+// An amount to the satang it is stored with, the satang only where there
+// are any ("12.50", "25", "0"): how the entry lists it and loads it back.
+QString AmountText(double amount);
 
 // Upper, lower and tod of the typed texts as the format means them, before
 // any division; returns their sum.

@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -216,6 +217,8 @@ private slots:
     void totalsShowWhole();
     void storedAsShown_data();
     void storedAsShown();
+    void loadedLineThen_data();
+    void loadedLineThen();
     void hengStyleAndTodQuestion();
     void settingsAtClose();
 };
@@ -244,7 +247,7 @@ void TestTrans::formatsByKeys_data()
          "123",
          {"100"},
          "123:20/20/0@0;123:20/0/0@1;23:20/20/0@0",
-         "23|20.00|20.00|-|1;123|20.00|-|-|1;123|20.00|20.00|-|1"},
+         "23|20|20|-|1;123|20|-|-|1;123|20|20|-|1"},
         {"14", 14, "45", {"40", "10"}, "45:0/40/10@0", "45|-|40|10|1"},
         {"four digits sorted", 4, "4321", {"10"}, "1234:10/0/0@0", "1234|10|-|-|1"},
         {"all zero stores nothing", 0, "123", {"0", "0", "0"}, "", ""},
@@ -930,6 +933,341 @@ void TestTrans::storedAsShown()
     QCOMPARE(e.f->TotalsMismatch(), QString());
 }
 
+// A line loaded for editing, then what the operator does next: a question
+// answered No, a refusal he did not choose, a series, a format of several
+// rows, the tod expansion, a line with satang saved unchanged.
+//
+// stored: "number:upper/lower/tod" lines of slip 1, listed in this order.
+// keys as in storedAsShown, and: "Load:n" loads the line of number n; "N",
+// "Y" answer the next question; "Close", "Open" close and reopen betting;
+// "Heal" lets the refused totals be written again; "*"; "=d|f1|f2|f3"
+// checks the four fields; "$n=u/l/t" checks the number's totals exactly.
+// rows: "sqorder number:upper/lower/tod@flag" of every row, amounts exact;
+// said: a fragment of each message shown, in order ("" for any text);
+// fields and editing: the four fields and the edit at the end.
+void TestTrans::loadedLineThen_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<bool>("editing");
+    struct Case {
+        QString name, ini, stored, setup, keys, rows;
+        QStringList said;
+        QString fields;
+        bool editing;
+    };
+    const QString todQuestion = QStringLiteral("คุณต้องการทำสองตัวโต๊ดหรือเปล่า");
+    const QString restricted = QStringLiteral("ตัวเลขนี้ถูกจำกัดไว้ไม่ให้รับครับ");
+    const QString closed = QStringLiteral("ปิดรับข้อมูลแล้ว");
+    const QString newLine = QStringLiteral(" 420 Enter 7 Enter");
+    const QString cleared = QStringLiteral("|0|0|0");
+    const QList<Case> cases = {
+        // Declined: the form clears, the loaded line stays as stored, the
+        // next line is new.
+        {"31 loaded/tod question No, then a new line",
+         "haswarn=1",
+         "31:10/0/5",
+         "",
+         "Load:31 Enter Enter N Enter =" + cleared + newLine,
+         "1 31:10/0/5@0;2 420:7/0/0@0",
+         {todQuestion},
+         cleared,
+         false},
+        {"31 loaded/restricted No, then a new line",
+         "",
+         "31:10/0/5",
+         "limit 31 0",
+         "Load:31 Enter Enter N Enter =" + cleared + newLine,
+         "1 31:10/0/5@0;2 420:7/0/0@0",
+         {restricted},
+         cleared,
+         false},
+        {"28 loaded/restricted No, then a new line",
+         "",
+         "28:12.5/12.5/0",
+         "limit 28 0",
+         "Load:28 Enter Enter N Enter =" + cleared + newLine,
+         "1 28:12.5/12.5/0@0;2 420:7/0/0@0",
+         {restricted},
+         cleared,
+         false},
+        // Failed: what was typed stays, the edit with it; the next Enter
+        // saves the line again.
+        {"31 loaded/closed draw, saved once reopened, then a new line",
+         "",
+         "31:10/0/5",
+         "",
+         "Load:31 Enter 20 Enter Close Enter =31|20|5|0 Open Enter" + newLine,
+         "1 31:20/0/5@0;2 420:7/0/0@0",
+         {closed},
+         cleared,
+         false},
+        {"31 loaded/database error, saved again, then a new line",
+         "",
+         "31:10/0/5",
+         "refuse 42",
+         "Load:31 42 Enter 20 Enter Enter =42|20|5|0 Heal Enter" + newLine,
+         "1 42:20/0/5@0;2 420:7/0/0@0",
+         {""},
+         cleared,
+         false},
+        {"31 loaded/silent restriction",
+         "",
+         "31:10/0/5",
+         "limit 31 1",
+         "Load:31 Enter 20 Enter Enter",
+         "1 31:10/0/5@0",
+         {},
+         "31|20|5|0",
+         true},
+        {"5 loaded/the format stores nothing for one digit",
+         "",
+         "5:10/0/5",
+         "",
+         "Load:5 Enter 20 Enter Enter",
+         "1 5:10/0/5@0",
+         {},
+         "5|20|5|0",
+         true},
+        {"new line/database error keeps it",
+         "",
+         "",
+         "refuse 42",
+         "F1 42 Enter 20 Enter =42|20|0|0",
+         "",
+         {""},
+         "42|20|0|0",
+         false},
+        // A series or several rows: the first number rewrites the loaded
+        // line, each further number is a new line.
+        {"135 loaded/*, then a new line",
+         "",
+         "135:10/0/0",
+         "",
+         "Load:135 * =|10|0|0" + newLine,
+         "1 135:10/0/0@0;2 153:10/0/0@0;3 315:10/0/0@0;4 351:10/0/0@0;5 513:10/0/0@0;6 531:10/0/0@0;7 420:7/0/0@0",
+         {},
+         cleared,
+         false},
+        {"31 loaded/*", "", "31:10/0/5", "", "Load:31 *", "1 31:10/0/0@0;2 13:5/0/0@0", {}, cleared, false},
+        {"123 loaded/หัวท้าย",
+         "",
+         "123:10/0/0",
+         "",
+         "Load:123 F5 Enter Enter",
+         "1 123:5/0/0@0;2 123:5/0/0@1",
+         {},
+         cleared,
+         false},
+        {"123 loaded/ลวด",
+         "",
+         "123:10/0/0",
+         "",
+         "Load:123 F6 Enter Enter",
+         "1 123:2/2/0@0;2 123:2/0/0@1;3 23:2/2/0@0",
+         {},
+         cleared,
+         false},
+        {"123 loaded/สี่คู่",
+         "",
+         "123:10/0/0",
+         "",
+         "Load:123 F7 Enter Enter",
+         "1 123:2.5/2.5/0@0;2 123:2.5/0/0@1;3 123:2.5/0/0@2",
+         {},
+         cleared,
+         false},
+        {"123 loaded/โต๊ดหัวท้าย",
+         "",
+         "123:10/0/0",
+         "",
+         "Load:123 F8 Enter Enter",
+         "1 123:0/0/5@0;2 123:0/0/5@1",
+         {},
+         cleared,
+         false},
+        {"123 loaded/tod expansion",
+         "exptod=1",
+         "123:10/0/5",
+         "",
+         "Load:123 Enter Enter Enter",
+         "1 123:11/0/0@0;2 132:1/0/0@0;3 213:1/0/0@0;4 231:1/0/0@0;5 312:1/0/0@0;6 321:1/0/0@0",
+         {},
+         cleared,
+         false},
+        // Satang: listed as stored, loaded exactly, saved unchanged.
+        {"28 loaded/satang saved unchanged",
+         "",
+         "28:12.5/12.5/0 45:0.5/0/0",
+         "",
+         "Load:28 =28|12.50|12.50|0 Enter Enter Enter $28=12.5/12.5/0",
+         "1 28:12.5/12.5/0@0;2 45:0.5/0/0@0",
+         {},
+         cleared,
+         false},
+        {"45 loaded/satang of a tod saved unchanged",
+         "",
+         "28:12.5/12.5/0 45:0/0.25/0.75",
+         "",
+         "Load:45 =45|0|0.25|0.75 Enter Enter Enter Enter $45=0/0.25/0.75",
+         "1 28:12.5/12.5/0@0;2 45:0/0.25/0.75@0",
+         {},
+         cleared,
+         false},
+        {"28 loaded/satang of a halved thousand saved unchanged",
+         "",
+         "28:4999.95/4999.95/0",
+         "",
+         "Load:28 =28|4999.95|4999.95|0 Enter Enter Enter $28=4999.95/4999.95/0",
+         "1 28:4999.95/4999.95/0@0",
+         {},
+         cleared,
+         false},
+        {"new line/halved, listed as stored",
+         "",
+         "",
+         "",
+         "F2 29 Enter 25 Enter",
+         "1 29:12.5/12.5/0@0",
+         {},
+         cleared,
+         false},
+    };
+    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)})
+        for (const Case& c : cases)
+            QTest::addRow("%s/%s", engine == TestDb::Sqlite ? "sqlite" : "firebird", qPrintable(c.name))
+                << engine << c.ini << c.stored << c.setup << c.keys << c.rows << c.said << c.fields << c.editing;
+}
+
+void TestTrans::loadedLineThen()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, ini);
+    QFETCH(QString, stored);
+    QFETCH(QString, setup);
+    QFETCH(QString, keys);
+    QFETCH(QString, rows);
+    QFETCH(QStringList, said);
+    QFETCH(QString, fields);
+    QFETCH(bool, editing);
+    Entry e(engine);
+    e.Ini("option", "ooo", 1);
+    // Format 4 for a new line; the loaded lines bring their own.
+    e.Ini("option", "F1", 4);
+    e.Ini("option", "F5", 10);
+    e.Ini("option", "F6", 11);
+    e.Ini("option", "F7", 12);
+    e.Ini("option", "F8", 13);
+    e.Ini("option", "F2", 9);
+    for (int f = 0; f < 4; ++f)
+        e.Ini("option", QStringLiteral("FMT%1").arg(f), 0);
+    for (const QString& setting : ini.split(' ', Qt::SkipEmptyParts)) {
+        const QStringList kv = setting.split('=');
+        e.Ini("option", kv[0], kv[1].toInt());
+    }
+    for (const QString& line : stored.split(' ', Qt::SkipEmptyParts)) {
+        const QStringList a = line.section(':', 1).split('/');
+        e.f->Bet(1, 1, line.section(':', 0, 0), a[0].toDouble(), a[1].toDouble(), a[2].toDouble());
+    }
+    const QStringList how = setup.split(' ', Qt::SkipEmptyParts);
+    if (how.value(0) == QLatin1String("limit"))
+        e.db->Exec(QStringLiteral("insert into numlimit(trandt,digit,ltyp,amnt) values(%1,'%2',%3,0)")
+                       .arg(e.f->Date(), how[1], how[2]));
+    if (how.value(0) == QLatin1String("refuse"))
+        e.f->RefuseInserts(QStringLiteral("sumtran"), QStringLiteral("NEW.digit = '%1'").arg(how[1]));
+    CTrans* d = e.Open();
+    MessageScript messages;
+    const auto shownFields = [d] {
+        return QStringList{d->m_editDigit->text(), d->m_editField1->text(), d->m_editField2->text(),
+                           d->m_editField3->text()}
+            .join('|');
+    };
+    for (const QString& key : keys.split(' ')) {
+        const QString at = QStringLiteral("at %1 of \"%2\"").arg(key, keys);
+        if (key == QLatin1String("Enter")) {
+            e.Press(Qt::Key_Return);
+        } else if (key == QLatin1String("*")) {
+            e.Press(Qt::Key_Asterisk);
+        } else if (key == QLatin1String("N") || key == QLatin1String("Y")) {
+            messages.Answer(key == QLatin1String("N") ? IDNO : IDYES);
+        } else if (key == QLatin1String("Close")) {
+            e.db->Exec(QStringLiteral("insert into tclosed(trandt,closed) values(%1,'Y')").arg(e.f->Date()));
+        } else if (key == QLatin1String("Open")) {
+            e.db->Exec(QStringLiteral("delete from tclosed where trandt=%1").arg(e.f->Date()));
+        } else if (key == QLatin1String("Heal")) {
+            e.db->Exec(QStringLiteral("drop trigger refuse_sumtran"));
+        } else if (key.startsWith(QLatin1String("Load:"))) {
+            const int row = e.Lines().indexOf(QRegularExpression(QStringLiteral("^%1\\|.*").arg(key.mid(5))));
+            QVERIFY2(row >= 0, qPrintable(at));
+            e.LoadLine(row);
+        } else if (key.startsWith('=')) {
+            QVERIFY2(shownFields() == key.mid(1), qPrintable(at + ": " + shownFields()));
+        } else if (key.startsWith('$')) {
+            const QString number = key.mid(1).section('=', 0, 0);
+            const QList<QVariantList> totals =
+                e.db->Query(QStringLiteral("select uamnt,lamnt,tamnt from sumtran where digit='%1'").arg(number));
+            QVERIFY2(totals.size() == 1, qPrintable(at));
+            const QStringList want = key.section('=', 1).split('/');
+            for (int c = 0; c < 3; ++c)
+                QVERIFY2(totals[0][c].toDouble() == want[c].toDouble(),
+                         qPrintable(at + ": " + QString::number(totals[0][c].toDouble(), 'g', 17)));
+        } else if (key.startsWith('F')) {
+            e.Press(Qt::Key_F1 + key.mid(1).toInt() - 1);
+        } else {
+            e.Type(key);
+        }
+    }
+    // Amounts as the entry lists them: satang only where there are any.
+    const auto listed = [](double v) {
+        if (v == 0)
+            return QStringLiteral("-");
+        const QString text = QString::number(v, 'f', 2);
+        return text.endsWith(QLatin1String(".00")) ? text.chopped(3) : text;
+    };
+    // The shortest text that reads back as the very same double.
+    const auto exact = [](const QVariant& v) {
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    };
+    QStringList got, wantLines;
+    double total = 0;
+    for (const QVariantList& r :
+         e.db->Query("select sqorder,digit,amnt1,amnt2,amnt3,flag from trans order by sqorder")) {
+        got << QStringLiteral("%1 %2:%3/%4/%5@%6")
+                   .arg(r[0].toInt())
+                   .arg(r[1].toString().trimmed())
+                   .arg(exact(r[2]), exact(r[3]), exact(r[4]))
+                   .arg(r[5].toInt());
+        wantLines.prepend(QStringList{r[1].toString().trimmed(), listed(r[2].toDouble()), listed(r[3].toDouble()),
+                                      listed(r[4].toDouble()), "1"}
+                              .join('|'));
+        total += r[2].toDouble() + r[3].toDouble() + r[4].toDouble();
+    }
+    QCOMPARE(got.join(';'), rows);
+    // The list shows what is stored, the lines of this session on top.
+    QStringList lines = e.Lines();
+    if (!stored.isEmpty()) {
+        const int old = stored.count(' ') + 1;
+        std::reverse(lines.end() - old, lines.end());
+    }
+    QCOMPARE(lines, wantLines);
+    QCOMPARE(e.SlipTotal(), FormatMoney(total));
+    QStringList texts;
+    for (const MessageRequest& m : messages.Shown())
+        texts << m.text;
+    QVERIFY2(texts.size() == said.size(), qPrintable(texts.join('\n')));
+    for (int i = 0; i < said.size(); ++i)
+        QVERIFY2(texts[i].contains(said[i]), qPrintable(texts.join('\n')));
+    QCOMPARE(shownFields(), fields);
+    QCOMPARE(bool(d->m_bEditing), editing);
+    QCOMPARE(e.f->TotalsMismatch(), QString());
+}
+
 void TestTrans::hengStyleAndTodQuestion()
 {
     Entry e(TestDb::Sqlite);
@@ -1258,38 +1596,38 @@ void TestTrans::slipTotalFollowsLines()
     e.Ini("option", "F1", 2);
     e.Open();
     MessageScript messages;
-    QCOMPARE(e.SlipTotal(), QStringLiteral("701"));  // each amount rounded up
+    QCOMPARE(e.SlipTotal(), QStringLiteral("700.50"));  // the satang of the stored tod
     e.Press(Qt::Key_F1);
     e.Line("21", {"100", "50"});
-    QCOMPARE(e.SlipTotal(), QStringLiteral("851"));
+    QCOMPARE(e.SlipTotal(), QStringLiteral("850.50"));
     e.Line("123", {"1000", "0"});
-    QCOMPARE(e.SlipTotal(), QStringLiteral("1,851"));
+    QCOMPARE(e.SlipTotal(), QStringLiteral("1,850.50"));
     // 21 edited to 150 upper.
     e.LoadLine(1);
     e.Press(Qt::Key_Return);
     e.Type("150");
     e.Press(Qt::Key_Return);
     e.Press(Qt::Key_Return);
-    QCOMPARE(e.SlipTotal(), QStringLiteral("1,901"));
+    QCOMPARE(e.SlipTotal(), QStringLiteral("1,900.50"));
     // "*" on 12 with 10: two lines of 10.
     e.Type("12");
     e.dlg->m_editField1->setText("10");
     e.dlg->m_editField2->setText("0");
     e.dlg->m_editDigit->setFocus();
     e.Press(Qt::Key_Asterisk);
-    QCOMPARE(e.SlipTotal(), QStringLiteral("1,921"));
+    QCOMPARE(e.SlipTotal(), QStringLiteral("1,920.50"));
     e.SpreadList("123", "5");
-    QCOMPARE(e.SlipTotal(), QStringLiteral("1,951"));
+    QCOMPARE(e.SlipTotal(), QStringLiteral("1,950.50"));
     // The line of 1000 removed.
     const int row = e.Lines().indexOf(QStringLiteral("123|1000|-|-|1"));
     QVERIFY(row >= 0);
     e.dlg->m_list->setFocus();
     e.dlg->m_list->selectRow(row);
     e.Press(Qt::Key_Delete);
-    QCOMPARE(e.SlipTotal(), QStringLiteral("951"));
+    QCOMPARE(e.SlipTotal(), QStringLiteral("950.50"));
     // And it is what the slip shows when it loads again.
     e.dlg->OnReload();
-    QCOMPARE(e.SlipTotal(), QStringLiteral("951"));
+    QCOMPARE(e.SlipTotal(), QStringLiteral("950.50"));
     QVERIFY2(messages.Count() == 0, qPrintable(messages.Texts()));
     QCOMPARE(e.f->TotalsMismatch(), QString());
 }
@@ -1313,7 +1651,7 @@ void TestTrans::totalsShowWhole()
         QCOMPARE(e.dlg->findChild<QLabel*>(QString::number(id))->text(), one);
     QCOMPARE(e.dlg->findChild<QLabel*>(QString::number(CTrans::IDC_GRAND_TOTAL))->text(),
              FormatMoney(10 * double(float(big))));
-    QCOMPARE(e.SlipTotal(), QStringLiteral("100,000,000"));
+    QCOMPARE(e.SlipTotal(), QStringLiteral("99,999,999.90"));
     const QString image = SaveWindowImage(e.dlg.get(), QStringLiteral("bet-entry-large-totals"));
     // Drawn whole, and not so small that it cannot be read.
     for (CColorStatic* total : e.dlg->m_stTotals)

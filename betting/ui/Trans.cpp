@@ -386,9 +386,9 @@ void CTrans::UpdateData(bool save)
     } else {
         if (m_editDigit->text() != m_strDigit)
             m_editDigit->setText(m_strDigit);
-        m_editField1->setText(m_strField1.left(6));
-        m_editField2->setText(m_strField2.left(6));
-        m_editField3->setText(m_strField3.left(6));
+        m_editField1->setText(m_strField1.left(m_editField1->maxLength()));
+        m_editField2->setText(m_strField2.left(m_editField2->maxLength()));
+        m_editField3->setText(m_strField3.left(m_editField3->maxLength()));
         m_cboCustomer->setCurrentIndex(m_nCustomer);
         m_cboPosition->setCurrentIndex(m_nPosition < m_cboPosition->count() ? m_nPosition : -1);
     }
@@ -613,8 +613,8 @@ bool CTrans::PreTranslateKey(QKeyEvent* event)
                           : (format == 2 || format == 3 || format == 14) ? m_editField2
                                                                          : m_editField1;
         if (focus == last) {
-            Commit();
-            FocusField(m_editDigit);
+            if (Commit())
+                FocusField(m_editDigit);
         } else {
             NextField(1);
         }
@@ -649,8 +649,7 @@ bool CTrans::PreTranslateKey(QKeyEvent* event)
             break;
         if (!m_bHengOff) {
             FocusField(m_editField2);
-        } else {
-            Commit();
+        } else if (Commit()) {
             FocusField(m_editDigit);
         }
         return true;
@@ -731,22 +730,34 @@ bool CTrans::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void CTrans::Commit()
+bool CTrans::Commit()
 {
     UpdateData(true);
     if (AmountValue(m_strField1) + AmountValue(m_strField2) + AmountValue(m_strField3) == 0)
-        return;
+        return true;
     if (m_strDigit.size() > 3)
         AddSortedEntry();
     else
         AddEntry();
+    if (m_entryEnd == EntryEnd::Failed) {
+        UpdateData(false);
+        ShowHint();
+        return false;
+    }
+    // A line the operator declined is not typed again: the loaded line
+    // stays as stored and the next line is new.
+    if (m_entryEnd == EntryEnd::Declined)
+        EndEdit();
     ClearEntry();
     FormatForNextLine();
     ShowHint();
+    return true;
 }
 
 void CTrans::ClearEntry()
 {
+    for (QLineEdit* e : {m_editField1, m_editField2, m_editField3})
+        e->setMaxLength(6);
     m_strDigit.clear();
     if (!m_chkRemember->isChecked())
         m_strField1 = m_strField2 = m_strField3 = QStringLiteral("0");
@@ -822,18 +833,16 @@ void CTrans::LoadLineForEdit()
         }
     m_strDigit = m_list->item(row, 1)->text();
     SetSlipText(m_list->item(row, 5)->text());
-    QString shown[3];
-    for (int c = 0; c < 3; ++c) {
-        shown[c] = m_list->item(row, c + 2)->text();
-        if (shown[c] == QLatin1String("-"))
-            shown[c] = QStringLiteral("0");
-    }
-    m_dOldUpper = AmountValue(shown[0]);
-    m_dOldLower = AmountValue(shown[1]);
-    m_dOldTod = AmountValue(shown[2]);
-    const bool u = m_list->item(row, 2)->text() != QLatin1String("-");
-    const bool l = m_list->item(row, 3)->text() != QLatin1String("-");
-    const bool t = m_list->item(row, 4)->text() != QLatin1String("-");
+    // The amounts as stored, not as listed, so that a line saved unchanged
+    // stays what it was.
+    const QVariantList amounts = m_list->item(row, 0)->data(RoleAmounts).toList();
+    m_dOldUpper = amounts.value(0).toDouble();
+    m_dOldLower = amounts.value(1).toDouble();
+    m_dOldTod = amounts.value(2).toDouble();
+    const QString shown[3] = {AmountText(m_dOldUpper), AmountText(m_dOldLower), AmountText(m_dOldTod)};
+    const bool u = m_dOldUpper != 0;
+    const bool l = m_dOldLower != 0;
+    const bool t = m_dOldTod != 0;
     const QString zero = QStringLiteral("0");
     int format;
     QString f[3];
@@ -857,6 +866,11 @@ void CTrans::LoadLineForEdit()
     m_strField1 = f[0];
     m_strField2 = f[1];
     m_strField3 = f[2];
+    // A stored amount longer than one typed (a halved one with satang) is
+    // loaded whole, until the next line.
+    CLotDigit* fields[3] = {m_editField1, m_editField2, m_editField3};
+    for (int c = 0; c < 3; ++c)
+        fields[c]->setMaxLength(std::max(6, int(f[c].size())));
     const int position = FormatPosition(format);
     // The format the line needs is used for this line even when the
     // operator has not offered it.
@@ -897,24 +911,16 @@ int CTrans::ShowLine(int editing, const QString& customerText, int& cusno, const
     return 0;
 }
 
-void CTrans::SetListAmounts(int row, const QString& s1, const QString& s2, const QString& s3)
-{
-    m_list->item(row, 2)->setText(s1);
-    m_list->item(row, 3)->setText(s2);
-    m_list->item(row, 4)->setText(s3);
-    m_list->item(row, 0)->setData(RoleAmounts, QVariantList{AmountValue(s1), AmountValue(s2), AmountValue(s3)});
-    UpdateSlipTotal();
-}
-
 void CTrans::UpdateSlipTotal()
 {
-    // Counted as a slip is counted when it loads: each amount in whole baht,
-    // rounded up.
-    double total = 0;
+    // The stored amounts, summed in satang so that no cent is lost.
+    qint64 satang = 0;
     for (int row = 0; row < m_list->rowCount(); ++row)
         for (const QVariant& amount : m_list->item(row, 0)->data(RoleAmounts).toList())
-            total += std::ceil(amount.toDouble());
-    SetDlgItemMoney(this, IDC_SLIP_TOTAL, total);
+            satang += std::llround(amount.toDouble() * 100);
+    // Half a satang over: the money text cuts to whole satang, and the
+    // division may fall just below one.
+    SetDlgItemMoney(this, IDC_SLIP_TOTAL, (double(satang) + (satang < 0 ? -0.5 : 0.5)) / 100);
 }
 
 int CTrans::RowOfKey(const BetLineKey& key) const
@@ -925,6 +931,12 @@ int CTrans::RowOfKey(const BetLineKey& key) const
             return row;
     }
     return -1;
+}
+
+void CTrans::LoadedLineRewritten()
+{
+    m_bEditing = 0;
+    m_editKey.reset();
 }
 
 void CTrans::EndEdit()
@@ -970,9 +982,13 @@ bool CTrans::CustomerChosen()
 
 void CTrans::ShowLineAmounts(int line, const QString& number, double upper, double lower, double tod)
 {
+    // The line shows and keeps the amounts as they are stored: to the satang.
+    const double stored[3] = {BetBook::Cents(upper), BetBook::Cents(lower), BetBook::Cents(tod)};
     m_list->item(line, 1)->setText(number);
-    auto text = [](double v) { return v == 0 ? QStringLiteral("-") : WholeText(v); };
-    SetListAmounts(line, text(upper), text(lower), text(tod));
+    for (int c = 0; c < 3; ++c)
+        m_list->item(line, c + 2)->setText(stored[c] == 0 ? QStringLiteral("-") : AmountText(stored[c]));
+    m_list->item(line, 0)->setData(RoleAmounts, QVariantList{stored[0], stored[1], stored[2]});
+    UpdateSlipTotal();
 }
 
 // --- recording -------------------------------------------------------------------------
@@ -1041,9 +1057,12 @@ bool CTrans::CheckNumLimit(const QString& number, const QString& f1, const QStri
         return false;
     if (limit->ltyp == 1)
         return true;
-    return AppMessageBox(QStringLiteral("ตัวเลขนี้ถูกจำกัดไว้ไม่ให้รับครับ\nคุณต้องการป้อนข้อมูลตัวเลขนี้หรือไม่?"), kWarning,
-                         MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
-           != IDYES;
+    if (AppMessageBox(QStringLiteral("ตัวเลขนี้ถูกจำกัดไว้ไม่ให้รับครับ\nคุณต้องการป้อนข้อมูลตัวเลขนี้หรือไม่?"), kWarning,
+                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
+        == IDYES)
+        return false;
+    m_entryEnd = EntryEnd::Declined;
+    return true;
 }
 
 void CTrans::AddSortedEntry()
@@ -1054,11 +1073,24 @@ void CTrans::AddSortedEntry()
 
 void CTrans::AddEntry()
 {
+    // Until it is stored or declined, an entry has failed: what was typed is
+    // given back, whatever the tod expansion or a dividing format put in.
+    m_entryEnd = EntryEnd::Failed;
+    const QString typed[3] = {m_strField1, m_strField2, m_strField3};
+    const auto giveBackTyped = [&] {
+        if (m_entryEnd != EntryEnd::Failed)
+            return;
+        m_strField1 = typed[0];
+        m_strField2 = typed[1];
+        m_strField3 = typed[2];
+    };
     BetBook* book = BookWhileOpen();
     if (!book)
         return;
-    if (m_strDigit.isEmpty())
+    if (m_strDigit.isEmpty()) {
+        m_entryEnd = EntryEnd::Declined;
         return;
+    }
     if (!CustomerChosen())
         return;
     if (CheckNumLimit(m_strDigit, m_strField1, m_strField2, m_strField3))
@@ -1071,6 +1103,7 @@ void CTrans::AddEntry()
         QString& field = plan.todField == 1 ? m_strField1 : plan.todField == 2 ? m_strField2 : m_strField3;
         if (field != QLatin1String("0")) {
             ExpandTod(field);
+            giveBackTyped();
             return;
         }
     }
@@ -1079,22 +1112,31 @@ void CTrans::AddEntry()
     if (plan.todQuestion && m_bHasWarn
         && AppMessageBox(QStringLiteral("คุณต้องการทำสองตัวโต๊ดหรือเปล่า"), QStringLiteral("ยืนยัน"),
                          MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
-               != IDYES)
+               != IDYES) {
+        m_entryEnd = EntryEnd::Declined;
         return;
+    }
     m_strField1 = plan.field1;
     const int position = m_nPosition;
+    int stored = 0;
     for (const EntryRow& row : plan.rows) {
         m_nPosition = row.flag;
         if (!SaveEntry(SelectedCusno(), row.digit, row.amounts.upper, row.amounts.lower, row.amounts.tod))
             break;
         int cusno;
         const int line = ShowLine(m_bEditing, customerText, cusno, slipText);
-        m_list->item(line, 1)->setText(row.digit);
-        SetListAmounts(line, row.shown[0], row.shown[1], row.shown[2]);
+        ShowLineAmounts(line, row.digit, row.amounts.upper, row.amounts.lower, row.amounts.tod);
+        ++stored;
+        LoadedLineRewritten();
     }
     m_nPosition = position;
-    m_bEditing = 0;
-    m_editKey.reset();
+    // Rows already stored are listed; only an entry of which nothing was
+    // stored is kept for another try, so that no row is stored twice.
+    if (stored == 0) {
+        giveBackTyped();
+        return;
+    }
+    m_entryEnd = EntryEnd::Stored;
 }
 
 bool CTrans::SaveEntry(int cusno, const QString& number, double upper, double lower, double tod)

@@ -125,7 +125,9 @@ public:
     void ShowFormat();
     void ShowHint();
     void ClearEntry();
-    void Commit();
+    // False when the entry failed and stays in the fields (and a loaded
+    // line stays loaded), so that the next Enter saves it again.
+    bool Commit();
     void OnNumberKillFocus();
     void ChangeFormat(int step);
     void OnFunctionKey(int n);
@@ -228,9 +230,15 @@ private:
     void SetSlipText(const QString& text);
     int FormatPosition(int format) const;
     void SetFormatPosition(int position);
-    void SetListAmounts(int row, const QString& s1, const QString& s2, const QString& s3);
+    // The first number saved of an entry rewrote the loaded line; the
+    // entry's further numbers are new lines.
+    void LoadedLineRewritten();
     bool ShowBookError(const DbError& e);
 
+    // How the last entry ended: stored, declined by the operator (a
+    // question answered No), or failed for a reason he did not choose.
+    enum class EntryEnd { Stored, Declined, Failed };
+    EntryEnd m_entryEnd = EntryEnd::Stored;
     QTimer* m_timer = nullptr;
     std::unique_ptr<Connection> m_pBookConnection;
     std::unique_ptr<BetBook> m_pBook;

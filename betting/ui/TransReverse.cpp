@@ -39,6 +39,10 @@ void CTrans::Record(const QString& number)
 void CTrans::Finish()
 {
     ClearEntry();
+    // The fields are cleared: a loaded line that no number of the series
+    // rewrote stays as stored, and the next line is new.
+    if (m_bEditing)
+        EndEdit();
     // A series ends a line as a commit does.
     FormatForNextLine();
     ShowHint();
@@ -158,6 +162,8 @@ int CTrans::OnDigitStar()
     case 5:
         for (const QString& n : ThreeOfFive(typed))
             Record(n);
+        if (m_bEditing)
+            EndEdit();
         m_strDigit.clear();
         UpdateData(false);
         m_editDigit->setFocus();
@@ -315,6 +321,7 @@ void CTrans::ReverseThree()
 
 void CTrans::SavePermutations()
 {
+    m_entryEnd = EntryEnd::Failed;
     if (CheckReverseLimits())
         return;
     UpdateData(true);
@@ -330,6 +337,8 @@ void CTrans::SavePermutations()
         // so does the want of a customer.
         if (!BookWhileOpen() || !CustomerChosen())
             return;
+        int stored = 0;
+        bool failed = false;
         for (const QString& p : DistinctPermutations(typed)) {
             BetAmounts a{upper, lower, 0};
             if (p != typed && tod > 0)
@@ -343,12 +352,23 @@ void CTrans::SavePermutations()
                     != IDYES)
                     continue;
             }
-            if (!SaveEntry(SelectedCusno(), p, a.upper, a.lower, a.tod))
+            if (!SaveEntry(SelectedCusno(), p, a.upper, a.lower, a.tod)) {
+                failed = true;
                 break;
+            }
             int cusno;
             const int line = ShowLine(m_bEditing, customerText, cusno, slipText);
             ShowLineAmounts(line, p, a.upper, a.lower, a.tod);
+            ++stored;
+            LoadedLineRewritten();
         }
+        // Nothing stored: the number stays for another try.
+        if (failed && stored == 0)
+            return;
+        m_entryEnd = stored ? EntryEnd::Stored : EntryEnd::Declined;
+        // Every permutation passed over: the loaded line stays as stored.
+        if (m_bEditing)
+            EndEdit();
     }
     m_strDigit.clear();
     UpdateData(false);

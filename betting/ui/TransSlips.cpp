@@ -32,7 +32,7 @@ namespace {
 
 QString Shown(double amount)
 {
-    const QString text = QString::asprintf("%0.0f", amount);
+    const QString text = AmountText(amount);
     return text == QLatin1String("0") ? QStringLiteral("-") : text;
 }
 }  // namespace
@@ -115,10 +115,11 @@ void CTrans::LoadSlip()
         m_list->setItem(row, 1, new QTableWidgetItem(GetFieldString(rs, 3).trimmed()));
         QVariantList amounts;
         for (int c = 0; c < 3; ++c) {
-            auto* item = new QTableWidgetItem(Shown(GetFieldFloat(rs, 4 + c)));
+            const double amount = GetFieldDouble(rs, 4 + c);
+            auto* item = new QTableWidgetItem(Shown(amount));
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             m_list->setItem(row, 2 + c, item);
-            amounts << GetFieldDouble(rs, 4 + c);
+            amounts << amount;
         }
         first->setData(RoleAmounts, amounts);
         m_list->setItem(row, 5, new QTableWidgetItem(QString::number(GetFieldLong(rs, 7))));
