@@ -90,8 +90,10 @@ void TestSmallScreen::dialogFitsTheScreen_data()
     const struct {
         const char* family;
         int points;
-    } fonts[] = {{"", 0},      {"Laksaman", 12}, {"Laksaman", 9}, {"Norasi", 11},     {"Kinnari", 11},  {"Garuda", 10},
-                 {"Loma", 10}, {"Waree", 10},    {"Umpush", 11},  {"Tlwg Typist", 9}, {"Sawasdee", 11}, {"Purisa", 10}};
+    } fonts[] = {{"", 0},          {"Laksaman", 12},   {"Laksaman", 9},        {"Norasi", 11},
+                 {"Kinnari", 11},  {"Garuda", 10},     {"Loma", 10},           {"Waree", 10},
+                 {"Umpush", 11},   {"Tlwg Typist", 9}, {"Tlwg Typewriter", 9}, {"Tlwg Typo", 9},
+                 {"Tlwg Mono", 9}, {"Sawasdee", 11},   {"Purisa", 10}};
     for (const auto& d : dialogs)
         for (const auto& f : fonts)
             QTest::addRow("%s, %s %d", d.name, *f.family ? f.family : "desktop font", f.points)
