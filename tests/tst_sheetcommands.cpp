@@ -35,6 +35,8 @@ private slots:
     void importMessageCountsLines_data();
     void importMessageCountsLines();
     void salesExportCommand();
+    void salesExportWritesAnXlsxName_data();
+    void salesExportWritesAnXlsxName();
     void exportTellsWhereTheFileIs_data();
     void exportTellsWhereTheFileIs();
     void rebuildAndSendCommands();
@@ -318,6 +320,103 @@ void TestSheetCommands::salesExportCommand()
     action->trigger();
     QCOMPARE(messages.Texts(), QStringLiteral("Message: ไม่พบข้อมูล!!!"));
     QVERIFY(!QFile::exists(m_answer));
+}
+
+// The sheet is an .xlsx book, and the file bears that extension whatever
+// the operator typed; a file the file question did not ask about is not
+// replaced without asking.
+void TestSheetCommands::salesExportWritesAnXlsxName_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");  // empty: nothing written
+    QTest::addColumn<bool>("existed");     // the corrected name was there before
+    QTest::addColumn<int>("answer");       // to the replace question; 0: none asked
+    QTest::newRow("xlsx kept") << "sales.xlsx"
+                               << "sales.xlsx" << false << 0;
+    QTest::newRow("xls becomes xlsx") << "sales_by_slip.xls"
+                                      << "sales_by_slip.xlsx" << false << 0;
+    QTest::newRow("XLS in capitals") << "SALES.XLS"
+                                     << "SALES.xlsx" << false << 0;
+    QTest::newRow("XLSX in capitals kept") << "Sales.XLSX"
+                                           << "Sales.XLSX" << false << 0;
+    QTest::newRow("no extension") << "sales"
+                                  << "sales.xlsx" << false << 0;
+    QTest::newRow("a dot inside the name") << "ยอดขาย 16.12"
+                                           << "ยอดขาย 16.12.xlsx" << false << 0;
+    QTest::newRow("a trailing dot") << "sales."
+                                    << "sales.xlsx" << false << 0;
+    // The file dialog itself asked about the name typed.
+    QTest::newRow("existing xlsx typed") << "sales.xlsx"
+                                         << "sales.xlsx" << true << 0;
+    QTest::newRow("xls over an existing xlsx, replaced") << "sales_by_slip.xls"
+                                                         << "sales_by_slip.xlsx" << true << int(IDYES);
+    QTest::newRow("xls over an existing xlsx, kept") << "sales_by_slip.xls"
+                                                     << "" << true << int(IDNO);
+}
+
+void TestSheetCommands::salesExportWritesAnXlsxName()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(bool, existed);
+    QFETCH(int, answer);
+    auto db = TestDb::CreateForApp(TestDb::Sqlite);
+    QVERIFY(db);
+    Fixture f(*db);
+    f.Customer(1, QStringLiteral("หนึ่ง")).Bet(1, 1, "12", 100, 0, 0);
+    QTemporaryDir dir;
+    const QString corrected = dir.filePath(written.isEmpty() ? QStringLiteral("sales_by_slip.xlsx") : written);
+    const QByteArray before = "an older book";
+    if (existed) {
+        QFile old(corrected);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(before);
+    }
+    // The file question: the typed name first; asked again, it is cancelled.
+    QStringList offered;
+    SetSheetFileAsker([&](QWidget*, bool save, const QString& proposed) {
+        offered << proposed;
+        return save && offered.size() == 1 ? dir.filePath(typed) : QString();
+    });
+    CMainFrame frame;
+    MessageScript messages;
+    if (answer)
+        messages.Answer(answer);
+    frame.CommandAction(ID_SALES_BY_SLIP_EXPORT)->trigger();
+
+    if (answer) {
+        QCOMPARE(messages.Count(), 1);
+        QCOMPARE(messages.Shown()[0].text,
+                 QStringLiteral("ไฟล์ %1 มีอยู่แล้ว\nต้องการบันทึกแทนที่ไฟล์เดิมหรือไม่").arg(QFileInfo(corrected).fileName()));
+        QCOMPARE(messages.Shown()[0].DefaultButton(), int(IDNO));
+    } else {
+        QCOMPARE(messages.Texts(), QString());
+    }
+    if (written.isEmpty()) {
+        // Asked again with the name it would have written; the old file stays.
+        QCOMPARE(offered.size(), 2);
+        QCOMPARE(offered[1], corrected);
+        QVERIFY(m_opened.isEmpty());
+        QFile old(corrected);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(corrected).fileName()});
+        return;
+    }
+    QCOMPARE(offered.size(), 1);
+    // The one file in the folder is the one opened, under the name shown.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+    QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(corrected)});
+    QFile file(corrected);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.read(4) == QByteArray("PK\x03\x04", 4));  // an .xlsx package
+    file.close();
+    SpreadsheetBook book;
+    QVERIFY(book.Load(corrected));
+    QCOMPARE(book.SheetName(0), QStringLiteral("Sheet1"));
+    QCOMPARE(book.GetSheet(0)->ReadStr(2, 1).value_or(QString()), QStringLiteral("สรุปยอดขายแยกตามใบโพย"));
+    QCOMPARE(book.GetSheet(0)->ReadStr(6, 1).value_or(QString()), QStringLiteral("หนึ่ง"));
+    QCOMPARE(book.GetSheet(0)->ReadNum(6, 7), 100.0);
 }
 
 // The written sheet handed to the desktop's own opener: when nothing opens

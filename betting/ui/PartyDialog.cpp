@@ -12,7 +12,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 // The control of each field.
@@ -134,6 +136,25 @@ void PartyDialog::BuildLayout(const QString& nameLabel)
     auto* columns = new QHBoxLayout;
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
+
+    // A number field is as wide as the digits it holds, not Qt's usual
+    // seventeen characters, so that the two columns fit a 1024-pixel screen;
+    // in the boxes' rows it still widens with the dialog.
+    const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4;
+    for (int field = PfPct; field < PfCount; ++field) {
+        QLineEdit* edit = e(field);
+        if (!edit)
+            continue;
+        const int limit = edit->maxLength() < 32767 ? std::max(edit->maxLength(), 7) : 9;
+        const int width = std::max(60, edit->fontMetrics().horizontalAdvance(QString(limit, u'0')) + frame);
+        const bool inGrid = field == PfPct + 8 || field == PfPct + 9 || field == PfFour || field == PfFive;
+        if (inGrid) {
+            edit->setFixedWidth(width);
+        } else {
+            edit->setMinimumWidth(width);
+            edit->setSizePolicy(QSizePolicy::Ignored, edit->sizePolicy().verticalPolicy());
+        }
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(nameRow);

@@ -102,6 +102,9 @@ CTrans::CTrans(QWidget* parent) : QDialog(parent)
     named(m_stHint, IDC_HINT);
     m_cboCustomer = new QComboBox(this);
     named(m_cboCustomer, IDC_CUSTOMER);
+    // A long name widens the drop-down list, not the dialog.
+    m_cboCustomer->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_cboCustomer->setMinimumContentsLength(16);
     m_list = new QTableWidget(this);
     named(m_list, IDC_LIST);
     m_cboPosition = new QComboBox(this);
@@ -130,9 +133,9 @@ CTrans::CTrans(QWidget* parent) : QDialog(parent)
         m_stTotals[i] = new CColorStatic(this);
         named(m_stTotals[i], kTotalIds[i]);
         m_stTotals[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        // Room for 9,999,999.99 at a readable size; larger totals are drawn
-        // smaller, never cut.
-        m_stTotals[i]->setMinimumSize(150, 22);
+        // Room for 9,999,999.99 at a readable size while the dialog still
+        // fits a 1024-pixel screen; larger totals are drawn smaller, never cut.
+        m_stTotals[i]->setMinimumSize(112, 22);
     }
     for (QWidget* w : std::initializer_list<QWidget*>{m_btnLayOff, m_btnDelete, m_btnReload, m_chkRemember,
                                                       m_chkRefresh, m_cboPosition, m_list, m_cboSlip})
@@ -158,7 +161,6 @@ CTrans::CTrans(QWidget* parent) : QDialog(parent)
     slip->addWidget(m_cboSlip);
     slip->addWidget(positionLabel);
     slip->addWidget(m_cboPosition);
-    slip->addWidget(m_chkRemember);
     slip->addWidget(m_chkHeng);
     auto* totals = new QGridLayout;
     totals->addWidget(new QLabel(QStringLiteral("บน"), this), 0, 1);
@@ -171,15 +173,21 @@ CTrans::CTrans(QWidget* parent) : QDialog(parent)
                 {"3 ตัว", {IDC_THREE_UPPER, IDC_THREE_LOWER, IDC_THREE_TOD}},
                 {"วิ่ง", {IDC_RUN_UPPER, IDC_RUN_LOWER, 0}},
                 {"4 ตัว", {IDC_FOUR_TOTAL, 0, 0}},
-                {"5 ตัว", {IDC_FIVE_TOTAL, 0, 0}},
-                {"ยอดรวมทั้งสิ้น", {IDC_GRAND_TOTAL, 0, 0}}};
-    for (int r = 0; r < 6; ++r) {
+                {"5 ตัว", {IDC_FIVE_TOTAL, 0, 0}}};
+    for (int r = 0; r < 5; ++r) {
         totals->addWidget(new QLabel(QString::fromUtf8(rows[r].label), this), r + 1, 0);
         for (int c = 0; c < 3; ++c)
             if (rows[r].ids[c])
                 totals->addWidget(findChild<QWidget*>(QString::number(rows[r].ids[c])), r + 1, c + 1);
     }
+    // The longest caption takes two columns, so that the column of row
+    // captions stays as narrow as "2 ตัว"; its total gets the other two.
+    totals->addWidget(new QLabel(QStringLiteral("ยอดรวมทั้งสิ้น"), this), 6, 0, 1, 2);
+    totals->addWidget(findChild<QWidget*>(QString::number(IDC_GRAND_TOTAL)), 6, 2, 1, 2);
+    // The two options side by side, which leaves the slip's row room for
+    // the digit place of a one-digit number.
     totals->addWidget(m_chkRefresh, 7, 0, 1, 2);
+    totals->addWidget(m_chkRemember, 7, 2, 1, 2);
     totals->addWidget(new QLabel(QStringLiteral("รวม"), this), 8, 0);
     totals->addWidget(m_stSlipTotal, 8, 1, 1, 3);
     totals->addWidget(progress, 9, 0, 1, 4);

@@ -14,6 +14,7 @@
 #include "settlement/ui/Selcus.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -28,6 +29,39 @@ SheetFileAsker& Asker()
                 "Excel Files (*.xls *.xlsx);;Excel 97-2003 Files (*.xls);;Excel Files (*.xlsx);;All Files (*)"));
     };
     return asker;
+}
+
+// The books are written as .xlsx, so the file gets that extension: a typed
+// .xls becomes .xlsx, any other ending (or none) gets .xlsx after it.
+QString XlsxFileName(const QString& typed)
+{
+    const QString suffix = QFileInfo(typed).suffix();
+    if (suffix.compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0)
+        return typed;
+    if (suffix.compare(QLatin1String("xls"), Qt::CaseInsensitive) == 0)
+        return typed.left(typed.size() - suffix.size()) + QStringLiteral("xlsx");
+    return typed + (typed.endsWith(u'.') ? QStringLiteral("xlsx") : QStringLiteral(".xlsx"));
+}
+
+// The file to write an .xlsx book to; empty when cancelled. The file
+// question asked about the name typed: a file under the corrected name is
+// replaced only when the operator says so, and otherwise asked for again.
+QString AskXlsxFile(QWidget* parent, const QString& proposed)
+{
+    QString offer = proposed;
+    for (;;) {
+        const QString typed = AskSheetFile(parent, true, offer);
+        if (typed.isEmpty())
+            return {};
+        const QString path = XlsxFileName(typed);
+        if (path == typed || !QFileInfo::exists(path))
+            return path;
+        if (AppMessageBox(QStringLiteral("ไฟล์ %1 มีอยู่แล้ว\nต้องการบันทึกแทนที่ไฟล์เดิมหรือไม่").arg(QFileInfo(path).fileName()),
+                          QStringLiteral("Message"), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2)
+            == IDYES)
+            return path;
+        offer = path;
+    }
 }
 
 // What the import stored and what it passed over, each kind of row told
@@ -147,7 +181,7 @@ void RunRebuildSumTran()
 
 void RunSalesBySlipExport(QWidget* parent)
 {
-    const QString path = AskSheetFile(parent, true, QStringLiteral("สรุปยอดขายแยกตามใบโพย.xlsx"));
+    const QString path = AskXlsxFile(parent, QStringLiteral("สรุปยอดขายแยกตามใบโพย.xlsx"));
     if (path.isEmpty())
         return;
     SalesBySlipResult result;

@@ -1,0 +1,187 @@
+// The bet entry and the customers' and suppliers' dialogs on a 1024 x 768
+// screen, with the desktop's font or any of the Thai fonts the setup
+// installs: the window and every control in it lie on the screen, and
+// every text shows whole.
+#include "betting/ui/Cust.h"
+#include "betting/ui/Supplier.h"
+#include "betting/ui/Trans.h"
+#include "core/App.h"
+#include "core/DataAccess.h"
+#include "core/ui/ColorStatic.h"
+#include "core/ui/DlgItem.h"
+#include "core/ui/LotDigit.h"
+#include "support/Fixture.h"
+#include "support/MessageScript.h"
+#include "support/TestDb.h"
+#include "support/WholeTexts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryFile>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+enum Dialog { BetEntry, Customers, Suppliers };
+
+// The visible controls that leave the screen or their box ("objectName or class: rect").
+QStringList OffScreen(QWidget* window)
+{
+    const QRect screen = window->screen()->availableGeometry();
+    QStringList off;
+    // Offscreen windows have no frame: leave room for a window manager's
+    // border and title bar, whose close box must stay on the screen.
+    const QRect inner = screen.adjusted(8, 32, -8, -8);
+    if (window->frameGeometry().width() > inner.width() || window->frameGeometry().height() > inner.height())
+        off << QStringLiteral("window: %1,%2 %3x%4")
+                   .arg(window->frameGeometry().x())
+                   .arg(window->frameGeometry().y())
+                   .arg(window->frameGeometry().width())
+                   .arg(window->frameGeometry().height());
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window) || w->isWindow())
+            continue;
+        // Inside its box as well: a control pushed past its box's edge is
+        // drawn over by its neighbour or cut.
+        const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+        if (!screen.contains(r) || !w->parentWidget()->rect().contains(w->geometry()))
+            off << QStringLiteral("%1: %2,%3 %4x%5")
+                       .arg(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                      : w->objectName())
+                       .arg(r.x())
+                       .arg(r.y())
+                       .arg(r.width())
+                       .arg(r.height());
+    }
+    return off;
+}
+
+}  // namespace
+
+class TestSmallScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void dialogFitsTheScreen_data();
+    void dialogFitsTheScreen();
+};
+
+void TestSmallScreen::initTestCase()
+{
+    if (!g_pConnection)
+        g_pConnection = new Connection;
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    if (screen != QSize(1024, 768))
+        qWarning("screen %dx%d, not 1024x768", screen.width(), screen.height());
+}
+
+void TestSmallScreen::dialogFitsTheScreen_data()
+{
+    QTest::addColumn<int>("dialog");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    const struct {
+        const char* name;
+        Dialog dialog;
+    } dialogs[] = {{"bet entry", BetEntry}, {"customers", Customers}, {"suppliers", Suppliers}};
+    const struct {
+        const char* family;
+        int points;
+    } fonts[] = {{"", 0},          {"Laksaman", 12},   {"Laksaman", 9},        {"Norasi", 11},
+                 {"Kinnari", 11},  {"Garuda", 10},     {"Loma", 10},           {"Waree", 10},
+                 {"Umpush", 11},   {"Tlwg Typist", 9}, {"Tlwg Typewriter", 9}, {"Tlwg Typo", 9},
+                 {"Tlwg Mono", 9}, {"Sawasdee", 11},   {"Purisa", 10}};
+    for (const auto& d : dialogs)
+        for (const auto& f : fonts)
+            QTest::addRow("%s, %s %d", d.name, *f.family ? f.family : "desktop font", f.points)
+                << int(d.dialog) << QString::fromLatin1(f.family) << f.points;
+}
+
+void TestSmallScreen::dialogFitsTheScreen()
+{
+    QFETCH(int, dialog);
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    const DesktopFont font(family, points);
+    QVERIFY2(font.Found(), qPrintable(family));
+    auto db = TestDb::CreateForApp(TestDb::Sqlite);
+    QVERIFY(db);
+    theApp.m_strOprno = QStringLiteral("PC1");
+    theApp.m_nRateSet = 1;
+    // The longest texts the windows meet: a name of 50 characters, and a draw
+    // whose totals reach 9,999,999.99 in every kind.
+    const double big = 9999999.99;
+    Fixture(*db)
+        .Customer(1, QStringLiteral("ปั๊มน้ำมันฐู้ญู่ ตลาดสดบางลำพู สาขาถนนพระอาทิตย์"))
+        .Supplier(1, QStringLiteral("เจ้ามือญู่ เยาวราช"))
+        .Bet(1, 1, "1", big, big, 0)
+        .Bet(1, 1, "12", big, big, big)
+        .Bet(1, 1, "123", big, big, big)
+        .Bet(1, 1, "1234", big, 0, 0)
+        .Bet(1, 1, "12345", big, 0, 0);
+    theApp.WriteIniInt(QStringLiteral("option"), QStringLiteral("ooo"), 1);
+    MessageScript messages;
+    std::unique_ptr<QWidget> shown;
+    bool connectionOpened = false;
+    if (dialog == BetEntry) {
+        auto trans = std::make_unique<CTrans>();
+        trans->m_chkRefresh->setChecked(true);
+        CTrans::RefreshTotals(trans.get());
+        SetDlgItemMoney(trans.get(), CTrans::IDC_SLIP_TOTAL, big);
+        // A one-digit number shows the position list as well.
+        trans->m_editDigit->setText(QStringLiteral("1"));
+        trans->ShowFormat();
+        shown = std::move(trans);
+    } else {
+        theApp.OpenConnection();
+        connectionOpened = true;
+        if (dialog == Customers)
+            shown = std::make_unique<CCust>();
+        else
+            shown = std::make_unique<CSupplier>();
+    }
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+    QApplication::processEvents();
+    const QString image = SaveWindowImage(
+        shown.get(),
+        QStringLiteral("1024x768-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').remove(u','));
+    const QStringList off = OffScreen(shown.get());
+    // The list's customer column keeps its width of 120: a long name shows
+    // cut there on any screen.
+    QStringList cut = CutTexts(shown.get());
+    cut.removeIf([](const QString& c) { return c.contains(QRegularExpression(QStringLiteral("^1013\\[\\d+,0\\]"))); });
+    // The totals draw their text taller than the control by design, and
+    // smaller when it is wide (CutTexts measures them so).
+    QStringList shortOnes = ShortLabels(shown.get());
+    for (const CColorStatic* total : shown->findChildren<CColorStatic*>())
+        shortOnes.removeIf([&](const QString& s) { return s.startsWith(total->objectName() + u':'); });
+    shown.reset();
+    if (connectionOpened)
+        theApp.CloseConnection();
+    QVERIFY2(off.isEmpty(), qPrintable(off.join(QStringLiteral("; ")) + QStringLiteral(" — see ") + image));
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; ")) + QStringLiteral(" — see ") + image));
+    QVERIFY2(shortOnes.isEmpty(), qPrintable(shortOnes.join(QStringLiteral("; ")) + QStringLiteral(" — see ") + image));
+    QVERIFY2(messages.Count() == 0, qPrintable(messages.Texts()));
+}
+
+// The dialogs as a 1024 x 768 screen shows them.
+int main(int argc, char** argv)
+{
+    QTemporaryFile screens;
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && screens.open()) {
+        screens.write(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1024, "height": 768,
+                          "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        screens.flush();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
+    }
+    QApplication app(argc, argv);
+    TestSmallScreen test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_smallscreen.moc"
