@@ -59,9 +59,8 @@ public:
     // ceiling that doubles from kFirstPauseMs to kLongestPauseMs, so that
     // computers which collided spread out instead of colliding again. No
     // new try starts once kConflictWaitMs have passed since the first: the
-    // operator then waits at most that plus one lock wait of the engine
-    // (10 s on the server, 5 s on the file), and totals held for good end
-    // in the message after about 10 s on either.
+    // operator then waits at most that plus one lock wait (kLockWaitMs),
+    // and totals held for good end in the message after about 9 s.
     static constexpr int kFirstPauseMs = 1;
     static constexpr int kLongestPauseMs = 32;
     static constexpr int kConflictWaitMs = 8000;

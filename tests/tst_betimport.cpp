@@ -358,7 +358,9 @@ void TestBetImport::importOutlastsConflicts()
     ConnectionScope open;
     SqlBetLineBooker real(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
     ConflictingBooker booker(real, 3, conflicts);
-    const BetImportResult r = StoreBetImport(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno, lines, 1, booker);
+    BetImportResult r;
+    QVERIFY_THROWS_NO_EXCEPTION(
+        r = StoreBetImport(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno, lines, 1, booker));
     QCOMPARE(booker.tries, conflicts + 1);
     QCOMPARE(r.poyno, 2);
     QCOMPARE(r.lines, 3);
