@@ -5,6 +5,7 @@
 #include "core/Digit.h"
 
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -65,16 +66,34 @@ int BetBook::Run(int which, const QString& sql, const QVariantList& params)
 
 DbError BetBook::BusyError(const DbError& last)
 {
+    if (last.AreTablesHeld())
+        return DbError(QStringLiteral("เครื่องอื่นกำลังประมวลผลยอดรวมของงวดนี้อยู่ (คำนวณยอดใหม่ ตัดส่ง หรือประมวลผลรายการซื้อ) "
+                                      "นานเกินรอ รายการนี้ยังไม่ได้บันทึก\n"
+                                      "กรุณารอให้เครื่องนั้นทำเสร็จแล้วบันทึกรายการนี้ใหม่อีกครั้ง\n\n")
+                           + last.Description(),
+                       QStringLiteral("บันทึกไม่สำเร็จ"), DbError::Reason::TablesHeld);
     return DbError(QStringLiteral("เครื่องอื่นกำลังบันทึกตัวเลขเดียวกันอยู่ รายการนี้ยังไม่ได้บันทึก\n"
                                   "กรุณาบันทึกรายการนี้ใหม่อีกครั้ง\n\n")
                        + last.Description(),
                    QStringLiteral("บันทึกไม่สำเร็จ"), DbError::Reason::Conflict);
 }
 
+ConflictRetry BetBook::Retry()
+{
+    return {kFirstPauseMs, kLongestPauseMs, kConflictWaitMs, kLockWaitMs, {}};
+}
+
+void BetBook::SetWaiting(std::function<void(const DbError&, qint64)> waiting)
+{
+    m_waiting = std::move(waiting);
+}
+
 void BetBook::InTransaction(const std::function<void()>& body)
 {
+    ConflictRetry retry = Retry();
+    retry.waiting = m_waiting;
     try {
-        RunInTransaction(m_connection, body, {kFirstPauseMs, kLongestPauseMs, kConflictWaitMs});
+        RunInTransaction(m_connection, body, retry);
     } catch (const DbError& e) {
         // A conflict that comes out has outlasted every try.
         if (e.IsConflict())
@@ -146,16 +165,31 @@ void BetBook::AddAmounts(const QString& digit, const QString& columns, const QVa
     }
 }
 
-void BetBook::BookTotals(const QString& digit, const BetAmounts& a, bool subtractOnly)
+void BetBook::Plan(std::vector<Booking>& plan, const QString& digit, const BetAmounts& a, bool subtractOnly)
 {
     const QString key = TodKey(digit);
     const bool insert = !subtractOnly;
     if (key == digit) {
-        AddAmounts(digit, QStringLiteral("uamnt,lamnt,tamnt"), {a.upper, a.lower, a.tod}, insert);
+        plan.push_back({digit, QStringLiteral("uamnt,lamnt,tamnt"), {a.upper, a.lower, a.tod}, insert});
     } else {
-        AddAmounts(digit, QStringLiteral("uamnt,lamnt"), {a.upper, a.lower}, insert);
-        AddAmounts(key, QStringLiteral("tamnt"), {a.tod}, insert);
+        plan.push_back({digit, QStringLiteral("uamnt,lamnt"), {a.upper, a.lower}, insert});
+        plan.push_back({key, QStringLiteral("tamnt"), {a.tod}, insert});
     }
+}
+
+void BetBook::BookInOrder(std::vector<Booking> plan)
+{
+    // Stable: the statements of one row keep the order they were planned in.
+    std::stable_sort(plan.begin(), plan.end(), [](const Booking& a, const Booking& b) { return a.row < b.row; });
+    for (const Booking& b : plan)
+        AddAmounts(b.row, b.columns, b.values, b.insert);
+}
+
+void BetBook::BookTotals(const QString& digit, const BetAmounts& a, bool subtractOnly)
+{
+    std::vector<Booking> plan;
+    Plan(plan, digit, a, subtractOnly);
+    BookInOrder(std::move(plan));
 }
 
 void BetBook::BookTotals(const QMap<QString, BetAmounts>& totals)
@@ -184,11 +218,15 @@ void BetBook::BookTotals(const QMap<QString, BetAmounts>& totals)
                                          "CAST(? AS DOUBLE PRECISION),CAST(? AS DOUBLE PRECISION)"),
                           m_trandt));
     try {
+        // In the order of the numbers, as every booking takes its rows: the
+        // new rows held so far go in before the next update.
         for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
-            if (known.contains(it.key()))
+            if (known.contains(it.key())) {
+                fresh.Flush();
                 AddAmounts(it.key(), QStringLiteral("uamnt,lamnt,tamnt"), {it->upper, it->lower, it->tod}, true);
-            else
+            } else {
                 fresh.Add({it.key(), it->upper, it->lower, it->tod});
+            }
         }
         fresh.Flush();
     } catch (const DbError& e) {
@@ -248,6 +286,11 @@ void BetBook::WriteHeldRows()
         m_held->Flush();
 }
 
+void BetBook::DropHeldRows()
+{
+    m_held.reset();
+}
+
 void BetBook::Add(const BetLine& line, bool wholeAmounts)
 {
     InTransaction([&] {
@@ -296,8 +339,10 @@ bool BetBook::Update(const BetLine& line)
             return;
         found = true;
         // The line's former amounts leave the number they were booked on.
-        BookTotals(old->digit, {-old->amounts.upper, -old->amounts.lower, -old->amounts.tod}, true);
-        BookTotals(line.digit, stored);
+        std::vector<Booking> plan;
+        Plan(plan, old->digit, {-old->amounts.upper, -old->amounts.lower, -old->amounts.tod}, true);
+        Plan(plan, line.digit, stored, false);
+        BookInOrder(std::move(plan));
     });
     return found;
 }
@@ -337,6 +382,7 @@ int BetBook::RemoveSlip(int cusno, int poyno)
             rs.MoveNext();
         }
         rs.Close();
+        std::vector<Booking> plan;
         for (const BetLineKey& key : keys) {
             const std::optional<BetLine> old = Find(key);
             if (!old)
@@ -348,8 +394,9 @@ int BetBook::RemoveSlip(int cusno, int poyno)
                 != 1)
                 continue;
             ++removed;
-            BookTotals(old->digit, {-old->amounts.upper, -old->amounts.lower, -old->amounts.tod}, true);
+            Plan(plan, old->digit, {-old->amounts.upper, -old->amounts.lower, -old->amounts.tod}, true);
         }
+        BookInOrder(std::move(plan));
     });
     return removed;
 }

@@ -9,17 +9,17 @@
 //   BetBook book(connection, drawLiteral, oprno);
 //   if (book.IsBettingClosed()) ...;
 //   book.Add(line);
+#include "core/DataAccess.h"
+
 #include <QMap>
 #include <QString>
 #include <QVariant>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
-class Connection;
-class DbError;
 class RowBatch;
-class Statement;
 
 struct BetAmounts {
     double upper = 0;
@@ -59,12 +59,18 @@ public:
     // ceiling that doubles from kFirstPauseMs to kLongestPauseMs, so that
     // computers which collided spread out instead of colliding again. No
     // new try starts once kConflictWaitMs have passed since the first: the
-    // operator then waits at most that plus one lock wait of the engine
-    // (10 s on the server, 5 s on the file), and totals held for good end
-    // in the message after about 10 s on either.
+    // operator then waits at most that plus one lock wait (kLockWaitMs),
+    // and totals held for good end in the message after about 9 s.
     static constexpr int kFirstPauseMs = 1;
     static constexpr int kLongestPauseMs = 32;
     static constexpr int kConflictWaitMs = 8000;
+    // Each try waits for another computer's rows or tables at most this
+    // long, well inside kConflictWaitMs: a wait the server would end as a
+    // deadlock only after its own scan is tried again instead, and the
+    // window hears between tries that the line is waiting.
+    static constexpr int kLockWaitMs = 1000;
+    // The retries of a line, and of a batch that books like one (the import).
+    static ConflictRetry Retry();
 
     static QString TodKey(const QString& digit);
     // Amounts go to the database as the bet entry prints them: two decimals.
@@ -92,6 +98,8 @@ public:
     // Returns the amounts as they will be stored.
     BetAmounts HoldRow(const BetLine& line, bool wholeAmounts = false);
     void WriteHeldRows();
+    // Forgets the rows held by a try that failed, before the batch is run again.
+    void DropHeldRows();
     // Rewrites the stored line named by line.key with the new number,
     // amounts and flag; the totals move from the amounts it had to the new
     // ones. False when no such line is stored any more (nothing booked).
@@ -116,11 +124,27 @@ public:
     // Runs body in one transaction, again while another connection holds
     // the rows (for a bounded time, above). Every booking method uses it.
     void InTransaction(const std::function<void()>& body);
+    // Told between the tries of a line that waits for another computer.
+    void SetWaiting(std::function<void(const DbError& last, qint64 waitedMs)> waiting);
 
-    // The message given when the retries ran out.
+    // The message given when the retries ran out: its cause in Thai (a row
+    // another computer is saving, or the draw's totals another computer
+    // keeps for its rebuild, lay-off or rebook), the engine's text below.
     static DbError BusyError(const DbError& last);
 
 private:
+    // One statement on one totals row. The rows a transaction books are
+    // taken in the order of their numbers, on every computer, so two
+    // transactions may wait for each other but never in a circle.
+    struct Booking {
+        QString row;
+        QString columns;
+        QVariantList values;
+        bool insert = true;
+    };
+    static void Plan(std::vector<Booking>& plan, const QString& digit, const BetAmounts& amounts, bool subtractOnly);
+    void BookInOrder(std::vector<Booking> plan);
+
     Statement& Prepared(int which, const QString& sql);
     int Run(int which, const QString& sql, const QVariantList& params);
     void AddAmounts(const QString& digit, const QString& columns, const QVariantList& values, bool insert);
@@ -130,4 +154,5 @@ private:
     QString m_oprno;
     std::unique_ptr<Statement> m_statements[16];
     std::unique_ptr<RowBatch> m_held;
+    std::function<void(const DbError&, qint64)> m_waiting;
 };

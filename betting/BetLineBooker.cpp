@@ -23,3 +23,9 @@ void SqlBetLineBooker::Finish()
     m_book.BookTotals(m_pending);
     m_pending.clear();
 }
+
+void SqlBetLineBooker::Begin()
+{
+    m_book.DropHeldRows();
+    m_pending.clear();
+}

@@ -17,6 +17,9 @@ public:
     // After the last line, before the caller commits: whatever a booker
     // kept back is written now.
     virtual void Finish() {}
+    // Before the first line of each try of the caller's transaction: what
+    // a try that failed kept back is forgotten.
+    virtual void Begin() {}
 };
 
 // Over an open connection, through the bet entry's BetBook: the
@@ -28,6 +31,7 @@ public:
     SqlBetLineBooker(Connection& connection, const QString& trandt, const QString& oprno);
     void Book(int cusno, int poyno, int sqorder, const QString& digit, double upper, double lower, double tod) override;
     void Finish() override;
+    void Begin() override;
 
 private:
     BetBook m_book;

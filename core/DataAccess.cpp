@@ -255,11 +255,18 @@ void Connection::BeginTrans()
 
 void Connection::BeginTrans(const TableReservation& reserved)
 {
+    BeginTrans(reserved, 0);
+}
+
+void Connection::BeginTrans(const TableReservation& reserved, int lockWaitMs)
+{
     d->RequireOpen();
     if (d->inTransaction)
         throw DbError(QStringLiteral("A transaction is already open on this connection."), kDatabaseError);
     d->ForgetServerStatements();
-    if (reserved.IsEmpty())
+    if (lockWaitMs > 0)
+        d->backend->BeginWaiting(reserved, lockWaitMs);
+    else if (reserved.IsEmpty())
         d->backend->Begin();
     else
         d->backend->BeginReserving(reserved);
@@ -328,9 +335,10 @@ TransactionScope::TransactionScope(Connection& connection) : m_connection(connec
     m_connection.BeginTrans();
 }
 
-TransactionScope::TransactionScope(Connection& connection, const TableReservation& reserved) : m_connection(connection)
+TransactionScope::TransactionScope(Connection& connection, const TableReservation& reserved, int lockWaitMs)
+    : m_connection(connection)
 {
-    m_connection.BeginTrans(reserved);
+    m_connection.BeginTrans(reserved, lockWaitMs);
 }
 
 TransactionScope::~TransactionScope()
@@ -358,13 +366,15 @@ void RunInTransaction(Connection& connection, const std::function<void()>& body,
     int ceiling = std::max(retry.firstPauseMs, 1);
     for (;;) {
         try {
-            TransactionScope tx(connection, reserved);
+            TransactionScope tx(connection, reserved, retry.lockWaitMs);
             body();
             tx.Commit();
             return;
         } catch (const DbError& e) {
             if (!e.IsConflict() || waited.elapsed() >= retry.waitMs)
                 throw;
+            if (retry.waiting)
+                retry.waiting(e, waited.elapsed());
         }
         // Never past the end of the wait.
         const qint64 pause =

@@ -28,10 +28,14 @@ public:
         Conflict,
         // A primary-key or unique constraint refused the row.
         Duplicate,
+        // A Conflict met while another connection keeps the tables for its
+        // work on a draw's totals (TableReservation), not a row of them.
+        TablesHeld,
     };
     DbError(const QString& description, const QString& errorMessage, Reason reason = Reason::Other);
     Reason Why() const { return m_reason; }
-    bool IsConflict() const { return m_reason == Reason::Conflict; }
+    bool IsConflict() const { return m_reason == Reason::Conflict || m_reason == Reason::TablesHeld; }
+    bool AreTablesHeld() const { return m_reason == Reason::TablesHeld; }
     bool IsDuplicate() const { return m_reason == Reason::Duplicate; }
     // The database's own text of what went wrong.
     const QString& Description() const { return m_description; }
@@ -110,6 +114,9 @@ public:
     // The same, keeping the tables for this transaction (above). The file
     // database's transactions already keep every table from other writers.
     void BeginTrans(const TableReservation& reserved);
+    // The same, waiting for a row or table another connection holds at
+    // most lockWaitMs (0: the engine's own wait, above) before a Conflict.
+    void BeginTrans(const TableReservation& reserved, int lockWaitMs);
     void CommitTrans();
     void RollbackTrans();
     bool InTransaction() const;
@@ -130,7 +137,7 @@ private:
 class TransactionScope {
 public:
     explicit TransactionScope(Connection& connection);
-    TransactionScope(Connection& connection, const TableReservation& reserved);
+    TransactionScope(Connection& connection, const TableReservation& reserved, int lockWaitMs = 0);
     ~TransactionScope();
     TransactionScope(const TransactionScope&) = delete;
     TransactionScope& operator=(const TransactionScope&) = delete;
@@ -146,10 +153,17 @@ private:
 // doubles from firstPauseMs to longestPauseMs, so that connections which
 // collided spread out instead of colliding again; no new try starts once
 // waitMs have passed since the first.
+// lockWaitMs bounds each try's wait for another connection (0: the
+// engine's own, above); kept below waitMs, a wait that would have ended in
+// a deadlock or a lock time-out is tried again within the window. waiting
+// is told between tries how long the work has waited so far, so a window
+// can say why it stands still.
 struct ConflictRetry {
     int firstPauseMs = 1;
     int longestPauseMs = 32;
     int waitMs = 8000;
+    int lockWaitMs = 0;
+    std::function<void(const DbError& last, qint64 waitedMs)> waiting;
 };
 
 // Runs body in one transaction (keeping the tables when reserved names

@@ -104,6 +104,13 @@ public:
     // engine whose every transaction keeps them from other writers begins
     // as usual.
     virtual void BeginReserving(const TableReservation&) { Begin(); }
+    // Either of the above, waiting for what another connection holds at
+    // most lockWaitMs; an engine without such a wait begins as usual.
+    virtual void BeginWaiting(const TableReservation& reserved, int lockWaitMs)
+    {
+        (void)lockWaitMs;
+        reserved.IsEmpty() ? Begin() : BeginReserving(reserved);
+    }
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
 

@@ -89,7 +89,12 @@ DbError FbError(const FbStatus& status, const char* what)
     const ISC_LONG sqlcode = isc_sqlcode(status.v);
     const DbError e =
         ErrorFrom(QSqlError(QString::fromLatin1(what), text, QSqlError::StatementError, QString::number(sqlcode)));
-    return DbError(e.Description(), e.ErrorMessage(), FbReason(status.v));
+    DbError::Reason reason = FbReason(status.v);
+    // A wait for a table another transaction keeps (its reservation) is
+    // told by the server only in the text that follows the time-out.
+    if (reason == DbError::Reason::Conflict && text.contains(QLatin1String("Acquire lock for relation")))
+        reason = DbError::Reason::TablesHeld;
+    return DbError(e.Description(), e.ErrorMessage(), reason);
 }
 
 isc_tr_handle FbStart(isc_db_handle* db, const char* tpb = kWriteTpb, size_t tpbLength = sizeof kWriteTpb)
@@ -102,15 +107,24 @@ isc_tr_handle FbStart(isc_db_handle* db, const char* tpb = kWriteTpb, size_t tpb
     return tr;
 }
 
+// kWriteTpb with another wait for a lock, in whole seconds (at least one).
+QByteArray WriteTpb(int lockWaitSeconds)
+{
+    QByteArray tpb(kWriteTpb, sizeof kWriteTpb);
+    tpb[7] = char(std::clamp(lockWaitSeconds, 1, 127));
+    return tpb;
+}
+
 // A snapshot that reserves the tables: the server starts it once the
 // transactions writing them have ended (waiting as for a locked row) and
 // lets no other write them until it ends. Read tables come first, in the
 // order the writers touch them: lines, then totals.
-QByteArray ReservingTpb(const TableReservation& reserved)
+QByteArray ReservingTpb(const TableReservation& reserved, int lockWaitSeconds = kLockTimeoutSeconds)
 {
     QByteArray tpb;
-    for (const char c : {char(isc_tpb_version3), char(isc_tpb_write), char(isc_tpb_concurrency), char(isc_tpb_wait),
-                         char(isc_tpb_lock_timeout), char(4), char(kLockTimeoutSeconds), char(0), char(0), char(0)})
+    for (const char c :
+         {char(isc_tpb_version3), char(isc_tpb_write), char(isc_tpb_concurrency), char(isc_tpb_wait),
+          char(isc_tpb_lock_timeout), char(4), char(std::clamp(lockWaitSeconds, 1, 127)), char(0), char(0), char(0)})
         tpb.append(c);
     const auto reserve = [&tpb](const QStringList& tables, char how) {
         for (const QString& table : tables) {
@@ -255,6 +269,13 @@ public:
     void BeginReserving(const TableReservation& reserved) override
     {
         const QByteArray tpb = ReservingTpb(reserved);
+        m_trans = FbStart(&m_db, tpb.constData(), size_t(tpb.size()));
+    }
+    void BeginWaiting(const TableReservation& reserved, int lockWaitMs) override
+    {
+        // The server counts the wait in whole seconds.
+        const int seconds = (lockWaitMs + 999) / 1000;
+        const QByteArray tpb = reserved.IsEmpty() ? WriteTpb(seconds) : ReservingTpb(reserved, seconds);
         m_trans = FbStart(&m_db, tpb.constData(), size_t(tpb.size()));
     }
     void Commit() override { FbCommit(&m_trans); }

@@ -287,6 +287,20 @@ public:
     // Takes the write lock now, so that two writers queue at the begin
     // instead of failing half-way.
     void Begin() override { Exec(m_db, "BEGIN IMMEDIATE"); }
+    // Only the begin waits for the file: it holds the write lock after,
+    // and the connection's own wait (its open's) comes back for the rest.
+    static constexpr int kBusyTimeoutMs = 5000;
+    void BeginWaiting(const TableReservation&, int lockWaitMs) override
+    {
+        sqlite3_busy_timeout(m_db, lockWaitMs);
+        try {
+            Begin();
+        } catch (const DbError&) {
+            sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+            throw;
+        }
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    }
     void Commit() override { Exec(m_db, "COMMIT"); }
     void Rollback() override
     {

@@ -184,29 +184,53 @@ BetImportFile ReadBetImport(const QString& path)
 BetImportResult StoreBetImport(Connection& connection, const QString& trandt, const QString& oprno,
                                const std::vector<BetImportLine>& lines, int cusno, BetLineBooker& booker)
 {
-    TransactionScope tx(connection);
     BetImportResult result;
-    // Checked in the transaction that stores, so a draw closed while the
-    // customer was being chosen takes nothing.
-    if (BetBook(connection, trandt, oprno).IsBettingClosed()) {
-        result.closed = true;
-        return result;
+    try {
+        // Tried again as a whole while another computer holds the totals,
+        // like a bet line; the slip number is taken in each try, so a
+        // retry neither skips one nor stores one twice.
+        RunInTransaction(
+            connection,
+            [&] {
+                result = BetImportResult();
+                booker.Begin();
+                // Checked in the transaction that stores, so a draw closed
+                // while the customer was being chosen takes nothing.
+                if (BetBook(connection, trandt, oprno).IsBettingClosed()) {
+                    result.closed = true;
+                    return;
+                }
+                Recordset rs;
+                rs.Open(QStringLiteral("Select max(sqorder),max(poyno) From trans where trandt = %1 and oprno = ?")
+                            .arg(trandt),
+                        {oprno}, &connection);
+                int sqorder = 1, poyno = 1;
+                if (!rs.IsEOF()) {
+                    sqorder = rs.Field(0).value.toInt() + 1;
+                    poyno = rs.Field(1).value.toInt() + 1;
+                }
+                rs.Close();
+                result.poyno = poyno;
+                for (const BetImportLine& line : lines) {
+                    booker.Book(cusno, poyno, sqorder++, line.digit, line.upper, line.lower, line.tod);
+                    ++result.lines;
+                }
+                booker.Finish();
+            },
+            BetBook::Retry());
+    } catch (const DbError& e) {
+        if (!e.IsConflict())
+            throw;
+        // Outlasted every try: nothing of the slip is stored.
+        const QString cause =
+            e.AreTablesHeld()
+                ? QStringLiteral("เครื่องอื่นกำลังประมวลผลยอดรวมของงวดนี้อยู่ (คำนวณยอดใหม่ ตัดส่ง หรือประมวลผลรายการซื้อ) นานเกินรอ")
+                : QStringLiteral("เครื่องอื่นกำลังบันทึกตัวเลขเดียวกันอยู่ตลอดเวลาที่รอ");
+        throw DbError(cause
+                          + QStringLiteral(" โพยนี้ยังไม่ได้บันทึกเลยแม้แต่รายการเดียว\n"
+                                           "กรุณานำเข้าไฟล์นี้ใหม่อีกครั้ง\n\n")
+                          + e.Description(),
+                      QStringLiteral("นำเข้าไม่สำเร็จ"), e.Why());
     }
-    Recordset rs;
-    rs.Open(QStringLiteral("Select max(sqorder),max(poyno) From trans where trandt = %1 and oprno = ?").arg(trandt),
-            {oprno}, &connection);
-    int sqorder = 1, poyno = 1;
-    if (!rs.IsEOF()) {
-        sqorder = rs.Field(0).value.toInt() + 1;
-        poyno = rs.Field(1).value.toInt() + 1;
-    }
-    rs.Close();
-    result.poyno = poyno;
-    for (const BetImportLine& line : lines) {
-        booker.Book(cusno, poyno, sqorder++, line.digit, line.upper, line.lower, line.tod);
-        ++result.lines;
-    }
-    booker.Finish();
-    tx.Commit();
     return result;
 }

@@ -15,7 +15,9 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
+#include <QThread>
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -86,6 +88,8 @@ private slots:
     void lineOutlastsConflicts();
     void heldTotalsEndInTheBusyMessage_data() { AddEngineColumn(); }
     void heldTotalsEndInTheBusyMessage();
+    void correctionBesideEntryOfItsNewNumber_data() { AddEngineColumn(); }
+    void correctionBesideEntryOfItsNewNumber();
     void killedWriterLosesNothing_data() { AddEngineColumn(); }
     void killedWriterLosesNothing();
 
@@ -441,6 +445,76 @@ void TestBetBook::heldTotalsEndInTheBusyMessage()
     QCOMPARE(TotalsOf(*db, f, "123"), QStringLiteral("123:10/0/0"));
     book.Add(line);
     QCOMPARE(TotalsOf(*db, f, "123"), QStringLiteral("123:110/0/0"));
+    QCOMPARE(f.TotalsMismatch(), QString());
+}
+
+// A correction of 123 to 321 stopped between its bookings (after the row
+// of 123, before that of 321) while another computer enters 321, whose tod
+// goes to 123: the two take the rows in one order, so one waits for the
+// other instead of both waiting in a circle until the server gives up.
+// The stop is a gate row a third connection holds, which the correction's
+// connection meets through a trigger on the row of 123; the file database
+// lets one writer in at a time, so there it runs without the gate.
+void TestBetBook::correctionBesideEntryOfItsNewNumber()
+{
+    QFETCH(int, engine);
+    auto db = TestDb::Create(TestDb::Engine(engine));
+    Fixture f(*db);
+    f.Bet(1, 1, QStringLiteral("123"), 100, 0, 10).Bet(1, 2, QStringLiteral("321"), 7, 0, 0);
+    const bool gated = engine == TestDb::Firebird;
+    Open gate(*db);
+    if (gated) {
+        db->Exec(QStringLiteral("create table gate(n integer)"));
+        db->Exec(QStringLiteral("insert into gate values(0)"));
+        db->Exec(
+            QStringLiteral("create trigger sumtran_gate for sumtran after update as begin "
+                           "if (new.digit = '123' and rdb$get_context('USER_SESSION', 'GATED') = '1') then "
+                           "update gate set n = n + 1; end"));
+        gate.connection.BeginTrans();
+        gate.connection.Execute(QStringLiteral("update gate set n = n + 1"));
+    }
+    const QString cs = db->ConnectionString(), trandt = f.Date();
+    QString corrected = QStringLiteral("not run"), entered = QStringLiteral("not run");
+    std::unique_ptr<QThread> correction(QThread::create([&] {
+        try {
+            Connection c;
+            c.Open(cs);
+            if (gated) {
+                Recordset rs;
+                rs.Open(QStringLiteral("select rdb$set_context('USER_SESSION', 'GATED', '1') from rdb$database"), &c);
+                rs.Close();
+            }
+            BetBook book(c, trandt, QStringLiteral("PC1"));
+            corrected = book.Update({{QStringLiteral("PC1"), 1, 1, 1}, QStringLiteral("321"), {100, 0, 10}, 0})
+                            ? QString()
+                            : QStringLiteral("line not found");
+        } catch (const DbError& e) {
+            corrected = e.Description();
+        }
+    }));
+    std::unique_ptr<QThread> entry(QThread::create([&] {
+        try {
+            Connection c;
+            c.Open(cs);
+            BetBook(c, trandt, QStringLiteral("PC2"))
+                .Add({{QStringLiteral("PC2"), 1, 1, 1}, QStringLiteral("321"), {40, 0, 5}, 0});
+            entered.clear();
+        } catch (const DbError& e) {
+            entered = e.Description();
+        }
+    }));
+    correction->start();
+    QTest::qSleep(300);
+    entry->start();
+    QTest::qSleep(700);
+    if (gated)
+        gate.connection.RollbackTrans();  // the correction goes on, without a conflict of its own
+    QVERIFY(correction->wait(60000));
+    QVERIFY(entry->wait(60000));
+    QVERIFY2(corrected.isEmpty(), qPrintable(QStringLiteral("correction: ") + corrected));
+    QVERIFY2(entered.isEmpty(), qPrintable(QStringLiteral("entry: ") + entered));
+    QCOMPARE(RowsText(f.TransRows()), QStringLiteral("321:100/0/10@0;321:7/0/0@0;321:40/0/5@0"));
+    QCOMPARE(TotalsOf(*db, f, "123,321"), QStringLiteral("123:0/0/15,321:147/0/0"));
     QCOMPARE(f.TotalsMismatch(), QString());
 }
 

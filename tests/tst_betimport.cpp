@@ -68,6 +68,37 @@ private:
     int m_failAt;
     int m_count = 0;
 };
+
+// Meets another computer's change at the last line of each of its first
+// tries, after the lines before it were held for writing.
+class ConflictingBooker : public BetLineBooker {
+public:
+    ConflictingBooker(BetLineBooker& inner, int lines, int conflicts)
+        : m_inner(inner), m_lines(lines), m_conflicts(conflicts)
+    {
+    }
+    void Begin() override
+    {
+        ++tries;
+        m_count = 0;
+        m_inner.Begin();
+    }
+    void Book(int cusno, int poyno, int sqorder, const QString& digit, double u, double l, double t) override
+    {
+        if (++m_count == m_lines && tries <= m_conflicts)
+            throw DbError(QStringLiteral("update conflicts with concurrent update"), QStringLiteral("conflict"),
+                          DbError::Reason::Conflict);
+        m_inner.Book(cusno, poyno, sqorder, digit, u, l, t);
+    }
+    void Finish() override { m_inner.Finish(); }
+    int tries = 0;
+
+private:
+    BetLineBooker& m_inner;
+    int m_lines;
+    int m_conflicts;
+    int m_count = 0;
+};
 }  // namespace
 
 class TestBetImport : public QObject {
@@ -83,6 +114,14 @@ private slots:
         AddEngineRows();
     }
     void failureStoresNothing();
+    void importOutlastsConflicts_data();
+    void importOutlastsConflicts();
+    void heldTotalsRefuseTheSlipInThai_data()
+    {
+        QTest::addColumn<int>("engine");
+        AddEngineRows();
+    }
+    void heldTotalsRefuseTheSlipInThai();
     void sameDatabase_data();
     void sameDatabase();
     void transferBetweenFirebirdDatabases();
@@ -289,6 +328,78 @@ void TestBetImport::failureStoresNothing()
     QCOMPARE(db->Scalar(QStringLiteral("select count(*) from trans")).toInt(), 1);
     QCOMPARE(db->Scalar(QStringLiteral("select sum(uamnt) from sumtran")).toDouble(), 10.0);
     QCOMPARE(db->Scalar(QStringLiteral("select count(*) from sumtran where digit in ('34','43')")).toInt(), 0);
+}
+
+void TestBetImport::importOutlastsConflicts_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<int>("conflicts");
+    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)})
+        for (int conflicts : {1, 4}) {
+            const QByteArray name =
+                (engine == TestDb::Sqlite ? "sqlite " : "firebird ") + QByteArray::number(conflicts);
+            QTest::newRow(name.constData()) << engine << conflicts;
+        }
+}
+
+// A slip that meets another computer's change is tried again as a whole,
+// as a bet line is: stored once under the next slip number, whatever the
+// failed tries had held for writing.
+void TestBetImport::importOutlastsConflicts()
+{
+    QFETCH(int, engine);
+    QFETCH(int, conflicts);
+    auto db = TestDb::CreateForApp(engine);
+    QVERIFY(db);
+    theApp.m_strOprno = QStringLiteral("PC1");
+    Fixture f(*db);
+    f.Customer(1, QStringLiteral("หนึ่ง")).Bet(1, 1, "12", 10, 0, 0);
+    const std::vector<BetImportLine> lines = {{2, "12", 5, 0, 0}, {3, "34", 5, 0, 2}, {4, "43", 1, 1, 1}};
+    ConnectionScope open;
+    SqlBetLineBooker real(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
+    ConflictingBooker booker(real, 3, conflicts);
+    BetImportResult r;
+    QVERIFY_THROWS_NO_EXCEPTION(
+        r = StoreBetImport(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno, lines, 1, booker));
+    QCOMPARE(booker.tries, conflicts + 1);
+    QCOMPARE(r.poyno, 2);
+    QCOMPARE(r.lines, 3);
+    QCOMPARE(db->Query(QStringLiteral("select poyno,sqorder,digit from trans order by sqorder")),
+             (QList<QVariantList>{{1, 1, "12"}, {2, 2, "12"}, {2, 3, "34"}, {2, 4, "43"}}));
+    QCOMPARE(f.TotalsMismatch(), QString());
+}
+
+// Totals another computer holds for longer than a slip waits: the import
+// is refused in Thai, and nothing of the slip is stored.
+void TestBetImport::heldTotalsRefuseTheSlipInThai()
+{
+    QFETCH(int, engine);
+    auto db = TestDb::CreateForApp(engine);
+    QVERIFY(db);
+    theApp.m_strOprno = QStringLiteral("PC1");
+    Fixture f(*db);
+    f.Customer(1, QStringLiteral("หนึ่ง")).Bet(1, 1, "12", 10, 0, 0);
+    Connection other;
+    other.Open(db->ConnectionString());
+    other.BeginTrans();
+    other.Execute(QStringLiteral("update sumtran set uamnt=uamnt+1 where trandt=%1 and digit='12'").arg(f.Date()));
+    const std::vector<BetImportLine> lines = {{2, "12", 5, 0, 0}, {3, "34", 5, 0, 0}};
+    ConnectionScope open;
+    SqlBetLineBooker booker(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
+    QString told;
+    try {
+        StoreBetImport(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno, lines, 1, booker);
+    } catch (const DbError& e) {
+        told = e.Description();
+        QVERIFY(e.IsConflict());
+        QCOMPARE(e.ErrorMessage(), QStringLiteral("นำเข้าไม่สำเร็จ"));
+    }
+    other.RollbackTrans();
+    QVERIFY2(told.startsWith(QStringLiteral("เครื่องอื่นกำลังบันทึกตัวเลขเดียวกันอยู่ตลอดเวลาที่รอ "
+                                            "โพยนี้ยังไม่ได้บันทึกเลยแม้แต่รายการเดียว\nกรุณานำเข้าไฟล์นี้ใหม่อีกครั้ง\n\n")),
+             qPrintable(told));
+    QCOMPARE(db->Scalar(QStringLiteral("select count(*) from trans")).toInt(), 1);
+    QCOMPARE(f.TotalsMismatch(), QString());
 }
 
 void TestBetImport::sameDatabase_data()

@@ -11,6 +11,7 @@
 #include "core/ui/DlgItem.h"
 #include "core/ui/FrameServices.h"
 #include "core/ui/LotDigit.h"
+#include "core/ui/WaitCursor.h"
 #include "res/CommandIds.h"
 #include "res/Icons.h"
 
@@ -28,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -1001,6 +1003,36 @@ void CTrans::ShowLineAmounts(int line, const QString& number, double upper, doub
 
 // --- recording -------------------------------------------------------------------------
 
+namespace {
+// A save may wait for another computer, the screen standing still: the wait
+// cursor from its first moment; the note that Book's waiting call puts in
+// the hint line and the caption leaves with the save, before any box.
+template <typename Save>
+auto WhileSaving(QWidget* dialog, QLabel* hint, Save&& save)
+{
+    const WaitCursor busy;
+    const QString title = dialog->windowTitle(), text = hint->text();
+    const auto back = qScopeGuard([&] {
+        if (dialog->windowTitle() != title) {
+            hint->setText(text);
+            dialog->setWindowTitle(title);
+        }
+    });
+    return save();
+}
+
+// Why a save stands still, once it has waited past a second.
+constexpr qint64 kWaitNoteAfterMs = 1000;
+QString WaitingNote(const DbError& last)
+{
+    if (last.AreTablesHeld())
+        return QStringLiteral(
+            "เครื่องอื่นกำลังประมวลผลยอดรวมของงวดนี้อยู่ (คำนวณยอดใหม่ ตัดส่ง หรือประมวลผลรายการซื้อ) "
+            "กรุณารอสักครู่…");
+    return QStringLiteral("เครื่องอื่นกำลังบันทึกยอดรวมของงวดนี้อยู่ กรุณารอสักครู่…");
+}
+}  // namespace
+
 bool CTrans::ShowBookError(const DbError& e)
 {
     if (!e.IsConflict() && !e.IsDuplicate())
@@ -1022,6 +1054,17 @@ BetBook* CTrans::Book()
     }
     m_pBookConnection = std::move(connection);
     m_pBook = std::make_unique<BetBook>(*m_pBookConnection, theApp.m_strTrandt, theApp.m_strOprno);
+    // The UI thread is inside the save: the note is painted at once.
+    m_pBook->SetWaiting([this](const DbError& last, qint64 waitedMs) {
+        if (waitedMs < kWaitNoteAfterMs)
+            return;
+        const QString note = WaitingNote(last);
+        if (m_stHint->text() == note)
+            return;
+        m_stHint->setText(note);
+        setWindowTitle(QStringLiteral("บันทึกรายการซื้อ - ") + note);
+        m_stHint->repaint();
+    });
     return m_pBook.get();
 }
 
@@ -1154,15 +1197,21 @@ bool CTrans::SaveEntry(int cusno, const QString& number, double upper, double lo
         return false;
     try {
         if (m_bEditing && m_editKey) {
-            if (!book->Update({*m_editKey, number, {upper, lower, tod}, m_nPosition})) {
+            if (!WhileSaving(this, m_stHint, [&] {
+                    return book->Update({*m_editKey, number, {upper, lower, tod}, m_nPosition});
+                })) {
                 EndEdit();
                 AppMessageBox(QStringLiteral("ไม่พบรายการนี้ในฐานข้อมูลแล้ว กรุณาดึงข้อมูลการซื้อใหม่"), kWarning,
                               MB_ICONINFORMATION);
                 return false;
             }
         } else {
-            book->Add(
-                {{theApp.m_strOprno, cusno, SlipNumber(), m_nNextSqorder}, number, {upper, lower, tod}, m_nPosition});
+            WhileSaving(this, m_stHint, [&] {
+                book->Add({{theApp.m_strOprno, cusno, SlipNumber(), m_nNextSqorder},
+                           number,
+                           {upper, lower, tod},
+                           m_nPosition});
+            });
         }
     } catch (const DbError& e) {
         return ShowBookError(e);
@@ -1179,9 +1228,13 @@ bool CTrans::SaveEntryInt(int cusno, int poyno, const QString& number, int upper
     if (!book)
         return false;
     try {
-        book->Add(
-            {{theApp.m_strOprno, cusno, poyno, m_nNextSqorder}, number, {double(upper), double(lower), double(tod)}, 0},
-            true);
+        WhileSaving(this, m_stHint, [&] {
+            book->Add({{theApp.m_strOprno, cusno, poyno, m_nNextSqorder},
+                       number,
+                       {double(upper), double(lower), double(tod)},
+                       0},
+                      true);
+        });
     } catch (const DbError& e) {
         return ShowBookError(e);
     }
@@ -1231,7 +1284,7 @@ void CTrans::DeleteEntry()
         try {
             // A line already gone from trans leaves the list too; its
             // totals went with it.
-            book->Remove(LineKey(row));
+            WhileSaving(this, m_stHint, [&] { book->Remove(LineKey(row)); });
             removed << row;
         } catch (const DbError& e) {
             ShowDatabaseError(e, MB_ICONINFORMATION);

@@ -1,0 +1,199 @@
+// A save in the bet-entry dialog that waits for another computer's work on
+// the draw's totals: the operator sees the wait and its cause, and the line
+// is stored once the work ends, or refused with that cause in Thai.
+#include "betting/ui/Trans.h"
+#include "core/App.h"
+#include "core/DataAccess.h"
+#include "core/SumTranRebuild.h"
+#include "core/ui/LotDigit.h"
+
+#include "support/Fixture.h"
+#include "support/MessageScript.h"
+#include "support/TestDb.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSemaphore>
+#include <QTableWidget>
+#include <QTest>
+#include <QThread>
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct Entry {
+    explicit Entry(int engine)
+    {
+        db = TestDb::CreateForApp(engine);
+        if (!db)
+            qFatal("no test database");
+        theApp.m_strOprno = QStringLiteral("PC1");
+        theApp.m_nRateSet = 1;
+        f = std::make_unique<Fixture>(*db);
+        f->Customer(1, QStringLiteral("สมชาย")).ZeroTotals();
+    }
+    ~Entry() { dlg.reset(); }
+
+    CTrans* Open()
+    {
+        dlg.reset(new CTrans);
+        dlg->show();
+        dlg->activateWindow();
+        if (!QTest::qWaitForWindowActive(dlg.get()))
+            qWarning("dialog not active");
+        dlg->m_editDigit->setFocus();
+        return dlg.get();
+    }
+    QWidget* Focus() const { return QApplication::focusWidget() ? QApplication::focusWidget() : dlg.get(); }
+    void Press(int key) { QTest::keyClick(Focus(), Qt::Key(key)); }
+    void Type(const QString& text)
+    {
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, Focus(), Qt::Key(Qt::Key_0 + c.digitValue()), QString(c), Qt::NoModifier);
+    }
+    void Line(const QString& number, const QString& upper)
+    {
+        Type(number);
+        Press(Qt::Key_Return);
+        Type(upper);
+        Press(Qt::Key_Return);
+    }
+    QString Rows() const
+    {
+        QStringList out;
+        for (const QVariantList& r : f->TransRows())
+            out << QStringLiteral("%1:%2/%3/%4@%5")
+                       .arg(r[0].toString().trimmed())
+                       .arg(r[1].toDouble())
+                       .arg(r[2].toDouble())
+                       .arg(r[3].toDouble())
+                       .arg(r[4].toInt());
+        return out.join(';');
+    }
+
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<Fixture> f;
+    std::unique_ptr<CTrans> dlg;
+};
+
+// Counts the paint events of a widget, calling back at each.
+struct PaintWatch : QObject {
+    std::function<void()> painted;
+    bool eventFilter(QObject*, QEvent* ev) override
+    {
+        if (ev->type() == QEvent::Paint)
+            painted();
+        return false;
+    }
+};
+
+}  // namespace
+
+class TestSaveWait : public QObject {
+    Q_OBJECT
+private slots:
+    void saveWaitsForTotalsWork_data();
+    void saveWaitsForTotalsWork();
+};
+
+void TestSaveWait::saveWaitsForTotalsWork_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<int>("holdMs");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("refusal");
+    const QString files = QStringLiteral("เครื่องอื่นกำลังบันทึกยอดรวมของงวดนี้อยู่ กรุณารอสักครู่");
+    const QString totals = QStringLiteral("เครื่องอื่นกำลังประมวลผลยอดรวมของงวดนี้อยู่ (คำนวณยอดใหม่ ตัดส่ง หรือประมวลผลรายการซื้อ)");
+    QTest::newRow("sqlite, work ends") << int(TestDb::Sqlite) << 2500 << files << QString();
+    QTest::newRow("firebird, work ends") << int(TestDb::Firebird) << 2500 << totals << QString();
+    QTest::newRow("firebird, work outlasts the wait")
+        << int(TestDb::Firebird) << 12000 << totals << totals + " นานเกินรอ";
+}
+
+// Another computer keeps the draw's totals for its work (a rebuild, a
+// lay-off round, a rebook) while a line is saved: the wait cursor shows,
+// past a second the hint line and the caption say why in Thai, and the line
+// is stored once the work ends; when it does not end within the wait, the
+// refusal names that cause and nothing is stored.
+void TestSaveWait::saveWaitsForTotalsWork()
+{
+    QFETCH(int, engine);
+    QFETCH(int, holdMs);
+    QFETCH(QString, note);
+    QFETCH(QString, refusal);
+    Entry e(engine);
+    theApp.WriteIniInt("option", "F1", 4);
+    CTrans* dlg = e.Open();
+    const QString title = dlg->windowTitle();
+    const QString cs = e.db->ConnectionString(), trandt = e.f->Date();
+    QSemaphore kept;
+    QString workFailed;
+    std::unique_ptr<QThread> work(QThread::create([&] {
+        try {
+            Connection c;
+            c.Open(cs);
+            TransactionScope tx(c, DrawTotalsTables());
+            c.Execute(QStringLiteral("update sumtran set uamnt=0 where trandt=%1").arg(trandt));
+            kept.release();
+            QThread::msleep(static_cast<unsigned long>(holdMs));
+            tx.Commit();
+        } catch (const DbError& err) {
+            workFailed = err.Description();
+            kept.release();
+        }
+    }));
+    work->start();
+    QVERIFY(kept.tryAcquire(1, 30000));
+    QVERIFY2(workFailed.isEmpty(), qPrintable(workFailed));
+
+    // What the hint line showed each time it was painted, and the cursor then.
+    struct Painted {
+        QString hint, title;
+        bool waitCursor;
+    };
+    QList<Painted> painted;
+    PaintWatch watch;
+    watch.painted = [&] {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        painted << Painted{dlg->m_stHint->text(), dlg->windowTitle(), c && c->shape() == Qt::WaitCursor};
+    };
+    dlg->m_stHint->installEventFilter(&watch);
+    MessageScript messages;
+    QElapsedTimer took;
+    took.start();
+    e.Press(Qt::Key_F1);
+    e.Line(QStringLiteral("123"), QStringLiteral("10"));
+    const qint64 waited = took.elapsed();
+    dlg->m_stHint->removeEventFilter(&watch);
+    QVERIFY(work->wait(30000));
+
+    QStringList seen;
+    for (const Painted& p : painted)
+        seen << p.hint;
+    const auto noted =
+        std::find_if(painted.cbegin(), painted.cend(), [&](const Painted& p) { return p.hint.startsWith(note); });
+    QVERIFY2(noted != painted.cend(), qPrintable(seen.join(u'\n') + messages.Texts()));
+    QVERIFY(noted->waitCursor);
+    QVERIFY2(noted->title.contains(note), qPrintable(noted->title));
+    QVERIFY2(waited >= 1000, qPrintable(QString::number(waited)));
+    // The note leaves with the save; the cursor too.
+    QCOMPARE(dlg->windowTitle(), title);
+    QVERIFY(!dlg->m_stHint->text().startsWith(note));
+    QVERIFY(!QGuiApplication::overrideCursor());
+    if (refusal.isEmpty()) {
+        QVERIFY2(messages.Count() == 0, qPrintable(messages.Texts()));
+        QCOMPARE(e.Rows(), QStringLiteral("123:10/0/0@0"));
+        QCOMPARE(e.f->TotalsMismatch(), QString());
+    } else {
+        QVERIFY2(messages.Saw(refusal), qPrintable(messages.Texts()));
+        QCOMPARE(e.Rows(), QString());
+        QCOMPARE(e.dlg->m_list->rowCount(), 0);
+    }
+}
+
+QTEST_MAIN(TestSaveWait)
+#include "tst_savewait.moc"
