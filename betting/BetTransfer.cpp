@@ -3,11 +3,12 @@
 #include "betting/BetBook.h"
 #include "core/ConnectionString.h"
 #include "core/DataAccess.h"
+#include "core/Dialect.h"
 #include "core/Digit.h"
 #include "core/RowBatch.h"
 #include "core/SumTranRebuild.h"
 
-#include <map>
+#include <QHash>
 #include <vector>
 
 namespace {
@@ -89,30 +90,44 @@ int SendToMaster(Connection& master, const QString& masterTrandt, Connection& lo
 
 int RebookTotalsFromLines(Connection& connection, const QString& trandt)
 {
-    struct Totals {
+    struct Row {
+        QString digit;
         double upper = 0, lower = 0, tod = 0;
     };
     int numbers = 0;
     RunInTransaction(
         connection,
         [&] {
+            // The file database reads the lines in one pass of the table
+            // (rebook_sumtran), to the same totals.
+            if (connection.Kind() == DbAccess) {
+                numbers = connection.Execute(QStringLiteral("execute procedure rebook_sumtran %1").arg(trandt));
+                return;
+            }
             numbers = 0;
             // The rows are worked out here and written all at once: a
             // statement per number kept every other machine's entry waiting
-            // for a minute on a large draw. Each sum lands as the row-by-row
-            // booking left it, to the last bit: read in single precision,
-            // added to the row it meets, or the row's first value.
-            std::map<QString, Totals> rows;
-            const auto book = [&rows](const QString& digit, const double* upper, const double* lower,
-                                      const double* tod) {
-                const auto [it, fresh] = rows.try_emplace(digit);
+            // for a minute on a large draw. Each lands as booking the sums
+            // number by number left it, to the last bit: read in single
+            // precision, added to a row already booked or else its first
+            // value, rows made in the order first booked.
+            std::vector<Row> rows;
+            QHash<QString, size_t> at;
+            const auto book = [&](const QString& digit, const double* upper, const double* lower, const double* tod) {
+                const auto it = at.constFind(digit);
+                const bool fresh = it == at.cend();
+                if (fresh) {
+                    at.insert(digit, rows.size());
+                    rows.push_back({digit});
+                }
+                Row& row = rows[fresh ? rows.size() - 1 : *it];
                 const auto put = [fresh](double& column, const double* amount) {
                     if (amount)
                         column = fresh ? *amount : column + *amount;
                 };
-                put(it->second.upper, upper);
-                put(it->second.lower, lower);
-                put(it->second.tod, tod);
+                put(row.upper, upper);
+                put(row.lower, lower);
+                put(row.tod, tod);
             };
             {
                 Recordset rs;
@@ -141,8 +156,8 @@ int RebookTotalsFromLines(Connection& connection, const QString& trandt)
                             QStringLiteral("%1,CAST(? AS VARCHAR(5)),CAST(? AS DOUBLE PRECISION),"
                                            "CAST(? AS DOUBLE PRECISION),CAST(? AS DOUBLE PRECISION)")
                                 .arg(trandt));
-            for (const auto& [digit, t] : rows)
-                insert.Add({digit, t.upper, t.lower, t.tod});
+            for (const Row& r : rows)
+                insert.Add({r.digit, r.upper, r.lower, r.tod});
             insert.Flush();
         },
         ConflictRetry(), DrawTotalsTables());

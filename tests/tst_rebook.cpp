@@ -4,6 +4,7 @@
 #include "betting/BetBook.h"
 #include "betting/BetTransfer.h"
 #include "core/DataAccess.h"
+#include "core/Dialect.h"
 
 #include "support/Fixture.h"
 #include "support/TestDb.h"
@@ -59,6 +60,20 @@ QStringList AllTotals(Connection& c)
         rows << row;
     }
     return rows;
+}
+
+// The file database's rows in the order they were made, which a statement
+// without an order of its own may show.
+QStringList MadeOrder(Connection& c)
+{
+    QStringList digits;
+    if (c.Kind() != DbAccess)
+        return digits;
+    Recordset rs;
+    rs.Open(QStringLiteral("select digit from sumtran order by rowid"), &c);
+    for (; !rs.IsEOF(); rs.MoveNext())
+        digits << GetFieldString(rs, 0);
+    return digits;
 }
 
 // A draw with each kind of line the entry formats store: running numbers,
@@ -162,6 +177,7 @@ void TestRebook::sameTotalsAsNumberByNumber()
     c.BeginTrans();
     QCOMPARE(RebookNumberByNumber(c, f.Date()), numbers);
     const QStringList expected = AllTotals(c);
+    const QStringList expectedOrder = MadeOrder(c);
     c.RollbackTrans();
     QCOMPARE(AllTotals(c), before);
 
@@ -170,6 +186,7 @@ void TestRebook::sameTotalsAsNumberByNumber()
     QCOMPARE(rebooked.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
         QCOMPARE(rebooked[i], expected[i]);
+    QCOMPARE(MadeOrder(c), expectedOrder);
     if (numbers > 0)
         QVERIFY(rebooked != before);
 }
