@@ -124,11 +124,12 @@ void FbRebookFloor(bench::FbFloor& floor, const QString& trandt)
     const auto insert = [&](int rows) {
         QStringList selects;
         for (int i = 0; i < rows; ++i)
-            selects << QStringLiteral("SELECT %1,CAST(? AS VARCHAR(5)),CAST(? AS DOUBLE PRECISION),"
-                                      "CAST(? AS DOUBLE PRECISION),CAST(? AS DOUBLE PRECISION) FROM RDB$DATABASE")
+            selects << QStringLiteral(
+                           "SELECT %1,CAST(? AS VARCHAR(5)),CAST(? AS DOUBLE PRECISION),"
+                           "CAST(? AS DOUBLE PRECISION),CAST(? AS DOUBLE PRECISION) FROM RDB$DATABASE")
                            .arg(trandt);
-        return QStringLiteral("INSERT INTO SUMTRAN(TRANDT,DIGIT,UAMNT,LAMNT,TAMNT) ") +
-               selects.join(QStringLiteral(" UNION ALL "));
+        return QStringLiteral("INSERT INTO SUMTRAN(TRANDT,DIGIT,UAMNT,LAMNT,TAMNT) ")
+               + selects.join(QStringLiteral(" UNION ALL "));
     };
     const QString full = insert(100);
     std::vector<bench::FbFloor::Param> params;
@@ -234,6 +235,18 @@ bool Measure(const TestDb& db, int pairs)
         rebook();
         programRows = Totals();
         r = bench::Pairs(pairs, rebook, run);
+        // The grouped read of the lines, which the rebook cannot go below,
+        // against its whole floor (the rest is writing the rows).
+        const double read = bench::Seconds([&] {
+            floor.BeginKeepingTotals();
+            floor.Run(QString::fromLatin1(kRebookRead).arg(d));
+            while (floor.Fetch()) {
+            }
+            floor.Commit();
+        });
+        const double whole = bench::Seconds(run);
+        std::printf("firebird rebook parts: the grouped read %.3f s of the floor's %.3f s  [load %s]\n", read, whole,
+                    qPrintable(bench::Load()));
     }
     bench::RequireSame(rebookLabel, programRows, floorRows);
     met = bench::Report(rebookLabel, r, 1.25) && met;

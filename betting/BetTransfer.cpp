@@ -137,8 +137,7 @@ int RebookTotalsFromLines(Connection& connection, const QString& trandt)
                         &connection);
                 for (; !rs.IsEOF(); rs.MoveNext()) {
                     const QString digit = GetFieldString(rs, 0);
-                    const double upper = GetFieldFloat(rs, 1), lower = GetFieldFloat(rs, 2),
-                                 tod = GetFieldFloat(rs, 3);
+                    const double upper = GetFieldFloat(rs, 1), lower = GetFieldFloat(rs, 2), tod = GetFieldFloat(rs, 3);
                     const QString key = BetBook::TodKey(digit);
                     if (key == digit) {
                         book(digit, &upper, &lower, &tod);

@@ -614,7 +614,8 @@ int RebookSumTran(sqlite3* db, const QByteArray& date)
     for (const NumberSums& n : numbers) {
         // The program's own text of the number, as it was read and written
         // back; bytes are characters for plain ASCII.
-        if (std::none_of(n.digit.begin(), n.digit.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; })) {
+        if (std::none_of(n.digit.begin(), n.digit.end(),
+                         [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; })) {
             digit = n.digit;
             key = digit;
             std::sort(key.begin(), key.end());

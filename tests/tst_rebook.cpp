@@ -26,9 +26,10 @@ int RebookNumberByNumber(Connection& c, const QString& trandt)
     std::vector<Sum> sums;
     {
         Recordset rs;
-        rs.Open(QStringLiteral("SELECT DIGIT,SUM(AMNT1),SUM(AMNT2),SUM(AMNT3) FROM TRANS WHERE TRANDT=%1 GROUP BY DIGIT")
-                    .arg(trandt),
-                &c);
+        rs.Open(
+            QStringLiteral("SELECT DIGIT,SUM(AMNT1),SUM(AMNT2),SUM(AMNT3) FROM TRANS WHERE TRANDT=%1 GROUP BY DIGIT")
+                .arg(trandt),
+            &c);
         for (; !rs.IsEOF(); rs.MoveNext())
             sums.push_back({GetFieldString(rs, 0), GetFieldFloat(rs, 1), GetFieldFloat(rs, 2), GetFieldFloat(rs, 3)});
     }
@@ -106,8 +107,7 @@ void EveryKind(Fixture& f, Connection& c)
         .Bet(3, 3, "99", 0.07, 0.01, 0.03, 0, QStringLiteral("PC3"))
         .Bet(1, 3, "45", 1000, 0, 0);
     f.Cut(1, 1, "12", 50, 0, 0).Cut(1, 1, "123", 40, 10, 5);
-    f.Db().Exec(
-        QStringLiteral("update sumtran set uamnt=uamnt+9 where trandt=%1 and digit='555'").arg(f.Date()));
+    f.Db().Exec(QStringLiteral("update sumtran set uamnt=uamnt+9 where trandt=%1 and digit='555'").arg(f.Date()));
     // The line of 45 is taken back as the entry takes it back.
     BetBook book(c, f.Date(), QStringLiteral("PC1"));
     QVERIFY(book.Remove({QStringLiteral("PC1"), 1, 3, 15}));
