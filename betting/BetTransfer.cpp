@@ -3,9 +3,12 @@
 #include "betting/BetBook.h"
 #include "core/ConnectionString.h"
 #include "core/DataAccess.h"
+#include "core/Dialect.h"
 #include "core/Digit.h"
+#include "core/RowBatch.h"
 #include "core/SumTranRebuild.h"
 
+#include <QHash>
 #include <vector>
 
 namespace {
@@ -87,32 +90,75 @@ int SendToMaster(Connection& master, const QString& masterTrandt, Connection& lo
 
 int RebookTotalsFromLines(Connection& connection, const QString& trandt)
 {
-    struct Sum {
+    struct Row {
         QString digit;
-        double u, l, t;
+        double upper = 0, lower = 0, tod = 0;
     };
-    std::vector<Sum> sums;
+    int numbers = 0;
     RunInTransaction(
         connection,
         [&] {
-            sums.clear();
+            // The file database reads the lines in one pass of the table
+            // (rebook_sumtran), to the same totals.
+            if (connection.Kind() == DbAccess) {
+                numbers = connection.Execute(QStringLiteral("execute procedure rebook_sumtran %1").arg(trandt));
+                return;
+            }
+            numbers = 0;
+            // The rows are worked out here and written all at once: a
+            // statement per number kept every other machine's entry waiting
+            // for a minute on a large draw. Each lands as booking the sums
+            // number by number left it, to the last bit: read in single
+            // precision, added to a row already booked or else its first
+            // value, rows made in the order first booked.
+            std::vector<Row> rows;
+            QHash<QString, size_t> at;
+            const auto book = [&](const QString& digit, const double* upper, const double* lower, const double* tod) {
+                const auto it = at.constFind(digit);
+                const bool fresh = it == at.cend();
+                if (fresh) {
+                    at.insert(digit, rows.size());
+                    rows.push_back({digit});
+                }
+                Row& row = rows[fresh ? rows.size() - 1 : *it];
+                const auto put = [fresh](double& column, const double* amount) {
+                    if (amount)
+                        column = fresh ? *amount : column + *amount;
+                };
+                put(row.upper, upper);
+                put(row.lower, lower);
+                put(row.tod, tod);
+            };
             {
                 Recordset rs;
                 rs.Open(QStringLiteral(
                             "SELECT DIGIT,SUM(AMNT1),SUM(AMNT2),SUM(AMNT3) FROM TRANS WHERE TRANDT=%1 GROUP BY DIGIT")
                             .arg(trandt),
                         &connection);
-                for (; !rs.IsEOF(); rs.MoveNext())
-                    sums.push_back(
-                        {GetFieldString(rs, 0), GetFieldFloat(rs, 1), GetFieldFloat(rs, 2), GetFieldFloat(rs, 3)});
+                for (; !rs.IsEOF(); rs.MoveNext()) {
+                    const QString digit = GetFieldString(rs, 0);
+                    const double upper = GetFieldFloat(rs, 1), lower = GetFieldFloat(rs, 2), tod = GetFieldFloat(rs, 3);
+                    const QString key = BetBook::TodKey(digit);
+                    if (key == digit) {
+                        book(digit, &upper, &lower, &tod);
+                    } else {
+                        book(digit, &upper, &lower, nullptr);
+                        book(key, nullptr, nullptr, &tod);
+                    }
+                    ++numbers;
+                }
             }
-            if (sums.empty())
+            if (numbers == 0)
                 return;
             connection.Execute(QStringLiteral("DELETE FROM SUMTRAN WHERE TRANDT=%1").arg(trandt));
-            BetBook totals(connection, trandt, QString());
-            for (const Sum& s : sums)
-                totals.BookTotals(s.digit, {s.u, s.l, s.t});
+            RowBatch insert(connection, QStringLiteral("Insert Into SumTran(trandt,digit,uamnt,lamnt,tamnt)"),
+                            QStringLiteral("%1,CAST(? AS VARCHAR(5)),CAST(? AS DOUBLE PRECISION),"
+                                           "CAST(? AS DOUBLE PRECISION),CAST(? AS DOUBLE PRECISION)")
+                                .arg(trandt));
+            for (const Row& r : rows)
+                insert.Add({r.digit, r.upper, r.lower, r.tod});
+            insert.Flush();
         },
         ConflictRetry(), DrawTotalsTables());
-    return int(sums.size());
+    return numbers;
 }

@@ -2,6 +2,7 @@
 // functions and table procedures so that the schema tool, which needs only
 // those, does not pull in the data layer.
 #include "core/DataAccess.h"
+#include "core/Digit.h"
 #include "core/SqliteExtensions.h"
 
 #include <QByteArrayList>
@@ -476,6 +477,185 @@ int CalcSum(sqlite3* db, const QByteArray& date)
     }
 }
 
+// The rebook's reading: the number's sums of the lines as the statement
+// "SELECT digit, SUM(amnt1), SUM(amnt2), SUM(amnt3) FROM trans WHERE
+// trandt = ?1 GROUP BY digit" gives them, in its order.
+struct NumberSums {
+    std::string digit;
+    double upper, lower, tod;  // NULL reads as 0
+};
+
+const char* const kRebookSumsSql =
+    "SELECT digit, SUM(amnt1), SUM(amnt2), SUM(amnt3) FROM trans WHERE trandt = ?1 GROUP BY digit";
+
+// The engine groups through the number index, a seek into the table for
+// each line: most of the rebook's time at a million lines. Where that is
+// its way, the lines are read here in the table's own order instead; a
+// number's lines come in the same order (the index keeps equal numbers in
+// row order), so every sum adds the same values in the same order. False
+// where the rows hold what this read does not model.
+bool ReadNumberSumsByTable(sqlite3* db, const QByteArray& date, std::vector<NumberSums>& out)
+{
+    {
+        const QByteArray explain = QByteArray("EXPLAIN QUERY PLAN ") + kRebookSumsSql;
+        sqlite3_stmt* plan = nullptr;
+        if (sqlite3_prepare_v2(db, explain.constData(), -1, &plan, nullptr) != SQLITE_OK)
+            return false;
+        QByteArrayList steps;
+        while (sqlite3_step(plan) == SQLITE_ROW)
+            steps << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
+        sqlite3_finalize(plan);
+        if (steps != QByteArrayList{"SEARCH trans USING INDEX trans_digit (trandt=?)"})
+            return false;
+    }
+    Prepared range(db, "SELECT min(rowid), max(rowid) FROM trans INDEXED BY trans_digit WHERE trandt = ?1", date);
+    if (sqlite3_step(range.stmt) != SQLITE_ROW)
+        Fail(LastError(db));
+    if (sqlite3_column_type(range.stmt, 0) == SQLITE_NULL)
+        return true;
+    Prepared read(db,
+                  "SELECT digit, amnt1, amnt2, amnt3 FROM trans NOT INDEXED"
+                  " WHERE rowid BETWEEN ?2 AND ?3 AND trandt = ?1",
+                  date);
+    sqlite3_bind_int64(read.stmt, 2, sqlite3_column_int64(range.stmt, 0));
+    sqlite3_bind_int64(read.stmt, 3, sqlite3_column_int64(range.stmt, 1));
+    std::unordered_map<std::string, size_t> index;
+    std::vector<std::array<Sum, 3>> sums;
+    std::vector<std::string> keys;
+    std::string digit;
+    int rc;
+    while ((rc = sqlite3_step(read.stmt)) == SQLITE_ROW) {
+        if (sqlite3_column_type(read.stmt, 0) != SQLITE_TEXT)
+            return false;
+        digit.assign(reinterpret_cast<const char*>(sqlite3_column_text(read.stmt, 0)),
+                     size_t(sqlite3_column_bytes(read.stmt, 0)));
+        const auto [it, added] = index.try_emplace(digit, sums.size());
+        if (added) {
+            sums.emplace_back();
+            keys.push_back(digit);
+        }
+        for (int i = 0; i < 3; ++i)
+            sums[it->second][size_t(i)].Add(Amount::Of(sqlite3_column_value(read.stmt, 1 + i)));
+    }
+    if (rc != SQLITE_DONE)
+        Fail(LastError(db));
+    std::vector<size_t> order(keys.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+        for (const Sum& c : sums[i]) {
+            // The statement fails on it; it is left to say so.
+            if (c.overflow)
+                return false;
+        }
+    }
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    out.reserve(order.size());
+    for (const size_t i : order) {
+        // SUM of no value, or of a NaN, is NULL.
+        const auto value = [](const Sum& c) {
+            const double v = c.count == 0 ? 0 : c.approx ? c.real : double(c.whole);
+            return std::isnan(v) ? 0 : v;
+        };
+        out.push_back({keys[i], value(sums[i][0]), value(sums[i][1]), value(sums[i][2])});
+    }
+    return true;
+}
+
+void ReadNumberSums(sqlite3* db, const QByteArray& date, std::vector<NumberSums>& out)
+{
+    if (ReadNumberSumsByTable(db, date, out))
+        return;
+    out.clear();
+    Prepared read(db, kRebookSumsSql, date);
+    int rc;
+    while ((rc = sqlite3_step(read.stmt)) == SQLITE_ROW) {
+        out.push_back({std::string(reinterpret_cast<const char*>(sqlite3_column_text(read.stmt, 0)),
+                                   size_t(sqlite3_column_bytes(read.stmt, 0))),
+                       sqlite3_column_double(read.stmt, 1), sqlite3_column_double(read.stmt, 2),
+                       sqlite3_column_double(read.stmt, 3)});
+    }
+    if (rc != SQLITE_DONE)
+        Fail(LastError(db));
+}
+
+// The totals of the draw deleted, laid-off amounts and zero rows included,
+// and booked anew from the sums of its lines alone, to the last bit as
+// booking each number's sums with the statements of a bet line left them:
+// each sum read in single precision, upper and lower on the number, tod on
+// its sorted digits, added to a row already booked or else its first
+// value, rows made in the order first booked. A draw without lines is left
+// alone. Returns the numbers read.
+int RebookSumTran(sqlite3* db, const QByteArray& date)
+{
+    std::vector<NumberSums> numbers;
+    ReadNumberSums(db, date, numbers);
+    if (numbers.empty())
+        return 0;
+    struct Row {
+        std::string digit;
+        double upper = 0, lower = 0, tod = 0;
+    };
+    std::vector<Row> rows;
+    std::unordered_map<std::string, size_t> at;
+    const auto book = [&](const std::string& digit, const double* upper, const double* lower, const double* tod) {
+        const auto [it, fresh] = at.try_emplace(digit, rows.size());
+        if (fresh)
+            rows.push_back({digit});
+        Row& row = rows[it->second];
+        const auto put = [fresh](double& column, const double* amount) {
+            if (amount)
+                column = fresh ? *amount : column + *amount;
+        };
+        put(row.upper, upper);
+        put(row.lower, lower);
+        put(row.tod, tod);
+    };
+    std::string digit, key;
+    for (const NumberSums& n : numbers) {
+        // The program's own text of the number, as it was read and written
+        // back; bytes are characters for plain ASCII.
+        if (std::none_of(n.digit.begin(), n.digit.end(),
+                         [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; })) {
+            digit = n.digit;
+            key = digit;
+            std::sort(key.begin(), key.end());
+        } else {
+            QString text = QString::fromUtf8(n.digit.data(), qsizetype(n.digit.size()));
+            digit = text.toUtf8().toStdString();
+            CDigit().SortDigits(text);
+            key = text.toUtf8().toStdString();
+        }
+        const double upper = float(n.upper), lower = float(n.lower), tod = float(n.tod);
+        if (key == digit) {
+            book(digit, &upper, &lower, &tod);
+        } else {
+            book(digit, &upper, &lower, nullptr);
+            book(key, nullptr, nullptr, &tod);
+        }
+    }
+    ExecPlain(db, "SAVEPOINT rebook_sumtran");
+    try {
+        ExecBound(db, "DELETE FROM sumtran WHERE trandt = ?1", date);
+        Prepared insert(db, "INSERT INTO sumtran (trandt, digit, uamnt, lamnt, tamnt) VALUES (?1, ?2, ?3, ?4, ?5)",
+                        date);
+        for (const Row& r : rows) {
+            sqlite3_bind_text(insert.stmt, 2, r.digit.data(), int(r.digit.size()), SQLITE_STATIC);
+            sqlite3_bind_double(insert.stmt, 3, r.upper);
+            sqlite3_bind_double(insert.stmt, 4, r.lower);
+            sqlite3_bind_double(insert.stmt, 5, r.tod);
+            const int rc = sqlite3_step(insert.stmt);
+            sqlite3_reset(insert.stmt);
+            if (rc != SQLITE_DONE)
+                Fail(LastError(db));
+        }
+        ExecPlain(db, "RELEASE rebook_sumtran");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK TO rebook_sumtran; RELEASE rebook_sumtran", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return int(numbers.size());
+}
+
 }  // namespace
 
 int RunSqliteProcedure(sqlite3* db, const QString& name, const QStringList& args)
@@ -484,6 +664,11 @@ int RunSqliteProcedure(sqlite3* db, const QString& name, const QStringList& args
         if (args.size() != 1)
             Fail(QStringLiteral("calc_sum expects 1 argument, %1 given").arg(args.size()));
         return CalcSum(db, EvaluateArgument(db, args.first()));
+    }
+    if (name.compare(QLatin1String("rebook_sumtran"), Qt::CaseInsensitive) == 0) {
+        if (args.size() != 1)
+            Fail(QStringLiteral("rebook_sumtran expects 1 argument, %1 given").arg(args.size()));
+        return RebookSumTran(db, EvaluateArgument(db, args.first()));
     }
     Fail(QStringLiteral("Procedure unknown: %1").arg(name));
 }
