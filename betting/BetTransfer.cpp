@@ -142,8 +142,9 @@ int RebookTotalsFromLines(Connection& connection, const QString& trandt)
                     if (key == digit) {
                         book(digit, &upper, &lower, &tod);
                     } else {
-                        book(digit, &upper, &lower, nullptr);
+                        // The tod key sorts first, as a bet line books it.
                         book(key, nullptr, nullptr, &tod);
+                        book(digit, &upper, &lower, nullptr);
                     }
                     ++numbers;
                 }

@@ -629,8 +629,9 @@ int RebookSumTran(sqlite3* db, const QByteArray& date)
         if (key == digit) {
             book(digit, &upper, &lower, &tod);
         } else {
-            book(digit, &upper, &lower, nullptr);
+            // The tod key sorts first, as a bet line books it.
             book(key, nullptr, nullptr, &tod);
+            book(digit, &upper, &lower, nullptr);
         }
     }
     ExecPlain(db, "SAVEPOINT rebook_sumtran");
