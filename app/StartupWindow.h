@@ -15,7 +15,8 @@ public:
     // Shows the check's stage and how far it is, and lets the window paint.
     void Show(const SqliteCheckProgress& progress);
 
-    // The Thai text of a check's progress.
+    // The Thai text of a check: what it checks, why so deep, which stage;
+    // the bar shows how far the stage is.
     static QString Text(const SqliteCheckProgress& progress);
 
 private:

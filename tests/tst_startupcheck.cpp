@@ -20,7 +20,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -31,8 +30,8 @@
 
 namespace {
 
-const QString kQuickText = QStringLiteral("อย่างย่อ");
-const QString kFullText = QStringLiteral("ทั้งไฟล์");
+const QString kQuickText = QStringLiteral("ตรวจอย่างย่อ");
+const QString kFullText = QStringLiteral("ตรวจทั้งไฟล์");
 
 QString ConnectionFor(const QString& file)
 {
@@ -130,6 +129,7 @@ struct Seen {
     qint64 ms = 0;
     bool visible = false;
     QString text;
+    int percent = -1;  // the bar's
 };
 
 QWidget* FindStartupWindow()
@@ -316,6 +316,8 @@ void TestStartupCheck::startupShowsTheCheckAsItRuns()
             s.visible = w->isVisible();
             if (auto* label = w->findChild<QLabel*>(QStringLiteral("StartupText")))
                 s.text = label->text();
+            if (auto* bar = w->findChild<QProgressBar*>(QStringLiteral("StartupProgress")); bar && bar->isVisible())
+                s.percent = bar->maximum() > 0 ? bar->value() : -1;
         }
         seen << s;
     });
@@ -334,7 +336,6 @@ void TestStartupCheck::startupShowsTheCheckAsItRuns()
     QVERIFY2(seen.first().ms < 1000 && seen.first().visible, qPrintable(QString::number(seen.first().ms)));
     QVERIFY(!seen.first().text.isEmpty());
     // It tells which check runs, on which file, and how far it is.
-    const QRegularExpression percent(QStringLiteral("ขั้นที่ 2 จาก 2: \\S.* (\\d+)%$"));
     QList<int> stage2;
     for (const Seen& s : seen) {
         if (!s.text.contains(QStringLiteral("กำลังตรวจไฟล์ฐานข้อมูล")))
@@ -342,9 +343,8 @@ void TestStartupCheck::startupShowsTheCheckAsItRuns()
         QVERIFY2(s.visible, qPrintable(s.text));
         QVERIFY2(s.text.contains(file), qPrintable(s.text));
         QVERIFY2(s.text.contains(closedCleanly ? kQuickText : kFullText), qPrintable(s.text));
-        const QRegularExpressionMatch m = percent.match(s.text);
-        if (m.hasMatch())
-            stage2 << m.captured(1).toInt();
+        if (s.text.contains(QStringLiteral("ขั้นที่ 2 จาก 2: ")) && s.percent >= 0)
+            stage2 << s.percent;
     }
     QVERIFY2(stage2.size() >= 3, qPrintable(seen.last().text));
     for (int i = 1; i < stage2.size(); ++i)
