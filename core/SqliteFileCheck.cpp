@@ -71,8 +71,9 @@ QString SqliteIntegrityCheck(sqlite3* db, SqliteCheckDepth depth)
 {
     sqlite3_stmt* stmt = nullptr;
     // The quick check leaves out the comparison of each index with its
-    // table, and a damaged index alone gives the rebuild wrong totals. One
-    // finding is enough to refuse the file, and stops the check early.
+    // table, and a damaged index alone gives the rebuild wrong totals: it
+    // serves only a file left as the program closed it. One finding is
+    // enough to refuse the file, and stops the check early.
     const char* pragma = depth == SqliteCheckDepth::Quick ? "PRAGMA quick_check(1)" : "PRAGMA integrity_check(1)";
     int rc = sqlite3_prepare_v2(db, pragma, -1, &stmt, nullptr);
     QString problem;
