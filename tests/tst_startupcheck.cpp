@@ -308,7 +308,8 @@ void TestStartupCheck::startupShowsTheCheckAsItRuns()
     QList<Seen> seen;
     QElapsedTimer clock;
     QTimer watch;
-    watch.setInterval(20);
+    // At every pass of the event loop, from the start-up's first one on.
+    watch.setInterval(0);
     connect(&watch, &QTimer::timeout, [&] {
         Seen s;
         s.ms = clock.elapsed();
@@ -322,7 +323,10 @@ void TestStartupCheck::startupShowsTheCheckAsItRuns()
         seen << s;
     });
     MessageScript messages;
-    WhenModalOpens([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    WhenModalOpens([&watch](QWidget* modal) {
+        watch.stop();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
     clock.start();
     watch.start();
     int exitCode = -1;
@@ -332,9 +336,9 @@ void TestStartupCheck::startupShowsTheCheckAsItRuns()
     QCOMPARE(messages.Count(), 0);
 
     // A window within the first second, before the check has told anything.
-    QVERIFY(!seen.isEmpty());
+    QVERIFY2(!seen.isEmpty(), "the event loop never ran before the logon window: nothing on the screen");
     QVERIFY2(seen.first().ms < 1000 && seen.first().visible, qPrintable(QString::number(seen.first().ms)));
-    QVERIFY(!seen.first().text.isEmpty());
+    QCOMPARE(seen.first().text, QStringLiteral("กำลังเปิดฐานข้อมูล..."));
     // It tells which check runs, on which file, and how far it is.
     QList<int> stage2;
     for (const Seen& s : seen) {
