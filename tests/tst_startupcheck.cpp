@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QThread>
@@ -168,6 +169,8 @@ void TestStartupCheck::depthFollowsTheLastCleanClose_data()
     QTest::newRow("closed cleanly, unchanged") << "none" << true;
     QTest::newRow("no record") << "no record" << false;
     QTest::newRow("unclean end: opened at start-up, no clean end") << "unclean end" << false;
+    QTest::newRow("killed -9 after the start-up's open") << "killed" << false;
+    QTest::newRow("killed -9 inside a write") << "killed write" << false;
     QTest::newRow("write-ahead log beside") << "-wal" << false;
     QTest::newRow("rollback journal beside") << "-journal" << false;
     QTest::newRow("shared index beside") << "-shm" << false;
@@ -214,6 +217,18 @@ void TestStartupCheck::depthFollowsTheLastCleanClose()
         Connection c;
         c.Open(ConnectionFor(file));
         // killed here: nothing records the end
+    } else if (change.startsWith(QLatin1String("killed"))) {
+        QProcess run;
+        QStringList args{dir.path(), file};
+        if (change.endsWith(QLatin1String("write")))
+            args << QStringLiteral("write");
+        run.start(QStringLiteral(KORVAL_BINARY_DIR "/tests/helper_killedatwork"), args);
+        QVERIFY(run.waitForReadyRead(60000));
+        QCOMPARE(run.readLine().trimmed(), QByteArray("ready"));
+        QVERIFY(!QFile::exists(record));
+        run.kill();
+        QVERIFY(run.waitForFinished(60000));
+        QCOMPARE(run.exitStatus(), QProcess::CrashExit);
     } else if (change.startsWith(u'-')) {
         QFile log(file + change);
         QVERIFY(log.open(QIODevice::WriteOnly));
