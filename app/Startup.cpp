@@ -1,6 +1,8 @@
 #include "app/Startup.h"
 
 #include "app/MainFrm.h"
+#include "app/StartupWindow.h"
+#include "core/AppCleanClose.h"
 #include "core/App.h"
 #include "core/ui/AppNotices.h"
 #include "core/ui/Logon.h"
@@ -15,9 +17,16 @@ std::unique_ptr<CMainFrame> InitInstance(const QString& programFolder, int* exit
 {
     *exitCode = 0;
     const QString computerName = CKorval2App::ReadComputerName();
-    if (!theApp.StartupDatabase(programFolder, ShowNotice)) {
-        *exitCode = 1;
-        return nullptr;
+    {
+        // Shown at once: checking a large file database takes seconds.
+        StartupWindow window;
+        window.show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        SqliteOpenCheckScope plan(StartupCheckPlanner([&window](const SqliteCheckProgress& p) { window.Show(p); }));
+        if (!theApp.StartupDatabase(programFolder, ShowNotice)) {
+            *exitCode = 1;
+            return nullptr;
+        }
     }
 
     auto frame = std::make_unique<CMainFrame>();
@@ -53,7 +62,14 @@ int RunKorval2(int argc, char** argv)
 
     int exitCode = 0;
     std::unique_ptr<CMainFrame> frame = InitInstance(QApplication::applicationDirPath(), &exitCode);
-    if (!frame)
+    if (!frame) {
+        // A cancelled logon ends cleanly too; a failed start-up records nothing.
+        if (exitCode == 0)
+            RecordCleanCloseOfDatabase();
         return exitCode;
-    return QApplication::exec();
+    }
+    const int result = QApplication::exec();
+    frame.reset();
+    RecordCleanCloseOfDatabase();
+    return result;
 }

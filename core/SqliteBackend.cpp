@@ -5,6 +5,7 @@
 #include "core/SqlRewrite.h"
 #include "core/SqliteExtensions.h"
 #include "core/SqliteFileCheck.h"
+#include "core/SqliteOpenCheck.h"
 
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -256,6 +257,9 @@ public:
         // Refused here, with its reason, rather than at the first write;
         // and before the damage check, which would fail for want of its log.
         CheckSqliteWritable(path);
+        // Planned before the engine opens the file, so that a log beside it
+        // is one another run left, not this open's.
+        const SqliteOpenCheck plan = PlanSqliteOpenCheck(path);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), qtName);
         db.setDatabaseName(path);
         // A second connection of this program (the totals refresh) waits for
@@ -265,7 +269,7 @@ public:
             throw ErrorFrom(db.lastError());
         // Before anything reads or writes the file.
         if (const QVariant h = db.driver()->handle(); h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-            CheckSqliteFile(*static_cast<sqlite3* const*>(h.constData()), path);
+            CheckSqliteFile(*static_cast<sqlite3* const*>(h.constData()), path, plan.depth, plan.runner);
         {
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("select count(*) from sqlite_master")))

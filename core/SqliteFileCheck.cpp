@@ -67,13 +67,15 @@ QString Refusal(const QString& path, bool folder)
 
 }  // namespace
 
-QString SqliteIntegrityCheck(sqlite3* db)
+QString SqliteIntegrityCheck(sqlite3* db, SqliteCheckDepth depth)
 {
     sqlite3_stmt* stmt = nullptr;
     // The quick check leaves out the comparison of each index with its
-    // table, and a damaged index alone gives the rebuild wrong totals. One
-    // finding is enough to refuse the file, and stops the check early.
-    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &stmt, nullptr);
+    // table, and a damaged index alone gives the rebuild wrong totals: it
+    // serves only a file left as the program closed it. One finding is
+    // enough to refuse the file, and stops the check early.
+    const char* pragma = depth == SqliteCheckDepth::Quick ? "PRAGMA quick_check(1)" : "PRAGMA integrity_check(1)";
+    int rc = sqlite3_prepare_v2(db, pragma, -1, &stmt, nullptr);
     QString problem;
     if (rc == SQLITE_OK) {
         rc = sqlite3_step(stmt);
@@ -98,7 +100,7 @@ QString DamagedFileText(const QString& path)
         .arg(QDir::toNativeSeparators(path));
 }
 
-void CheckSqliteFile(sqlite3* db, const QString& path)
+void CheckSqliteFile(sqlite3* db, const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner& runner)
 {
     static QMutex mutex;
     static QSet<QString> sound;
@@ -108,7 +110,8 @@ void CheckSqliteFile(sqlite3* db, const QString& path)
         if (sound.contains(key))
             return;
     }
-    const QString problem = SqliteIntegrityCheck(db);
+    const auto check = [db, depth] { return SqliteIntegrityCheck(db, depth); };
+    const QString problem = runner ? runner(db, depth, check) : check();
     if (!problem.isEmpty())
         throw DbError(DamagedFileText(path) + QStringLiteral("\n(") + problem + u')', QStringLiteral("ฐานข้อมูลเสียหาย"));
     QMutexLocker lock(&mutex);

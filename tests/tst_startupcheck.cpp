@@ -1,0 +1,379 @@
+// The check of the file database at start-up: a window from the first
+// moment that tells what the check is doing and how far it is; the full
+// check whenever the file may have changed since the program last closed
+// it cleanly, the quick one only for a file left as the program closed it.
+#include "app/Startup.h"
+#include "app/MainFrm.h"
+#include "core/App.h"
+#include "core/AppCleanClose.h"
+#include "core/DataAccess.h"
+#include "core/IniFile.h"
+#include "core/SqliteFileCheck.h"
+#include "tests/support/MessageScript.h"
+#include "tests/support/SqliteSample.h"
+#include "tests/support/TestDb.h"
+#include "tests/support/WhenModal.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace {
+
+const QString kQuickText = QStringLiteral("ตรวจอย่างย่อ");
+const QString kFullText = QStringLiteral("ตรวจทั้งไฟล์");
+
+QString ConnectionFor(const QString& file)
+{
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;User ID=admin;"
+                          "Password=;Data Source=%1")
+        .arg(file);
+}
+
+void Exec(const QString& file, const char* sql)
+{
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    QCOMPARE(sqlite3_close(db), SQLITE_OK);
+}
+
+// A sample as the program leaves it: in write-ahead-log mode, its log
+// gone with its last connection.
+QString MakeFile(const QString& folder, int lines)
+{
+    const QString file = folder + QStringLiteral("/Korval.mdb");
+    QFile::remove(file);
+    MakeSqliteSample(file, lines);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    Exec(file, "PRAGMA journal_mode=WAL");
+    return file;
+}
+
+void SetTimes(const QString& file, const struct stat& from)
+{
+    const timespec times[2] = {from.st_atim, from.st_mtim};
+    QCOMPARE(utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0);
+}
+
+struct stat StatOf(const QString& file)
+{
+    struct stat st {};
+    stat(QFile::encodeName(file).constData(), &st);
+    return st;
+}
+
+void Overwrite(const QString& file, qint64 at, const QByteArray& bytes)
+{
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(at));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// One bit of an index page of the bet lines: the entry then points at
+// another row, which only the full check finds.
+void FlipIndexBit(const QString& file)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    QList<qint64> pages;
+    sqlite3_prepare_v2(db, "select pageno from dbstat where name = 'trans_digit' and pagetype = 'leaf' order by pageno",
+                       -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        pages << sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &stmt, nullptr);
+    sqlite3_step(stmt);
+    const qint64 pageSize = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    QVERIFY(!pages.isEmpty());
+    const qint64 at = (pages.at(pages.size() / 2) - 1) * pageSize + pageSize - 1;
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(at));
+    char c = 0;
+    QVERIFY(f.getChar(&c));
+    QVERIFY(f.seek(at));
+    QVERIFY(f.putChar(char(c ^ 0x01)));
+}
+
+// The file replaced by a copy of itself, changed or not, that keeps its
+// times, as a copy made with its times kept would.
+void ReplaceByCopy(const QString& file, const std::function<void(const QString&)>& change)
+{
+    const struct stat before = StatOf(file);
+    const QString copy = file + QStringLiteral(".copy");
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(file, copy));
+    if (change)
+        change(copy);
+    SetTimes(copy, before);
+    QVERIFY(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()) == 0);
+}
+
+// What the start-up window shows at one moment.
+struct Seen {
+    qint64 ms = 0;
+    bool visible = false;
+    QString text;
+    int percent = -1;  // the bar's
+};
+
+QWidget* FindStartupWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("StartupWindow"))
+            return w;
+    return nullptr;
+}
+
+}  // namespace
+
+class TestStartupCheck : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        g_pfnSqliteCheckStep = nullptr;
+        StopAnsweringModals();
+        if (g_pConnection && g_pConnection->IsOpen())
+            g_pConnection->Close();
+    }
+
+    void depthFollowsTheLastCleanClose_data();
+    void depthFollowsTheLastCleanClose();
+    void damagedFileIsRefusedAfterCleanClose_data();
+    void damagedFileIsRefusedAfterCleanClose();
+    void startupShowsTheCheckAsItRuns_data();
+    void startupShowsTheCheckAsItRuns();
+};
+
+void TestStartupCheck::depthFollowsTheLastCleanClose_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("quick");
+    QTest::newRow("closed cleanly, unchanged") << "none" << true;
+    QTest::newRow("no record") << "no record" << false;
+    QTest::newRow("unclean end: opened at start-up, no clean end") << "unclean end" << false;
+    QTest::newRow("killed -9 after the start-up's open") << "killed" << false;
+    QTest::newRow("killed -9 inside a write") << "killed write" << false;
+    QTest::newRow("write-ahead log beside") << "-wal" << false;
+    QTest::newRow("rollback journal beside") << "-journal" << false;
+    QTest::newRow("shared index beside") << "-shm" << false;
+    QTest::newRow("bet line added by another program") << "written" << false;
+    QTest::newRow("bytes changed, times put back") << "bytes" << false;
+    QTest::newRow("replaced by an unchanged copy with its times") << "copy" << false;
+    QTest::newRow("record of another file") << "other file" << false;
+    QTest::newRow("recorded while another connection had it open") << "held open" << false;
+}
+
+void TestStartupCheck::depthFollowsTheLastCleanClose()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, quick);
+    QTemporaryDir dir;
+    const QString file = MakeFile(dir.path(), 2000);
+    const QString record = CleanCloseRecordPath(dir.path());
+    // The program's own open and close, as a run leaves the file.
+    {
+        Connection c;
+        c.Open(ConnectionFor(file));
+        c.Close();
+    }
+    QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
+    sqlite3* holder = nullptr;
+    if (change == QLatin1String("held open")) {
+        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &holder), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(holder, "select count(*) from trans", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    if (change == QLatin1String("other file")) {
+        QTemporaryDir other;
+        RecordCleanClose(record, MakeFile(other.path(), 10));
+    } else {
+        RecordCleanClose(record, file);
+    }
+    if (holder)
+        QCOMPARE(sqlite3_close(holder), SQLITE_OK);
+
+    if (change == QLatin1String("no record")) {
+        QVERIFY(QFile::remove(record));
+    } else if (change == QLatin1String("unclean end")) {
+        theApp.m_strAppDir = dir.path() + u'/';
+        SqliteOpenCheckScope plan(StartupCheckPlanner({}));
+        Connection c;
+        c.Open(ConnectionFor(file));
+        // killed here: nothing records the end
+    } else if (change.startsWith(QLatin1String("killed"))) {
+        QProcess run;
+        QStringList args{dir.path(), file};
+        if (change.endsWith(QLatin1String("write")))
+            args << QStringLiteral("write");
+        run.start(QStringLiteral(KORVAL_BINARY_DIR "/tests/helper_killedatwork"), args);
+        QVERIFY(run.waitForReadyRead(60000));
+        QCOMPARE(run.readLine().trimmed(), QByteArray("ready"));
+        QVERIFY(!QFile::exists(record));
+        run.kill();
+        QVERIFY(run.waitForFinished(60000));
+        QCOMPARE(run.exitStatus(), QProcess::CrashExit);
+    } else if (change.startsWith(u'-')) {
+        QFile log(file + change);
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write(QByteArray(32, 'x'));
+    } else if (change == QLatin1String("written")) {
+        Exec(file,
+             "insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
+             "values('2005-01-16','PC9',1,99999,'123',10,0,0,0,1)");
+    } else if (change == QLatin1String("bytes")) {
+        const struct stat before = StatOf(file);
+        Overwrite(file, QFileInfo(file).size() / 2, QByteArray(16, '\0'));
+        SetTimes(file, before);
+        QCOMPARE(StatOf(file).st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    } else if (change == QLatin1String("copy")) {
+        ReplaceByCopy(file, {});
+    }
+    QCOMPARE(CheckDepthAfterLastClose(record, file) == SqliteCheckDepth::Quick, quick);
+}
+
+// Changed outside the program after a clean close, in place or by a copy
+// that keeps the file's times: still checked in full, still refused.
+void TestStartupCheck::damagedFileIsRefusedAfterCleanClose_data()
+{
+    QTest::addColumn<bool>("byCopy");
+    QTest::newRow("index page changed in place") << false;
+    QTest::newRow("damaged copy with the old times put in its place") << true;
+}
+
+void TestStartupCheck::damagedFileIsRefusedAfterCleanClose()
+{
+    QFETCH(bool, byCopy);
+    QTemporaryDir dir;
+    const QString file = MakeFile(dir.path(), 5000);
+    const QString record = CleanCloseRecordPath(dir.path());
+    RecordCleanClose(record, file);
+    QCOMPARE(CheckDepthAfterLastClose(record, file), SqliteCheckDepth::Quick);
+    if (byCopy)
+        ReplaceByCopy(file, FlipIndexBit);
+    else
+        FlipIndexBit(file);
+    // The quick check alone would let this file through.
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+        QCOMPARE(SqliteIntegrityCheck(db, SqliteCheckDepth::Quick), QString());
+        sqlite3_close(db);
+    }
+
+    theApp.m_strAppDir = dir.path() + u'/';
+    SqliteOpenCheckScope plan(StartupCheckPlanner({}));
+    Connection c;
+    try {
+        c.Open(ConnectionFor(file));
+        QFAIL("the damaged file opened");
+    } catch (const DbError& e) {
+        QVERIFY2(e.Description().startsWith(DamagedFileText(file)), qPrintable(e.Description()));
+    }
+    QVERIFY(!c.IsOpen());
+    // Refused: the next start checks it in full again.
+    QVERIFY(!QFile::exists(record));
+}
+
+void TestStartupCheck::startupShowsTheCheckAsItRuns_data()
+{
+    QTest::addColumn<bool>("closedCleanly");
+    QTest::newRow("no clean close: the full check") << false;
+    QTest::newRow("closed cleanly: the quick check") << true;
+}
+
+void TestStartupCheck::startupShowsTheCheckAsItRuns()
+{
+    QFETCH(bool, closedCleanly);
+    auto db = TestDb::CreateForApp(TestDb::Sqlite);
+    QVERIFY(db);
+    const QString folder = db->AppDir() + u'/';
+    const QString file = MakeFile(db->AppDir(), 20000);
+    {
+        IniFile ini(folder + "KORVAL.INI");
+        QVERIFY(ini.WriteString("database", "Connection", ConnectionFor(file)));
+    }
+    if (closedCleanly) {
+        // What the last run's clean end left.
+        theApp.m_strAppDir = folder;
+        theApp.m_strConnection = ConnectionFor(file);
+        theApp.m_nDbKind = DbAccess;
+        RecordCleanCloseOfDatabase();
+        QVERIFY(QFile::exists(CleanCloseRecordPath(folder)));
+    }
+    // The test's check is slowed so that it lasts over a second.
+    g_pfnSqliteCheckStep = [] { QThread::usleep(1000); };
+
+    QList<Seen> seen;
+    QElapsedTimer clock;
+    QTimer watch;
+    // At every pass of the event loop, from the start-up's first one on.
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, [&] {
+        Seen s;
+        s.ms = clock.elapsed();
+        if (QWidget* w = FindStartupWindow()) {
+            s.visible = w->isVisible();
+            if (auto* label = w->findChild<QLabel*>(QStringLiteral("StartupText")))
+                s.text = label->text();
+            if (auto* bar = w->findChild<QProgressBar*>(QStringLiteral("StartupProgress")); bar && bar->isVisible())
+                s.percent = bar->maximum() > 0 ? bar->value() : -1;
+        }
+        seen << s;
+    });
+    MessageScript messages;
+    WhenModalOpens([&watch](QWidget* modal) {
+        watch.stop();
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    clock.start();
+    watch.start();
+    int exitCode = -1;
+    QVERIFY(!InitInstance(folder, &exitCode));
+    watch.stop();
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(messages.Count(), 0);
+
+    // A window within the first second, before the check has told anything.
+    QVERIFY2(!seen.isEmpty(), "the event loop never ran before the logon window: nothing on the screen");
+    QVERIFY2(seen.first().ms < 1000 && seen.first().visible, qPrintable(QString::number(seen.first().ms)));
+    QCOMPARE(seen.first().text, QStringLiteral("กำลังเปิดฐานข้อมูล..."));
+    // It tells which check runs, on which file, and how far it is.
+    QList<int> stage2;
+    for (const Seen& s : seen) {
+        if (!s.text.contains(QStringLiteral("กำลังตรวจไฟล์ฐานข้อมูล")))
+            continue;
+        QVERIFY2(s.visible, qPrintable(s.text));
+        QVERIFY2(s.text.contains(file), qPrintable(s.text));
+        QVERIFY2(s.text.contains(closedCleanly ? kQuickText : kFullText), qPrintable(s.text));
+        if (s.text.contains(QStringLiteral("ขั้นที่ 2 จาก 2: ")) && s.percent >= 0)
+            stage2 << s.percent;
+    }
+    QVERIFY2(stage2.size() >= 3, qPrintable(seen.last().text));
+    for (int i = 1; i < stage2.size(); ++i)
+        QVERIFY(stage2[i] >= stage2[i - 1]);
+    QVERIFY2(stage2.last() > stage2.first(), "the progress never moved");
+    QVERIFY(stage2.last() <= 100);
+    QVERIFY(!FindStartupWindow() || !FindStartupWindow()->isVisible());
+    // The start forgot the record: an unclean end now means a full check.
+    QVERIFY(!QFile::exists(CleanCloseRecordPath(folder)));
+}
+
+QTEST_MAIN(TestStartupCheck)
+#include "tst_startupcheck.moc"
