@@ -6,6 +6,7 @@
 // A file this account may read but not write is refused at the open too,
 // with its reason, rather than at the first write of a command.
 #include <QString>
+#include <QStringList>
 
 struct sqlite3;
 
@@ -14,14 +15,27 @@ struct sqlite3;
 // engine found (its first finding, or its error).
 QString SqliteIntegrityCheck(sqlite3* db);
 
-// Throws DbError with a Thai text that names the file and asks for its
-// last copy when the check fails. The check reads the whole file, so a file
-// that passed is not checked again in the same run (the program opens its
-// connection for every command).
-void CheckSqliteFile(sqlite3* db, const QString& path);
+// The checks of a file before the program writes to it, in order: its
+// header; on a read-only connection, which reads a log beside the file but
+// never writes it into the file, the program's tables, SQLite's full check,
+// the file's size against its pages and its free pages; a journal left by
+// a writer that stopped is played back on a copy first. Throws DbError in
+// Thai: a file that fails with a log beside it names the log, which may not
+// belong to it; a file that is no database of this program says so; any
+// other is damaged and its last copy is asked for. Nothing is written to
+// the file or its logs.
+void VerifySqliteFile(const QString& path);
 
-// The Thai text of a damaged file.
+// VerifySqliteFile once per file and run: it reads the whole file, and the
+// program opens its connection for every command.
+void CheckSqliteFile(const QString& path);
+
+// The Thai texts of the refusals, and their captions.
 QString DamagedFileText(const QString& path);
+QString DamagedCaption();
+QString LogsNotOfFileText(const QString& path, const QStringList& logs);
+QString NotOurFileText(const QString& path);
+QString NotOurFileCaption();
 
 // Why this account cannot write the database file, its folder (where the
 // engine keeps its log beside the file) or a log file already there; empty
