@@ -176,6 +176,18 @@ QByteArray Be32Bytes(quint32 v)
     return QByteArray(bytes, 4);
 }
 
+// The engine must play the journal beside the file back before it can read
+// the file, which a connection that may not write refuses to do.
+bool HasHotJournal(const QString& file)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_extended_result_codes(db, 1);
+    const int rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc == SQLITE_READONLY_ROLLBACK;
+}
+
 QByteArray Sha(const QString& file)
 {
     QFile f(file);
@@ -283,6 +295,7 @@ private slots:
     void foreignFileIsRefusedUnchanged();
     void logNotOfTheFileIsRefusedUnchanged_data();
     void logNotOfTheFileIsRefusedUnchanged();
+    void ownLogAfterACrashIsReplayed_data();
     void ownLogAfterACrashIsReplayed();
 
 private:
@@ -701,6 +714,8 @@ void TestDamagedFile::logNotOfTheFileIsRefusedUnchanged()
         sqlite3_close(db);
     }
     QVERIFY(QFileInfo(file + log).size() > 0);
+    if (log == QLatin1String("-journal"))
+        QVERIFY(HasHotJournal(file));
     const QByteArray before = Sha(file);
     const QByteArray logBefore = Sha(file + log);
     const qint64 sizeBefore = QFileInfo(file).size();
@@ -726,11 +741,23 @@ void TestDamagedFile::logNotOfTheFileIsRefusedUnchanged()
 }
 
 // A writer killed half-way leaves the file's own log beside it: the next
-// open takes in what was committed and drops what was not, as always.
+// open takes in what was committed and drops what was not, as always. The
+// program keeps its files in write-ahead-log mode; a file the database tool
+// made and no run has opened yet is in journal mode.
+void TestDamagedFile::ownLogAfterACrashIsReplayed_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<QString>("log");
+    QTest::newRow("write-ahead log") << QByteArray("PRAGMA journal_mode=WAL") << QStringLiteral("-wal");
+    QTest::newRow("hot journal") << QByteArray("PRAGMA journal_mode=DELETE") << QStringLiteral("-journal");
+}
+
 void TestDamagedFile::ownLogAfterACrashIsReplayed()
 {
+    QFETCH(QByteArray, mode);
+    QFETCH(QString, log);
     const QString file = Copy(QStringLiteral("crashed"), Damage::None);
-    ExecOn(file, "PRAGMA journal_mode=WAL");
+    ExecOn(file, mode.constData());
     const pid_t child = fork();
     QVERIFY(child >= 0);
     if (child == 0) {
@@ -752,7 +779,9 @@ void TestDamagedFile::ownLogAfterACrashIsReplayed()
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);
     QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > 0);
+    QVERIFY(QFileInfo(file + log).size() > 0);
+    if (log == QLatin1String("-journal"))
+        QVERIFY(HasHotJournal(file));
 
     Connection c;
     c.Open(ConnectionFor(file));
@@ -762,7 +791,7 @@ void TestDamagedFile::ownLogAfterACrashIsReplayed()
     QCOMPARE(rs.Field(1).value.toInt(), 100);
     rs.Close();
     c.Close();
-    QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
+    QVERIFY(!QFile::exists(file + log));
 }
 
 QTEST_GUILESS_MAIN(TestDamagedFile)
