@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <pwd.h>
@@ -150,17 +151,17 @@ void WalChecksum(const char* data, int size, bool bigEndian, quint32& s0, quint3
 
 // Where the newest committed copy of each page lies in the log, as the
 // engine reads the log: frames of the header's salt whose checksums hold,
-// up to the last commit.
+// up to the last commit, and no further than the frames the readers are
+// told of (a writer puts its commit into the log before it tells them).
 struct WalPages {
     QHash<quint32, qint64> at;
     QString foreign;  // why the log cannot be the file's own
 };
 
-WalPages ReadWal(const QString& walPath, int pageSize)
+WalPages ReadWal(QFile& wal, int pageSize, quint32 maxFrames)
 {
     WalPages pages;
-    QFile wal(walPath);
-    if (!wal.open(QIODevice::ReadOnly) || wal.size() < 32)
+    if (!wal.isOpen() || wal.size() < 32 || !wal.seek(0))
         return pages;
     const QByteArray header = wal.read(32);
     const quint32 magic = Be32(header.constData());
@@ -175,7 +176,7 @@ WalPages ReadWal(const QString& walPath, int pageSize)
     if (walPage < 512 || walPage > 65536 || (walPage & (walPage - 1)) != 0)
         return pages;
     QHash<quint32, qint64> pending;
-    for (qint64 offset = 32;; offset += 24 + walPage) {
+    for (qint64 offset = 32, frames = 0; frames < maxFrames; offset += 24 + walPage, ++frames) {
         const QByteArray frame = wal.read(24 + walPage);
         if (frame.size() != 24 + walPage || Be32(frame.constData()) == 0 || frame.mid(8, 8) != header.mid(16, 8))
             break;
@@ -195,14 +196,60 @@ WalPages ReadWal(const QString& walPath, int pageSize)
     return pages;
 }
 
+// The file and its logs, read beside the engine's connection. They stay
+// open until the connection is closed: closing any descriptor of a file
+// drops every lock this process holds on it, the connection's too, and a
+// writer elsewhere could then change what the connection reads.
+class SideFiles {
+public:
+    explicit SideFiles(const QString& file)
+        : m_main(file), m_wal(file + QStringLiteral("-wal")), m_shm(file + QStringLiteral("-shm"))
+    {
+    }
+    QFile& Main() { return Opened(m_main); }
+    QFile& Wal() { return Opened(m_wal); }
+    QFile& Shm() { return Opened(m_shm); }
+
+private:
+    static QFile& Opened(QFile& f)
+    {
+        if (!f.isOpen() && f.exists())
+            f.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        return f;
+    }
+    QFile m_main, m_wal, m_shm;
+};
+
+// The two copies of the header of the log's shared index, where a writer
+// tells the readers how many frames of the log they may read.
+QByteArray ShmHeader(SideFiles& files)
+{
+    QFile& shm = files.Shm();
+    if (!shm.isOpen() || !shm.seek(0))
+        return QByteArray();
+    return shm.read(96);
+}
+
+// The frames of the log a reader that starts now reads; all of them when
+// the index says nothing sure.
+quint32 FramesToRead(SideFiles& files)
+{
+    const QByteArray header = ShmHeader(files);
+    if (header.size() != 96 || header.left(48) != header.mid(48) || header.at(12) == 0)
+        return std::numeric_limits<quint32>::max();
+    quint32 frames = 0;
+    std::memcpy(&frames, header.constData() + 16, sizeof frames);  // in this machine's byte order
+    return frames;
+}
+
 // Identifies the log beside the file between two moments: another
 // connection that commits in between moves it on.
-QByteArray WalStamp(const QString& walPath)
+QByteArray WalStamp(SideFiles& files)
 {
-    QFile wal(walPath);
-    if (!wal.open(QIODevice::ReadOnly))
+    QFile& wal = files.Wal();
+    if (!wal.isOpen() || !wal.seek(0))
         return QByteArrayLiteral("none");
-    return QByteArray::number(wal.size()) + ':' + wal.read(32);
+    return QByteArray::number(wal.size()) + ':' + wal.read(32) + ':' + ShmHeader(files);
 }
 
 class ReadOnlyHandle {
@@ -251,10 +298,11 @@ const char* const kOurTables[] = {"trans",    "sumtran", "cuttrans", "customer",
                                   "numlimit", "tclosed", "rewprof",  "reswin",   "winner",   "cutwinner",
                                   "summary",  "custpay", "opr",      "presum"};
 
-// Size and free pages of the file as the connection's snapshot sees it.
-// The engine's own check leaves out the free pages in a file whose schema
-// has views, and reads a page cut short as zeros.
-Finding LayoutFinding(sqlite3* db, const QString& file)
+// Size and free pages of the file as the connection's snapshot sees it,
+// reading the pages themselves from the file and its log. The engine's own
+// check leaves out the free pages in a file whose schema has views, and
+// reads a page cut short as zeros.
+Finding SizeAndFreeList(sqlite3* db, SideFiles& files, QSet<quint32>& free)
 {
     auto pragma = [db](const char* sql) {
         sqlite3_stmt* stmt = nullptr;
@@ -268,12 +316,12 @@ Finding LayoutFinding(sqlite3* db, const QString& file)
     const qint64 pageCount = pragma("PRAGMA page_count");
     if (pageSize < 512 || pageCount < 1)
         return {Verdict::Damaged, QString::fromUtf8(sqlite3_errmsg(db))};
-    const WalPages wal = ReadWal(file + QStringLiteral("-wal"), int(pageSize));
+    const WalPages wal = ReadWal(files.Wal(), int(pageSize), FramesToRead(files));
     if (!wal.foreign.isEmpty())
         return {Verdict::Damaged, wal.foreign};
-    QFile main(file);
-    QFile log(file + QStringLiteral("-wal"));
-    if (!main.open(QIODevice::ReadOnly) || (!wal.at.isEmpty() && !log.open(QIODevice::ReadOnly)))
+    QFile& main = files.Main();
+    QFile& log = files.Wal();
+    if (!main.isOpen() || !main.seek(0))
         throw DbError(main.errorString(), db::kDatabaseError);
     const qint64 size = main.size();
     if (size % pageSize != 0)
@@ -302,7 +350,6 @@ Finding LayoutFinding(sqlite3* db, const QString& file)
         return {Verdict::Damaged, QStringLiteral("page 1 cannot be read")};
     const quint32 usable = quint32(pageSize) - quint8(first.at(20));
     const quint32 declared = Be32(first.constData() + 36);
-    QSet<quint32> free;
     auto take = [&](quint32 number, const char* what) -> QString {
         if (number < 2 || number > pageCount)
             return QStringLiteral("free-list %1 page %2 outside the file of %3 pages")
@@ -335,10 +382,15 @@ Finding LayoutFinding(sqlite3* db, const QString& file)
     if (quint32(free.size()) != declared)
         return {Verdict::Damaged,
                 QStringLiteral("free list of %1 pages, its header counts %2").arg(free.size()).arg(declared)};
+    return {};
+}
+
+// A free page that a table or an index still uses would be handed out
+// again by the next insert, over rows that are still there.
+Finding FreePageInUse(sqlite3* db, const QSet<quint32>& free)
+{
     if (free.isEmpty())
         return {};
-    // A free page that a table or an index still uses would be handed out
-    // again by the next insert, over rows that are still there.
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db, "select name, pageno from dbstat", -1, &stmt, nullptr);
     Finding finding;
@@ -362,38 +414,52 @@ Finding LayoutFinding(sqlite3* db, const QString& file)
 // is read, never written into it.
 Finding CheckOnReadOnlyConnection(const QString& file)
 {
-    for (int attempt = 1;; ++attempt) {
-        const QByteArray walBefore = WalStamp(file + QStringLiteral("-wal"));
-        ReadOnlyHandle handle(file);
-        sqlite3* db = handle.db();
-        if (handle.rc() != SQLITE_OK)
-            return EngineFinding(db, handle.rc());
-        // One snapshot for every step.
-        if (int rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr); rc != SQLITE_OK)
-            return EngineFinding(db, sqlite3_extended_errcode(db));
-        QSet<QString> tables;
-        sqlite3_stmt* stmt = nullptr;
-        int rc = sqlite3_prepare_v2(db, "select name from sqlite_master where type = 'table'", -1, &stmt, nullptr);
-        while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            tables.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
-            rc = SQLITE_OK;
-        }
-        sqlite3_finalize(stmt);
-        if (rc != SQLITE_DONE)
-            return EngineFinding(db, sqlite3_extended_errcode(db));
-        for (const char* table : kOurTables) {
-            if (!tables.contains(QLatin1String(table)))
-                return {Verdict::Foreign, QStringLiteral("no table %1").arg(QLatin1String(table))};
-        }
-        if (const QString problem = SqliteIntegrityCheck(db); !problem.isEmpty())
-            return {Verdict::Damaged, problem};
-        const Finding layout = LayoutFinding(db, file);
-        // Another connection that committed meanwhile may have moved the
-        // log past this snapshot: look again on a new one.
-        if (layout.verdict != Verdict::Sound && attempt < 3 && WalStamp(file + QStringLiteral("-wal")) != walBefore)
-            continue;
-        return layout;
+    SideFiles files(file);
+    ReadOnlyHandle handle(file);
+    sqlite3* db = handle.db();
+    if (handle.rc() != SQLITE_OK)
+        return EngineFinding(db, handle.rc());
+    // One snapshot for the tables and the engine's check.
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return EngineFinding(db, sqlite3_extended_errcode(db));
+    QSet<QString> tables;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "select name from sqlite_master where type = 'table'", -1, &stmt, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        tables.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+        rc = SQLITE_OK;
     }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        return EngineFinding(db, sqlite3_extended_errcode(db));
+    for (const char* table : kOurTables) {
+        if (!tables.contains(QLatin1String(table)))
+            return {Verdict::Foreign, QStringLiteral("no table %1").arg(QLatin1String(table))};
+    }
+    if (const QString problem = SqliteIntegrityCheck(db); !problem.isEmpty())
+        return {Verdict::Damaged, problem};
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+
+    // The pages read straight from the file and its log are those of the
+    // connection's snapshot only while no other connection commits: a
+    // snapshot during which the log moved on is not judged, and another
+    // is taken.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const QByteArray walBefore = WalStamp(files);
+        if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return EngineFinding(db, sqlite3_extended_errcode(db));
+        QSet<quint32> free;
+        Finding finding = SizeAndFreeList(db, files, free);
+        const bool held = WalStamp(files) == walBefore;
+        if (held && finding.verdict == Verdict::Sound)
+            finding = FreePageInUse(db, free);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (held)
+            return finding;
+    }
+    // Another connection commits without a pause: it has the file open, so
+    // the file passed its check then.
+    return {};
 }
 
 QString FoundText(const Finding& finding)

@@ -24,6 +24,7 @@
 #include <sqlite3.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -295,6 +296,7 @@ private slots:
     void foreignFileIsRefusedUnchanged();
     void logNotOfTheFileIsRefusedUnchanged_data();
     void logNotOfTheFileIsRefusedUnchanged();
+    void soundFileIsPassedWhileAnotherWrites();
     void ownLogAfterACrashIsReplayed_data();
     void ownLogAfterACrashIsReplayed();
 
@@ -792,6 +794,53 @@ void TestDamagedFile::ownLogAfterACrashIsReplayed()
     rs.Close();
     c.Close();
     QVERIFY(!QFile::exists(file + log));
+}
+
+// Another run of the program writes the file while this one checks it:
+// its commits and checkpoints move the log and the free pages on, and the
+// check must judge one state of the file, never a mix of two.
+void TestDamagedFile::soundFileIsPassedWhileAnotherWrites()
+{
+    const QString file = Copy(QStringLiteral("busy"), Damage::None);
+    ExecOn(file, "PRAGMA journal_mode=WAL");
+    ExecOn(file, "delete from trans where trandt = '2005-01-10'");
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(file).constData(), &db);
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_exec(db, "PRAGMA wal_autocheckpoint=20", nullptr, nullptr, nullptr);
+        for (int round = 0;; ++round) {
+            const QByteArray sql = QByteArray(
+                                       "BEGIN IMMEDIATE;"
+                                       "with recursive n(value) as (select 1 union all select value + 1 from n "
+                                       "where value < 20) "
+                                       "insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,"
+                                       "poyno) select '2005-03-01','PC9',1,value + ")
+                                   + QByteArray::number(round * 20)
+                                   + ",'123',10,0,0,0,1 from n;"
+                                     "delete from trans where rowid in (select rowid from trans where trandt = "
+                                     "'2005-01-1"
+                                   + QByteArray::number(1 + round % 9) + "' limit 15);COMMIT;";
+            sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+            // An operator's pace, quick as it may be.
+            usleep(5000);
+        }
+    }
+    auto stop = qScopeGuard([child] {
+        ::kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file + QStringLiteral("-wal")).size() > 0, 10000);
+    for (int i = 0; i < 10; ++i) {
+        try {
+            VerifySqliteFile(file);
+        } catch (const DbError& e) {
+            QFAIL(qPrintable(QStringLiteral("check %1 refused the file: %2").arg(i).arg(e.Description())));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDamagedFile)
