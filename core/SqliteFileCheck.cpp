@@ -196,28 +196,44 @@ WalPages ReadWal(QFile& wal, int pageSize, quint32 maxFrames)
     return pages;
 }
 
-// The file and its logs, read beside the engine's connection. They stay
-// open until the connection is closed: closing any descriptor of a file
-// drops every lock this process holds on it, the connection's too, and a
-// writer elsewhere could then change what the connection reads.
+// A file the check reads beside the engine's connections, or a closed one
+// when there is none. It is never closed: closing any descriptor of a file
+// drops every lock this process holds on it, those of the engine's
+// connections too, and a writer elsewhere could then change what they read.
+// Used under the check's lock.
+QFile& KeptOpen(const QString& path)
+{
+    static QHash<QString, QFile*> kept;
+    static QFile none;
+    struct stat now {};
+    if (::stat(QFile::encodeName(path).constData(), &now) != 0)
+        return none;
+    QFile*& file = kept[path];
+    struct stat was {};
+    // Another file by that name now: the old descriptor stays open too.
+    if (file && (fstat(file->handle(), &was) != 0 || was.st_ino != now.st_ino || was.st_dev != now.st_dev))
+        file = nullptr;
+    if (!file) {
+        auto* opened = new QFile(path);
+        if (!opened->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            delete opened;
+            return none;
+        }
+        file = opened;
+    }
+    return *file;
+}
+
+// The file and its logs.
 class SideFiles {
 public:
-    explicit SideFiles(const QString& file)
-        : m_main(file), m_wal(file + QStringLiteral("-wal")), m_shm(file + QStringLiteral("-shm"))
-    {
-    }
-    QFile& Main() { return Opened(m_main); }
-    QFile& Wal() { return Opened(m_wal); }
-    QFile& Shm() { return Opened(m_shm); }
+    explicit SideFiles(const QString& file) : m_file(file) {}
+    QFile& Main() { return KeptOpen(m_file); }
+    QFile& Wal() { return KeptOpen(m_file + QStringLiteral("-wal")); }
+    QFile& Shm() { return KeptOpen(m_file + QStringLiteral("-shm")); }
 
 private:
-    static QFile& Opened(QFile& f)
-    {
-        if (!f.isOpen() && f.exists())
-            f.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        return f;
-    }
-    QFile m_main, m_wal, m_shm;
+    QString m_file;
 };
 
 // The two copies of the header of the log's shared index, where a writer
@@ -535,6 +551,8 @@ QString NotOurFileCaption()
 
 void VerifySqliteFile(const QString& path)
 {
+    static QMutex checking;
+    QMutexLocker lock(&checking);
     const QString real = RealPath(path);
     const QStringList logs = LogsBeside(real);
     const QString walPath = real + QStringLiteral("-wal");
@@ -546,9 +564,9 @@ void VerifySqliteFile(const QString& path)
     // 1. The header, read as bytes: a file too short for one is no
     // database at all, and the engine would take an empty one for a new one.
     {
-        QFile file(real);
-        if (!file.open(QIODevice::ReadOnly))
-            throw DbError(file.errorString(), db::kDatabaseError);
+        QFile& file = KeptOpen(real);
+        if (!file.isOpen() || !file.seek(0))
+            throw DbError(QStringLiteral("Cannot read the file '%1'.").arg(real), db::kDatabaseError);
         const QByteArray header = file.read(100);
         if (header.size() < 100)
             finding = {Verdict::Foreign, QStringLiteral("%1 bytes, shorter than a database header").arg(header.size())};
