@@ -201,9 +201,15 @@ WalPages ReadWal(QFile& wal, int pageSize, quint32 maxFrames)
 // drops every lock this process holds on it, those of the engine's
 // connections too, and a writer elsewhere could then change what they read.
 // Used under the check's lock.
-QFile& KeptOpen(const QString& path)
+QHash<QString, QFile*>& Kept()
 {
     static QHash<QString, QFile*> kept;
+    return kept;
+}
+
+QFile& KeptOpen(const QString& path)
+{
+    QHash<QString, QFile*>& kept = Kept();
     static QFile none;
     struct stat now {};
     if (::stat(QFile::encodeName(path).constData(), &now) != 0)
@@ -222,6 +228,14 @@ QFile& KeptOpen(const QString& path)
         file = opened;
     }
     return *file;
+}
+
+// For a copy that only the check opens, which would otherwise keep its
+// space on the disk until the program ends.
+void CloseKept(const QString& file)
+{
+    for (const char* suffix : {"", "-wal", "-shm"})
+        delete Kept().take(file + QLatin1String(suffix));
 }
 
 // The file and its logs.
@@ -599,6 +613,7 @@ void VerifySqliteFile(const QString& path)
             sqlite3_close(db);
         }
         finding = CheckOnReadOnlyConnection(copy);
+        CloseKept(copy);
         if (finding.verdict == Verdict::HotJournal)
             finding.verdict = Verdict::Damaged;
     }
