@@ -1,11 +1,14 @@
 // What checking the file database costs when the program opens a file: a
 // database of the delivered schema with 100,000 and 1,000,000 bet lines
 // (ten draws, eight computers) and their totals. In alternating pairs, the
-// program's check on a fresh handle (may the account write the file, then
-// SQLite's full integrity check) against the same full check straight on
-// the sqlite3 C API; beside it the quick check that leaves indexes out,
-// and the first and a later open through the data layer, which checks a
-// file once a run.
+// program's whole check (may the account write the file; then on a
+// read-only connection our tables, SQLite's full integrity check, the
+// file's size and its free pages) against SQLite's full check alone,
+// straight on the sqlite3 C API: once on the file as made, whose free list
+// is empty, and once after a draw was deleted, whose free pages are then
+// checked against every page in use. Beside it the quick check that leaves
+// indexes out, and the first and a later open through the data layer,
+// which checks a file once a run.
 //
 //   bench_sqlitecheck [lines ...] [pairs=N]
 #include "bench/support/BenchPairs.h"
@@ -38,11 +41,7 @@ sqlite3* OpenHandle(const QString& file)
 void ProgramCheck(const QString& file)
 {
     CheckSqliteWritable(file);
-    sqlite3* db = OpenHandle(file);
-    const QString problem = SqliteIntegrityCheck(db);
-    sqlite3_close(db);
-    if (!problem.isEmpty())
-        throw std::runtime_error("the sample failed its check: " + problem.toStdString());
+    VerifySqliteFile(file);
 }
 
 // The engine's own check, as a user of the C API would run it.
@@ -81,7 +80,23 @@ void Measure(int lines, int pairs)
 
     const bench::Ratio full = bench::Pairs(
         pairs, [&] { ProgramCheck(file); }, [&] { FloorCheck(file, "PRAGMA integrity_check(1)"); });
-    bench::Report(QStringLiteral("  check on open, %1 lines").arg(lines), full, 1.05);
+    bench::Report(QStringLiteral("  check on open, %1 lines, no free pages").arg(lines), full, 1.05);
+
+    const QString deleted = dir.filePath(QStringLiteral("Deleted.mdb"));
+    QFile::copy(file, deleted);
+    {
+        sqlite3* db = OpenHandle(deleted);
+        sqlite3_exec(db, "delete from trans where trandt = '2005-01-10'", nullptr, nullptr, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA freelist_count", -1, &stmt, nullptr);
+        sqlite3_step(stmt);
+        std::printf("  a draw deleted: %lld free pages\n", sqlite3_column_int64(stmt, 0));
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+    const bench::Ratio freed = bench::Pairs(
+        pairs, [&] { ProgramCheck(deleted); }, [&] { FloorCheck(deleted, "PRAGMA integrity_check(1)"); });
+    bench::Report(QStringLiteral("  check on open, %1 lines, a draw deleted").arg(lines), freed, 1.15);
 
     std::vector<double> quick;
     for (int i = 0; i < pairs; ++i)

@@ -257,9 +257,11 @@ public:
         // Refused here, with its reason, rather than at the first write;
         // and before the damage check, which would fail for want of its log.
         CheckSqliteWritable(path);
-        // Planned before the engine opens the file, so that a log beside it
-        // is one another run left, not this open's.
+        // Planned and run before the engine opens the file: a log beside it
+        // is one another run left, and a log that is not its own would be
+        // written into it at the first read.
         const SqliteOpenCheck plan = PlanSqliteOpenCheck(path);
+        CheckSqliteFile(path, plan.depth, plan.runner);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), qtName);
         db.setDatabaseName(path);
         // A second connection of this program (the totals refresh) waits for
@@ -267,9 +269,6 @@ public:
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
         if (!db.open())
             throw ErrorFrom(db.lastError());
-        // Before anything reads or writes the file.
-        if (const QVariant h = db.driver()->handle(); h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-            CheckSqliteFile(*static_cast<sqlite3* const*>(h.constData()), path, plan.depth, plan.runner);
         {
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("select count(*) from sqlite_master")))

@@ -1,18 +1,24 @@
 #include "core/SqliteFileCheck.h"
 
 #include "core/DataAccess.h"
+#include "core/DbBackend.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QSet>
+#include <QTemporaryDir>
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,27 +48,461 @@ QString ModeText(const struct stat& st)
     return QStringLiteral("%1 (%2)").arg(bits).arg(st.st_mode & 07777, 4, 8, QLatin1Char('0'));
 }
 
-// Empty when the account may write (and, for a folder, make files in) it;
-// else one line that says why not.
-QString Refusal(const QString& path, bool folder)
+// What the operator can do about a refusal: each asks for another remedy.
+enum class Remedy { OtherAccount, OwnMode, Immutable, Disk };
+
+struct Refusal {
+    QString reason;  // empty when the account may write
+    Remedy remedy = Remedy::OtherAccount;
+};
+
+bool IsImmutable(const QByteArray& name)
+{
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    const bool immutable = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL);
+    ::close(fd);
+    return immutable;
+}
+
+// Whether the account may write (and, for a folder, make files in) it, or
+// for a log file also read it; else one line that says why not.
+Refusal RefusalOf(const QString& path, bool folder, bool log)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int wanted = folder ? (W_OK | X_OK) : W_OK;
+    const int wanted = folder ? (W_OK | X_OK) : log ? (R_OK | W_OK) : W_OK;
     if (faccessat(AT_FDCWD, name.constData(), wanted, AT_EACCESS) == 0)
-        return QString();
+        return {};
     const int error = errno;
     const QString shown = QDir::toNativeSeparators(path);
     const QString what = folder ? QStringLiteral("โฟลเดอร์") : QStringLiteral("แฟ้ม");
     if (error == EROFS)
-        return QStringLiteral("%1 %2 อยู่บนดิสก์ที่เขียนไม่ได้ (อ่านอย่างเดียว)").arg(what, shown);
+        return {QStringLiteral("%1 %2 อยู่บนดิสก์ที่เขียนไม่ได้ (อ่านอย่างเดียว)").arg(what, shown), Remedy::Disk};
+    // Refused whatever its mode says, to every account and root as well.
+    if (error == EPERM && IsImmutable(name))
+        return {QStringLiteral("%1 %2 ถูกตั้งไว้ว่าห้ามแก้ไข (immutable, chattr +i) ซึ่งไม่ให้บัญชีใดเขียน "
+                               "ไม่ว่าสิทธิ์ของ%1จะเป็นอย่างไร")
+                    .arg(what, shown),
+                Remedy::Immutable};
     struct stat st {};
     if (stat(name.constData(), &st) != 0)
-        return QStringLiteral("%1 %2 เขียนไม่ได้ (%3)").arg(what, shown, QString::fromLocal8Bit(strerror(error)));
-    return QStringLiteral("%1 %2 เป็นของบัญชีผู้ใช้ %3 และมีสิทธิ์ %4 ซึ่งไม่ให้บัญชี %5 ที่เปิดโปรแกรมนี้%6")
-        .arg(what, shown, AccountName(st.st_uid), ModeText(st), ThisAccount(),
-             folder ? QStringLiteral("สร้างแฟ้มในโฟลเดอร์นี้ "
-                                     "(โปรแกรมต้องสร้างแฟ้มบันทึกการเขียน -wal และ -shm ไว้ข้างแฟ้มฐานข้อมูล)")
-                    : QStringLiteral("เขียนแฟ้มนี้"));
+        return {QStringLiteral("%1 %2 เขียนไม่ได้ (%3)").arg(what, shown, QString::fromLocal8Bit(strerror(error)))};
+    const QString verb = folder ? QStringLiteral(
+                             "สร้างแฟ้มในโฟลเดอร์นี้ "
+                             "(โปรแกรมต้องสร้างแฟ้มบันทึกการเขียน -wal และ -shm ไว้ข้างแฟ้มฐานข้อมูล)")
+                         : log ? QStringLiteral("อ่านและเขียนแฟ้มนี้")
+                               : QStringLiteral("เขียนแฟ้มนี้");
+    return {QStringLiteral("%1 %2 เป็นของบัญชีผู้ใช้ %3 และมีสิทธิ์ %4 ซึ่งไม่ให้บัญชี %5 ที่เปิดโปรแกรมนี้%6")
+                .arg(what, shown, AccountName(st.st_uid), ModeText(st), ThisAccount(), verb),
+            st.st_uid == geteuid() ? Remedy::OwnMode : Remedy::OtherAccount};
+}
+
+// The engine keeps its logs beside the file a link points at.
+QString RealPath(const QString& path)
+{
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return real.isEmpty() ? QFileInfo(path).absoluteFilePath() : real;
+}
+
+const char* const kLogSuffixes[] = {"-wal", "-shm", "-journal"};
+
+// The engine's log files beside the file that could have brought pages
+// into it, as they are before the program touches them: a log of no frame
+// (a reader leaves one behind) and the index of such a log bring none.
+QStringList LogsBeside(const QString& real)
+{
+    const QString wal = real + QStringLiteral("-wal");
+    const QString journal = real + QStringLiteral("-journal");
+    // A log's own header is 32 bytes; a frame follows it.
+    const bool walHasFrames = QFileInfo(wal).size() > 32;
+    QStringList logs;
+    if (walHasFrames) {
+        logs << wal;
+        if (QFileInfo::exists(real + QStringLiteral("-shm")))
+            logs << real + QStringLiteral("-shm");
+    }
+    if (QFileInfo(journal).size() > 0)
+        logs << journal;
+    return logs;
+}
+
+enum class Verdict { Sound, Damaged, Foreign, HotJournal };
+
+struct Finding {
+    Verdict verdict = Verdict::Sound;
+    QString detail;
+};
+
+quint32 Be32(const char* p)
+{
+    const auto* u = reinterpret_cast<const uchar*>(p);
+    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | u[3];
+}
+
+quint32 Le32(const char* p)
+{
+    const auto* u = reinterpret_cast<const uchar*>(p);
+    return (quint32(u[3]) << 24) | (quint32(u[2]) << 16) | (quint32(u[1]) << 8) | u[0];
+}
+
+// The write-ahead log's running checksum over whole 8-byte steps.
+void WalChecksum(const char* data, int size, bool bigEndian, quint32& s0, quint32& s1)
+{
+    for (int i = 0; i + 8 <= size; i += 8) {
+        s0 += (bigEndian ? Be32(data + i) : Le32(data + i)) + s1;
+        s1 += (bigEndian ? Be32(data + i + 4) : Le32(data + i + 4)) + s0;
+    }
+}
+
+// Where the newest committed copy of each page lies in the log, as the
+// engine reads the log: frames of the header's salt whose checksums hold,
+// up to the last commit, and no further than the frames the readers are
+// told of (a writer puts its commit into the log before it tells them).
+struct WalPages {
+    QHash<quint32, qint64> at;
+    QString foreign;  // why the log cannot be the file's own
+};
+
+WalPages ReadWal(QFile& wal, int pageSize, quint32 maxFrames)
+{
+    WalPages pages;
+    if (!wal.isOpen() || wal.size() < 32 || !wal.seek(0))
+        return pages;
+    const QByteArray header = wal.read(32);
+    const quint32 magic = Be32(header.constData());
+    if ((magic & 0xfffffffe) != 0x377f0682 || Be32(header.constData() + 4) != 3007000)
+        return pages;
+    const bool bigEndian = magic & 1;
+    quint32 s0 = 0, s1 = 0;
+    WalChecksum(header.constData(), 24, bigEndian, s0, s1);
+    if (s0 != Be32(header.constData() + 24) || s1 != Be32(header.constData() + 28))
+        return pages;
+    const int walPage = int(Be32(header.constData() + 8));
+    if (walPage < 512 || walPage > 65536 || (walPage & (walPage - 1)) != 0)
+        return pages;
+    QHash<quint32, qint64> pending;
+    for (qint64 offset = 32, frames = 0; frames < maxFrames; offset += 24 + walPage, ++frames) {
+        const QByteArray frame = wal.read(24 + walPage);
+        if (frame.size() != 24 + walPage || Be32(frame.constData()) == 0 || frame.mid(8, 8) != header.mid(16, 8))
+            break;
+        quint32 c0 = s0, c1 = s1;
+        WalChecksum(frame.constData(), 8, bigEndian, c0, c1);
+        WalChecksum(frame.constData() + 24, walPage, bigEndian, c0, c1);
+        if (c0 != Be32(frame.constData() + 16) || c1 != Be32(frame.constData() + 20))
+            break;
+        s0 = c0;
+        s1 = c1;
+        pending.insert(Be32(frame.constData()), offset + 24);
+        if (Be32(frame.constData() + 4) != 0)
+            pages.at = pending;
+    }
+    if (!pages.at.isEmpty() && walPage != pageSize)
+        pages.foreign = QStringLiteral("the log's page size %1 is not the file's %2").arg(walPage).arg(pageSize);
+    return pages;
+}
+
+// A file the check reads beside the engine's connections, or a closed one
+// when there is none. It is never closed: closing any descriptor of a file
+// drops every lock this process holds on it, those of the engine's
+// connections too, and a writer elsewhere could then change what they read.
+// Used under the check's lock.
+QHash<QString, QFile*>& Kept()
+{
+    static QHash<QString, QFile*> kept;
+    return kept;
+}
+
+QFile& KeptOpen(const QString& path)
+{
+    QHash<QString, QFile*>& kept = Kept();
+    static QFile none;
+    struct stat now {};
+    if (::stat(QFile::encodeName(path).constData(), &now) != 0)
+        return none;
+    QFile*& file = kept[path];
+    struct stat was {};
+    // Another file by that name now: the old descriptor stays open too.
+    if (file && (fstat(file->handle(), &was) != 0 || was.st_ino != now.st_ino || was.st_dev != now.st_dev))
+        file = nullptr;
+    if (!file) {
+        auto* opened = new QFile(path);
+        if (!opened->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            delete opened;
+            return none;
+        }
+        file = opened;
+    }
+    return *file;
+}
+
+// For a copy that only the check opens, which would otherwise keep its
+// space on the disk until the program ends.
+void CloseKept(const QString& file)
+{
+    for (const char* suffix : {"", "-wal", "-shm"})
+        delete Kept().take(file + QLatin1String(suffix));
+}
+
+// The file and its logs.
+class SideFiles {
+public:
+    explicit SideFiles(const QString& file) : m_file(file) {}
+    QFile& Main() { return KeptOpen(m_file); }
+    QFile& Wal() { return KeptOpen(m_file + QStringLiteral("-wal")); }
+    QFile& Shm() { return KeptOpen(m_file + QStringLiteral("-shm")); }
+
+private:
+    QString m_file;
+};
+
+// The two copies of the header of the log's shared index, where a writer
+// tells the readers how many frames of the log they may read.
+QByteArray ShmHeader(SideFiles& files)
+{
+    QFile& shm = files.Shm();
+    if (!shm.isOpen() || !shm.seek(0))
+        return QByteArray();
+    return shm.read(96);
+}
+
+// The frames of the log a reader that starts now reads; all of them when
+// the index says nothing sure.
+quint32 FramesToRead(SideFiles& files)
+{
+    const QByteArray header = ShmHeader(files);
+    if (header.size() != 96 || header.left(48) != header.mid(48) || header.at(12) == 0)
+        return std::numeric_limits<quint32>::max();
+    quint32 frames = 0;
+    std::memcpy(&frames, header.constData() + 16, sizeof frames);  // in this machine's byte order
+    return frames;
+}
+
+// Identifies the log beside the file between two moments: another
+// connection that commits in between moves it on.
+QByteArray WalStamp(SideFiles& files)
+{
+    QFile& wal = files.Wal();
+    if (!wal.isOpen() || !wal.seek(0))
+        return QByteArrayLiteral("none");
+    return QByteArray::number(wal.size()) + ':' + wal.read(32) + ':' + ShmHeader(files);
+}
+
+class ReadOnlyHandle {
+public:
+    explicit ReadOnlyHandle(const QString& file)
+    {
+        // The path is absolute, so the engine never reads it as a URI.
+        m_rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        if (m_db) {
+            sqlite3_extended_result_codes(m_db, 1);
+            sqlite3_busy_timeout(m_db, 5000);
+            // A read-only connection writes nothing into the file, not even
+            // the log when it closes.
+            sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
+        }
+    }
+    ~ReadOnlyHandle() { sqlite3_close(m_db); }
+    ReadOnlyHandle(const ReadOnlyHandle&) = delete;
+    ReadOnlyHandle& operator=(const ReadOnlyHandle&) = delete;
+    sqlite3* db() const { return m_db; }
+    int rc() const { return m_rc; }
+
+private:
+    sqlite3* m_db = nullptr;
+    int m_rc = SQLITE_OK;
+};
+
+// An engine error that says nothing about the file's state (busy, out of
+// memory, cannot read) reaches the caller as it is; a malformed file is a
+// finding.
+Finding EngineFinding(sqlite3* db, int rc)
+{
+    const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    if (rc == SQLITE_READONLY_ROLLBACK)
+        return {Verdict::HotJournal, text};
+    if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB)
+        return {Verdict::Damaged, text};
+    throw DbError(text, db::kDatabaseError,
+                  (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED ? DbError::Reason::Conflict
+                                                                             : DbError::Reason::Other);
+}
+
+// The tables every version of the schema has: a file without one of them
+// was not made for this program.
+const char* const kOurTables[] = {"trans",    "sumtran", "cuttrans", "customer", "supplier", "limit",
+                                  "numlimit", "tclosed", "rewprof",  "reswin",   "winner",   "cutwinner",
+                                  "summary",  "custpay", "opr",      "presum"};
+
+// Size and free pages of the file as the connection's snapshot sees it,
+// reading the pages themselves from the file and its log. The engine's own
+// check leaves out the free pages in a file whose schema has views, and
+// reads a page cut short as zeros.
+Finding SizeAndFreeList(sqlite3* db, SideFiles& files, QSet<quint32>& free)
+{
+    auto pragma = [db](const char* sql) {
+        sqlite3_stmt* stmt = nullptr;
+        qint64 value = -1;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            value = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+        return value;
+    };
+    const qint64 pageSize = pragma("PRAGMA page_size");
+    const qint64 pageCount = pragma("PRAGMA page_count");
+    if (pageSize < 512 || pageCount < 1)
+        return {Verdict::Damaged, QString::fromUtf8(sqlite3_errmsg(db))};
+    const WalPages wal = ReadWal(files.Wal(), int(pageSize), FramesToRead(files));
+    if (!wal.foreign.isEmpty())
+        return {Verdict::Damaged, wal.foreign};
+    QFile& main = files.Main();
+    QFile& log = files.Wal();
+    if (!main.isOpen() || !main.seek(0))
+        throw DbError(main.errorString(), db::kDatabaseError);
+    const qint64 size = main.size();
+    if (size % pageSize != 0)
+        return {Verdict::Damaged,
+                QStringLiteral("file size %1 is not a whole number of %2-byte pages").arg(size).arg(pageSize)};
+    if (wal.at.isEmpty()) {
+        // The page count in the header holds when it was written with the
+        // header's change counter; a log may hold pages past the file's end.
+        const QByteArray header = main.read(100);
+        const quint32 count = Be32(header.constData() + 28);
+        if (Be32(header.constData() + 92) == Be32(header.constData() + 24) && count != 0
+            && size < qint64(count) * pageSize)
+            return {Verdict::Damaged,
+                    QStringLiteral("file of %1 pages, its header says %2").arg(size / pageSize).arg(count)};
+    }
+    auto page = [&](quint32 number) {
+        QFile& from = wal.at.contains(number) ? log : main;
+        const qint64 at = wal.at.contains(number) ? wal.at.value(number) : (number - 1) * pageSize;
+        if (!from.seek(at))
+            return QByteArray();
+        const QByteArray bytes = from.read(pageSize);
+        return bytes.size() == pageSize ? bytes : QByteArray();
+    };
+    const QByteArray first = page(1);
+    if (first.isEmpty())
+        return {Verdict::Damaged, QStringLiteral("page 1 cannot be read")};
+    const quint32 usable = quint32(pageSize) - quint8(first.at(20));
+    const quint32 declared = Be32(first.constData() + 36);
+    auto take = [&](quint32 number, const char* what) -> QString {
+        if (number < 2 || number > pageCount)
+            return QStringLiteral("free-list %1 page %2 outside the file of %3 pages")
+                .arg(QLatin1String(what))
+                .arg(number)
+                .arg(pageCount);
+        if (free.contains(number))
+            return QStringLiteral("page %1 twice on the free list").arg(number);
+        if (quint32(free.size()) >= declared)
+            return QStringLiteral("free list longer than the %1 pages its header counts").arg(declared);
+        free.insert(number);
+        return QString();
+    };
+    for (quint32 trunk = Be32(first.constData() + 32); trunk != 0;) {
+        if (QString why = take(trunk, "trunk"); !why.isEmpty())
+            return {Verdict::Damaged, why};
+        const QByteArray bytes = page(trunk);
+        if (bytes.isEmpty())
+            return {Verdict::Damaged, QStringLiteral("free-list trunk page %1 cannot be read").arg(trunk)};
+        const quint32 leaves = Be32(bytes.constData() + 4);
+        if (leaves > usable / 4 - 2)
+            return {Verdict::Damaged,
+                    QStringLiteral("free-list trunk page %1 counts %2 leaves").arg(trunk).arg(leaves)};
+        for (quint32 i = 0; i < leaves; ++i) {
+            if (QString why = take(Be32(bytes.constData() + 8 + 4 * i), "leaf"); !why.isEmpty())
+                return {Verdict::Damaged, why};
+        }
+        trunk = Be32(bytes.constData());
+    }
+    if (quint32(free.size()) != declared)
+        return {Verdict::Damaged,
+                QStringLiteral("free list of %1 pages, its header counts %2").arg(free.size()).arg(declared)};
+    return {};
+}
+
+// A free page that a table or an index still uses would be handed out
+// again by the next insert, over rows that are still there.
+Finding FreePageInUse(sqlite3* db, const QSet<quint32>& free)
+{
+    if (free.isEmpty())
+        return {};
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "select name, pageno from dbstat", -1, &stmt, nullptr);
+    Finding finding;
+    while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (free.contains(quint32(sqlite3_column_int64(stmt, 1)))) {
+            finding = {Verdict::Damaged,
+                       QStringLiteral("free page %1 is in use by %2")
+                           .arg(sqlite3_column_int64(stmt, 1))
+                           .arg(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))))};
+            break;
+        }
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(stmt);
+    if (finding.verdict == Verdict::Sound && rc != SQLITE_DONE)
+        return EngineFinding(db, sqlite3_extended_errcode(db));
+    return finding;
+}
+
+// The checks on a connection that cannot write the file: a log beside it
+// is read, never written into it.
+Finding CheckOnReadOnlyConnection(const QString& file, SqliteCheckDepth depth, const SqliteCheckRunner& runner)
+{
+    SideFiles files(file);
+    ReadOnlyHandle handle(file);
+    sqlite3* db = handle.db();
+    if (handle.rc() != SQLITE_OK)
+        return EngineFinding(db, handle.rc());
+    // One snapshot for the tables and the engine's check.
+    if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return EngineFinding(db, sqlite3_extended_errcode(db));
+    QSet<QString> tables;
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "select name from sqlite_master where type = 'table'", -1, &stmt, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        tables.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE)
+        return EngineFinding(db, sqlite3_extended_errcode(db));
+    for (const char* table : kOurTables) {
+        if (!tables.contains(QLatin1String(table)))
+            return {Verdict::Foreign, QStringLiteral("no table %1").arg(QLatin1String(table))};
+    }
+    const auto check = [db, depth] { return SqliteIntegrityCheck(db, depth); };
+    if (const QString problem = runner ? runner(db, depth, check) : check(); !problem.isEmpty())
+        return {Verdict::Damaged, problem};
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+
+    // The pages read straight from the file and its log are those of the
+    // connection's snapshot only while no other connection commits: a
+    // snapshot during which the log moved on is not judged, and another
+    // is taken.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const QByteArray walBefore = WalStamp(files);
+        if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return EngineFinding(db, sqlite3_extended_errcode(db));
+        QSet<quint32> free;
+        Finding finding = SizeAndFreeList(db, files, free);
+        const bool held = WalStamp(files) == walBefore;
+        if (held && finding.verdict == Verdict::Sound && depth == SqliteCheckDepth::Full)
+            finding = FreePageInUse(db, free);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (held)
+            return finding;
+    }
+    // Another connection commits without a pause: it has the file open, so
+    // the file passed its check then.
+    return {};
+}
+
+QString FoundText(const Finding& finding)
+{
+    return QStringLiteral("\n(") + finding.detail + u')';
 }
 
 }  // namespace
@@ -100,50 +540,170 @@ QString DamagedFileText(const QString& path)
         .arg(QDir::toNativeSeparators(path));
 }
 
-void CheckSqliteFile(sqlite3* db, const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner& runner)
+QString DamagedCaption()
+{
+    return QStringLiteral("ฐานข้อมูลเสียหาย");
+}
+
+QString LogsNotOfFileText(const QString& path, const QStringList& logs)
+{
+    QStringList shown;
+    for (const QString& log : logs)
+        shown << QDir::toNativeSeparators(log);
+    return QStringLiteral(
+               "ไฟล์ฐานข้อมูล %1 เมื่ออ่านรวมกับแฟ้มบันทึกการเขียนที่อยู่ข้างไฟล์ (%2) ไม่ผ่านการตรวจ "
+               "โปรแกรมจะไม่ใช้ไฟล์นี้ และไม่ได้แก้ไขไฟล์ใด ๆ\n"
+               "แฟ้ม %2 อาจไม่ใช่ของไฟล์นี้ เช่น เมื่อนำสำเนาเก่าของไฟล์มาวางไว้ข้างแฟ้มบันทึกของไฟล์ที่ใหม่กว่า "
+               "หรือคัดลอกไฟล์มาไว้ในโฟลเดอร์ที่มีแฟ้มบันทึกของไฟล์อื่น\n"
+               "กรุณาให้ผู้ดูแลเครื่องตรวจว่าแฟ้มเหล่านี้เป็นของไฟล์ใด หรือนำสำเนาล่าสุดของไฟล์นี้มาใช้แทน "
+               "แล้วเปิดโปรแกรมใหม่")
+        .arg(QDir::toNativeSeparators(path), shown.join(QStringLiteral(", ")));
+}
+
+QString NotOurFileText(const QString& path)
+{
+    return QStringLiteral(
+               "ไฟล์ %1 ไม่ใช่ฐานข้อมูลของโปรแกรมนี้ โปรแกรมจะไม่ใช้ไฟล์นี้ และไม่ได้แก้ไขไฟล์นี้\n"
+               "กรุณาตรวจชื่อไฟล์ฐานข้อมูลที่ตั้งไว้ให้โปรแกรม แล้วเปิดโปรแกรมใหม่")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+QString NotOurFileCaption()
+{
+    return QStringLiteral("ไม่ใช่ฐานข้อมูลของโปรแกรมนี้");
+}
+
+void VerifySqliteFile(const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner& runner)
+{
+    static QMutex checking;
+    QMutexLocker lock(&checking);
+    const QString real = RealPath(path);
+    const QStringList logs = LogsBeside(real);
+    const QString walPath = real + QStringLiteral("-wal");
+    const QString shmPath = real + QStringLiteral("-shm");
+    const bool hadWal = QFileInfo::exists(walPath);
+    const bool hadShm = QFileInfo::exists(shmPath);
+    Finding finding;
+
+    // 1. The header, read as bytes: a file too short for one is no
+    // database at all, and the engine would take an empty one for a new one.
+    {
+        QFile& file = KeptOpen(real);
+        if (!file.isOpen() || !file.seek(0))
+            throw DbError(QStringLiteral("Cannot read the file '%1'.").arg(real), db::kDatabaseError);
+        const QByteArray header = file.read(100);
+        if (header.size() < 100)
+            finding = {Verdict::Foreign, QStringLiteral("%1 bytes, shorter than a database header").arg(header.size())};
+        else if (!header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+            finding = {Verdict::Damaged, QStringLiteral("no database header")};
+    }
+
+    // 2. Our tables, every page and index, the file's size and its free
+    // pages, on a read-only connection.
+    if (finding.verdict == Verdict::Sound)
+        finding = CheckOnReadOnlyConnection(real, depth, runner);
+
+    // 3. A journal left by a writer that stopped half-way must be played
+    // back before the file can be read, and playing it back writes: that
+    // is done on a copy, and the file itself only once the copy is sound.
+    if (finding.verdict == Verdict::HotJournal) {
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("check.db"));
+        if (!dir.isValid() || !QFile::copy(real, copy)
+            || !QFile::copy(real + QStringLiteral("-journal"), copy + QStringLiteral("-journal")))
+            throw DbError(
+                QStringLiteral("ตรวจไฟล์ฐานข้อมูล %1 ไม่ได้: ทำสำเนาเพื่อตรวจไม่ได้").arg(QDir::toNativeSeparators(real)),
+                db::kDatabaseError);
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        {
+            sqlite3* db = nullptr;
+            const int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+            if (rc == SQLITE_OK)
+                sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        }
+        finding = CheckOnReadOnlyConnection(copy, depth, runner);
+        CloseKept(copy);
+        if (finding.verdict == Verdict::HotJournal)
+            finding.verdict = Verdict::Damaged;
+    }
+
+    if (finding.verdict == Verdict::Sound)
+        return;
+    // A read-only connection leaves an empty log and the log's index
+    // behind where the file had none.
+    if (!hadWal && QFileInfo(walPath).size() == 0)
+        QFile::remove(walPath);
+    if (!hadShm)
+        QFile::remove(shmPath);
+    if (!logs.isEmpty())
+        throw DbError(LogsNotOfFileText(path, logs) + FoundText(finding), DamagedCaption());
+    if (finding.verdict == Verdict::Foreign)
+        throw DbError(NotOurFileText(path) + FoundText(finding), NotOurFileCaption());
+    throw DbError(DamagedFileText(path) + FoundText(finding), DamagedCaption());
+}
+
+void CheckSqliteFile(const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner& runner)
 {
     static QMutex mutex;
     static QSet<QString> sound;
-    const QString key = QFileInfo(path).canonicalFilePath();
+    const QString key = RealPath(path);
     {
         QMutexLocker lock(&mutex);
         if (sound.contains(key))
             return;
     }
-    const auto check = [db, depth] { return SqliteIntegrityCheck(db, depth); };
-    const QString problem = runner ? runner(db, depth, check) : check();
-    if (!problem.isEmpty())
-        throw DbError(DamagedFileText(path) + QStringLiteral("\n(") + problem + u')', QStringLiteral("ฐานข้อมูลเสียหาย"));
+    VerifySqliteFile(path, depth, runner);
     QMutexLocker lock(&mutex);
     sound.insert(key);
 }
 
 QString SqliteWriteProblem(const QString& path)
 {
-    const QFileInfo file(path);
-    QStringList reasons;
-    if (QString r = Refusal(file.absoluteFilePath(), false); !r.isEmpty())
-        reasons << r;
+    const QFileInfo file(RealPath(path));
+    QList<Refusal> refusals;
+    if (Refusal r = RefusalOf(file.absoluteFilePath(), false, false); !r.reason.isEmpty())
+        refusals << r;
     // The engine keeps its write-ahead log and its shared index beside the
     // file, and makes them on the first read.
-    if (QString r = Refusal(file.absolutePath(), true); !r.isEmpty())
-        reasons << r;
-    for (const char* side : {"-wal", "-shm"}) {
+    if (Refusal r = RefusalOf(file.absolutePath(), true, false); !r.reason.isEmpty())
+        refusals << r;
+    // A log left there is read and written back (or removed) at the open.
+    for (const char* side : kLogSuffixes) {
         const QString sidePath = file.absoluteFilePath() + QLatin1String(side);
         if (QFileInfo::exists(sidePath)) {
-            if (QString r = Refusal(sidePath, false); !r.isEmpty())
-                reasons << r;
+            if (Refusal r = RefusalOf(sidePath, false, true); !r.reason.isEmpty())
+                refusals << r;
         }
     }
-    if (reasons.isEmpty())
+    if (refusals.isEmpty())
         return QString();
+    QStringList reasons;
+    unsigned remedies = 0;
+    for (const Refusal& r : refusals) {
+        reasons << r.reason;
+        remedies |= 1u << unsigned(r.remedy);
+    }
+    auto wanted = [remedies](Remedy r) { return (remedies & (1u << unsigned(r))) != 0; };
+    QStringList advice;
+    if (wanted(Remedy::OtherAccount) || wanted(Remedy::Disk))
+        advice << QStringLiteral(
+                      "กรุณาให้ผู้ดูแลเครื่องให้สิทธิ์บัญชี %1 เขียนแฟ้มและโฟลเดอร์นี้ "
+                      "หรือเปิดโปรแกรมด้วยบัญชีที่เป็นเจ้าของแฟ้ม แล้วเปิดโปรแกรมใหม่")
+                      .arg(ThisAccount());
+    if (wanted(Remedy::OwnMode))
+        advice << QStringLiteral(
+                      "กรุณาเปลี่ยนสิทธิ์ของแฟ้มและโฟลเดอร์ของบัญชี %1 ที่บอกไว้ให้เขียนได้ "
+                      "(เช่น chmod u+w) แล้วเปิดโปรแกรมใหม่")
+                      .arg(ThisAccount());
+    if (wanted(Remedy::Immutable))
+        advice << QStringLiteral("กรุณาให้ผู้ดูแลเครื่องเอาค่าห้ามแก้ไขออก (chattr -i) แล้วเปิดโปรแกรมใหม่");
     return QStringLiteral(
                "โปรแกรมเขียนแฟ้มฐานข้อมูล %1 ไม่ได้ จึงไม่เปิดแฟ้มนี้\n"
                "%2\n"
-               "กรุณาให้ผู้ดูแลเครื่องให้สิทธิ์บัญชี %3 เขียนแฟ้มและโฟลเดอร์นี้ "
-               "หรือเปิดโปรแกรมด้วยบัญชีที่เป็นเจ้าของแฟ้ม แล้วเปิดโปรแกรมใหม่\n"
+               "%3\n"
                "ข้อมูลในแฟ้มนี้อาจใหม่กว่าสำเนาที่เก็บไว้ อย่านำสำเนามาแทนแฟ้มนี้")
-        .arg(QDir::toNativeSeparators(file.absoluteFilePath()), reasons.join(u'\n'), ThisAccount());
+        .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()), reasons.join(u'\n'), advice.join(u'\n'));
 }
 
 QString NotWritableCaption()

@@ -6,6 +6,7 @@
 // A file this account may read but not write is refused at the open too,
 // with its reason, rather than at the first write of a command.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 struct sqlite3;
@@ -24,15 +25,31 @@ QString SqliteIntegrityCheck(sqlite3* db, SqliteCheckDepth depth = SqliteCheckDe
 using SqliteCheckRunner =
     std::function<QString(sqlite3* db, SqliteCheckDepth depth, const std::function<QString()>& check)>;
 
-// Throws DbError with a Thai text that names the file and asks for its
-// last copy when the check fails. The check reads the whole file, so a file
-// that passed is not checked again in the same run (the program opens its
-// connection for every command).
-void CheckSqliteFile(sqlite3* db, const QString& path, SqliteCheckDepth depth = SqliteCheckDepth::Full,
+// The checks of a file before the program writes to it, in order: its
+// header; on a read-only connection, which reads a log beside the file but
+// never writes it into the file, the program's tables, SQLite's full check,
+// the file's size against its pages and its free pages; a journal left by
+// a writer that stopped is played back on a copy first. Throws DbError in
+// Thai: a file that fails with a log beside it names the log, which may not
+// belong to it; a file that is no database of this program says so; any
+// other is damaged and its last copy is asked for. Nothing is written to
+// the file or its logs.
+// At the quick depth the free pages are not looked for among the pages in
+// use: the file is as the program left it.
+void VerifySqliteFile(const QString& path, SqliteCheckDepth depth = SqliteCheckDepth::Full,
+                      const SqliteCheckRunner& runner = {});
+
+// VerifySqliteFile once per file and run: it reads the whole file, and the
+// program opens its connection for every command.
+void CheckSqliteFile(const QString& path, SqliteCheckDepth depth = SqliteCheckDepth::Full,
                      const SqliteCheckRunner& runner = {});
 
-// The Thai text of a damaged file.
+// The Thai texts of the refusals, and their captions.
 QString DamagedFileText(const QString& path);
+QString DamagedCaption();
+QString LogsNotOfFileText(const QString& path, const QStringList& logs);
+QString NotOurFileText(const QString& path);
+QString NotOurFileCaption();
 
 // Why this account cannot write the database file, its folder (where the
 // engine keeps its log beside the file) or a log file already there; empty

@@ -18,9 +18,15 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -40,6 +46,8 @@ enum class Damage {
     CutShort,         // the last third of the file gone
     IndexBitFlipped,  // one bit of an index of the bet lines
     LastByteCut,      // the file one byte short, its last page an index page
+    FreePageInUse,    // a free-list entry that names a page of bet lines
+    TransLeafCut,     // the file one byte short, its last page a page of bet lines
 };
 
 QString ConnectionFor(const QString& file)
@@ -136,6 +144,51 @@ QByteArray ReadAt(const QString& file, qint64 at, int size)
     return f.read(size);
 }
 
+sqlite3* OpenRaw(const QString& file)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(file).constData(), &db) != SQLITE_OK)
+        qFatal("cannot open %s", qPrintable(file));
+    return db;
+}
+
+void ExecRaw(sqlite3* db, const char* sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        qFatal("%s: %s", sql, sqlite3_errmsg(db));
+}
+
+void ExecOn(const QString& file, const char* sql)
+{
+    sqlite3* db = OpenRaw(file);
+    ExecRaw(db, sql);
+    sqlite3_close(db);
+}
+
+quint32 Be32At(const QString& file, qint64 at)
+{
+    const QByteArray b = ReadAt(file, at, 4);
+    return (quint32(quint8(b[0])) << 24) | (quint32(quint8(b[1])) << 16) | (quint32(quint8(b[2])) << 8) | quint8(b[3]);
+}
+
+QByteArray Be32Bytes(quint32 v)
+{
+    const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(bytes, 4);
+}
+
+// The engine must play the journal beside the file back before it can read
+// the file, which a connection that may not write refuses to do.
+bool HasHotJournal(const QString& file)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_extended_result_codes(db, 1);
+    const int rc = sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc == SQLITE_READONLY_ROLLBACK;
+}
+
 QByteArray Sha(const QString& file)
 {
     QFile f(file);
@@ -206,6 +259,22 @@ void DamageFile(const QString& file, Damage damage)
         f.resize(f.size() - 1);
         break;
     }
+    case Damage::FreePageInUse: {
+        // A deleted draw leaves free pages; the first leaf of the first
+        // free-list trunk then names a live page of bet lines instead.
+        ExecOn(file, "delete from trans where trandt in ('2005-01-10', '2005-01-11')");
+        const quint32 trunk = Be32At(file, 32);
+        if (trunk == 0 || Be32At(file, offset(trunk) + 4) == 0)
+            qFatal("no free-list leaf to damage");
+        Overwrite(file, offset(trunk) + 8, Be32Bytes(quint32(Middle(PagesOf(file, "trans", "leaf")))));
+        break;
+    }
+    case Damage::TransLeafCut: {
+        GrowUntilLastPageIs(file, "trans");
+        QFile f(file);
+        f.resize(f.size() - 1);
+        break;
+    }
     }
 }
 
@@ -222,6 +291,14 @@ private slots:
     void damagedFileTakesTheFallBack();
     void unwritableFileIsRefusedWithItsReason_data();
     void unwritableFileIsRefusedWithItsReason();
+    void immutableFileIsRefusedAsSuch();
+    void foreignFileIsRefusedUnchanged_data();
+    void foreignFileIsRefusedUnchanged();
+    void logNotOfTheFileIsRefusedUnchanged_data();
+    void logNotOfTheFileIsRefusedUnchanged();
+    void soundFileIsPassedWhileAnotherWrites();
+    void ownLogAfterACrashIsReplayed_data();
+    void ownLogAfterACrashIsReplayed();
 
 private:
     QString Copy(const QString& name, Damage damage);
@@ -266,6 +343,9 @@ void TestDamagedFile::damagedFileIsRefused_data()
     QTest::newRow("cut short") << int(Damage::CutShort);
     QTest::newRow("index bit flipped") << int(Damage::IndexBitFlipped);
     QTest::newRow("last byte cut") << int(Damage::LastByteCut);
+    // SQLite's own check passes both.
+    QTest::newRow("free page in use") << int(Damage::FreePageInUse);
+    QTest::newRow("bet lines page cut by one byte") << int(Damage::TransLeafCut);
 }
 
 void TestDamagedFile::damagedFileIsRefused()
@@ -293,6 +373,7 @@ void TestDamagedFile::damagedFileIsRefused()
         QCOMPARE(e.ErrorMessage(), QStringLiteral("ฐานข้อมูลเสียหาย"));
     }
     QVERIFY(!c.IsOpen());
+    QCOMPARE(Sha(file), before);
     // Refused again at the next open, and left exactly as it was.
     QVERIFY_THROWS_EXCEPTION(DbError, c.Open(ConnectionFor(file)));
     QCOMPARE(Sha(file), before);
@@ -371,12 +452,21 @@ void TestDamagedFile::unwritableFileIsRefusedWithItsReason_data()
     QTest::addColumn<bool>("fileOwnedByOpener");
     QTest::addColumn<int>("fileMode");
     QTest::addColumn<int>("folderMode");
-    QTest::addColumn<QString>("refused");  // empty: opens; else the file, folder or log file named
-    QTest::newRow("writable") << true << 0600 << 0755 << QString();
-    QTest::newRow("read-only file") << true << 0444 << 0755 << QStringLiteral("file");
-    QTest::newRow("another account's file") << false << 0644 << 0755 << QStringLiteral("file");
-    QTest::newRow("read-only folder") << true << 0600 << 0555 << QStringLiteral("folder");
-    QTest::newRow("log file left by another account") << true << 0600 << 0755 << QStringLiteral("log");
+    QTest::addColumn<bool>("throughLink");  // opened through a link in a folder the opener may write
+    QTest::addColumn<QString>("refused");   // empty: opens; else the file, folder or log file named
+    QTest::addColumn<QString>("remedy");    // "own": make it writable; "other": ask for the right or its owner
+    QTest::newRow("writable") << true << 0600 << 0755 << false << QString() << QString();
+    QTest::newRow("read-only file") << true << 0444 << 0755 << false << QStringLiteral("file") << QStringLiteral("own");
+    QTest::newRow("another account's file")
+        << false << 0644 << 0755 << false << QStringLiteral("file") << QStringLiteral("other");
+    QTest::newRow("read-only folder") << true << 0600 << 0555 << false << QStringLiteral("folder")
+                                      << QStringLiteral("own");
+    QTest::newRow("log file left by another account")
+        << true << 0600 << 0755 << false << QStringLiteral("log") << QStringLiteral("other");
+    QTest::newRow("journal left by another account")
+        << true << 0600 << 0755 << false << QStringLiteral("journal") << QStringLiteral("other");
+    QTest::newRow("link to a file in a read-only folder")
+        << true << 0600 << 0555 << true << QStringLiteral("folder") << QStringLiteral("own");
 }
 
 void TestDamagedFile::unwritableFileIsRefusedWithItsReason()
@@ -384,7 +474,9 @@ void TestDamagedFile::unwritableFileIsRefusedWithItsReason()
     QFETCH(bool, fileOwnedByOpener);
     QFETCH(int, fileMode);
     QFETCH(int, folderMode);
+    QFETCH(bool, throughLink);
     QFETCH(QString, refused);
+    QFETCH(QString, remedy);
     const bool root = geteuid() == 0;
     if (!fileOwnedByOpener && !root)
         QSKIP("a file of another account needs the test to run as root");
@@ -412,19 +504,31 @@ void TestDamagedFile::unwritableFileIsRefusedWithItsReason()
         QVERIFY(::chown(path.constData(), opener, openerGroup) == 0);
     QVERIFY(::chmod(path.constData(), mode_t(fileMode)) == 0);
     // The engine's log beside the file, as a run of the test's account
-    // left it: not the opener's to write.
-    const QString log = file + QStringLiteral("-wal");
-    if (refused == QLatin1String("log")) {
-        QFile wal(log);
-        QVERIFY(wal.open(QIODevice::WriteOnly));
-        wal.close();
-        QVERIFY(::chmod(QFile::encodeName(log).constData(), 0444) == 0);
+    // left it: not the opener's to write; a journal not even to read.
+    const QString log =
+        file + (refused == QLatin1String("journal") ? QStringLiteral("-journal") : QStringLiteral("-wal"));
+    const int logMode = refused == QLatin1String("journal") ? 0600 : 0444;
+    if (refused == QLatin1String("log") || refused == QLatin1String("journal")) {
+        QFile side(log);
+        QVERIFY(side.open(QIODevice::WriteOnly));
+        if (refused == QLatin1String("journal"))
+            side.write(Garbage(4096, 7));
+        side.close();
+        QVERIFY(::chmod(QFile::encodeName(log).constData(), mode_t(logMode)) == 0);
+    }
+    QString opened = file;
+    if (throughLink) {
+        const QString links = outer.filePath(QStringLiteral("links"));
+        QVERIFY(QDir().mkdir(links));
+        QVERIFY(::chown(QFile::encodeName(links).constData(), opener, openerGroup) == 0);
+        opened = links + QStringLiteral("/Korval.mdb");
+        QVERIFY(QFile::link(file, opened));
     }
     QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
     const QByteArray before = Sha(file);
 
     QProcess helper;
-    helper.start(QStringLiteral(KORVAL_BINARY_DIR "/tests/helper_openas"), {file});
+    helper.start(QStringLiteral(KORVAL_BINARY_DIR "/tests/helper_openas"), {opened});
     QVERIFY(helper.waitForFinished(60000));
     const QStringList said = QString::fromUtf8(helper.readAllStandardOutput()).split(u'\n');
     QVERIFY2(helper.exitCode() == 0, helper.readAllStandardError().constData());
@@ -440,21 +544,303 @@ void TestDamagedFile::unwritableFileIsRefusedWithItsReason()
     // Why, and for whom: the opener's account, the owner and mode of what
     // it may not write.
     const QString openerName = root ? QStringLiteral("nobody") : QString::fromLocal8Bit(getpwuid(opener)->pw_name);
-    const QString named = refused == QLatin1String("folder") ? folder : refused == QLatin1String("log") ? log : file;
+    const bool isLog = refused == QLatin1String("log") || refused == QLatin1String("journal");
+    const QString named = refused == QLatin1String("folder") ? folder : isLog ? log : file;
     const QString owner = QFileInfo(named).owner();
-    const int mode = refused == QLatin1String("folder") ? folderMode : refused == QLatin1String("log") ? 0444 : fileMode;
-    QVERIFY2(text.contains(file), qPrintable(text));
+    const int mode = refused == QLatin1String("folder") ? folderMode : isLog ? logMode : fileMode;
+    QVERIFY2(text.contains(opened), qPrintable(text));
     QVERIFY2(text.contains(named + u' '), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("บัญชีผู้ใช้ %1 ").arg(owner)), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("(%1)").arg(mode, 4, 8, QLatin1Char('0'))), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("บัญชี %1 ").arg(openerName)), qPrintable(text));
     if (refused == QLatin1String("folder"))
         QVERIFY2(text.contains(QStringLiteral("โฟลเดอร์ %1 ").arg(folder)), qPrintable(text));
+    // The remedy that fits: the owner makes its own file writable; another
+    // account's needs the right or its owner.
+    const QString runAsOwner = QStringLiteral("เปิดโปรแกรมด้วยบัญชีที่เป็นเจ้าของแฟ้ม");
+    const QString makeWritable = QStringLiteral("ให้เขียนได้ (เช่น chmod u+w)");
+    QVERIFY2(text.contains(runAsOwner) == (remedy == QLatin1String("other")), qPrintable(text));
+    QVERIFY2(text.contains(makeWritable) == (remedy == QLatin1String("own")), qPrintable(text));
     // Not damaged, and not to be replaced by an older copy.
     QVERIFY2(!text.contains(QStringLiteral("เสียหาย")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("สำเนาล่าสุด")), qPrintable(text));
     QCOMPARE(Sha(file), before);
-    QCOMPARE(QFile::exists(log), refused == QLatin1String("log"));
+    QCOMPARE(QFile::exists(file + QStringLiteral("-wal")), refused == QLatin1String("log"));
+    QCOMPARE(QFile::exists(file + QStringLiteral("-journal")), refused == QLatin1String("journal"));
+}
+
+// No account writes a file marked immutable, root included: its mode is no
+// reason, the mark is.
+void TestDamagedFile::immutableFileIsRefusedAsSuch()
+{
+    const QString file = Copy(QStringLiteral("immutable"), Damage::None);
+    const QByteArray path = QFile::encodeName(file);
+    const int fd = ::open(path.constData(), O_RDONLY);
+    QVERIFY(fd >= 0);
+    int flags = 0;
+    const bool marked =
+        ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    ::close(fd);
+    if (!marked)
+        QSKIP("this account or file system cannot mark a file immutable");
+    auto unmark = qScopeGuard([&] {
+        const int f = ::open(path.constData(), O_RDONLY);
+        int bits = 0;
+        if (f >= 0 && ioctl(f, FS_IOC_GETFLAGS, &bits) == 0) {
+            bits &= ~FS_IMMUTABLE_FL;
+            ioctl(f, FS_IOC_SETFLAGS, &bits);
+        }
+        if (f >= 0)
+            ::close(f);
+    });
+    const QByteArray before = Sha(file);
+    Connection c;
+    try {
+        c.Open(ConnectionFor(file));
+        QFAIL("the immutable file opened");
+    } catch (const DbError& e) {
+        QCOMPARE(e.ErrorMessage(), NotWritableCaption());
+        QVERIFY2(e.Description().contains(QStringLiteral("แฟ้ม %1 ถูกตั้งไว้ว่าห้ามแก้ไข").arg(file)),
+                 qPrintable(e.Description()));
+        QVERIFY2(e.Description().contains(QStringLiteral("chattr -i")), qPrintable(e.Description()));
+        // Its mode lets its owner write it: the mode is not the reason.
+        QVERIFY2(!e.Description().contains(QStringLiteral("(0600)")), qPrintable(e.Description()));
+    }
+    QCOMPARE(Sha(file), before);
+}
+
+void TestDamagedFile::foreignFileIsRefusedUnchanged_data()
+{
+    QTest::addColumn<QByteArray>("made");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("one byte") << QByteArray("x");
+    // The engine makes a database of one page and no table for this.
+    QTest::newRow("empty SQLite database") << QByteArray("PRAGMA user_version = 1");
+    QTest::newRow("another program's database") << QByteArray(
+        "create table notes (id integer primary key, body text);"
+        "insert into notes(body) values ('a'), ('b')");
+    QTest::newRow("another program's database, log mode") << QByteArray(
+        "create table notes (id integer primary key, body text);"
+        "insert into notes(body) values ('a');"
+        "PRAGMA journal_mode = WAL");
+    // All but one of our tables: the bet lines alone do not make it ours.
+    QTest::newRow("a database with only our bet lines")
+        << QByteArray("create table trans (trandt date, digit varchar(3), amnt1 double precision)");
+}
+
+void TestDamagedFile::foreignFileIsRefusedUnchanged()
+{
+    QFETCH(QByteArray, made);
+    const QString file = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_') + ".mdb");
+    QFile::remove(file);
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (made.size() == 1)
+            f.write(made);
+    }
+    if (made.size() > 1)
+        ExecOn(file, made.constData());
+    const QByteArray before = Sha(file);
+    Connection c;
+    try {
+        c.Open(ConnectionFor(file));
+        QFAIL("the file opened");
+    } catch (const DbError& e) {
+        QVERIFY2(e.Description().startsWith(NotOurFileText(file)), qPrintable(e.Description()));
+        QCOMPARE(e.ErrorMessage(), NotOurFileCaption());
+    }
+    QVERIFY(!c.IsOpen());
+    QCOMPARE(Sha(file), before);
+    QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
+    QVERIFY(!QFile::exists(file + QStringLiteral("-shm")));
+    QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
+}
+
+void TestDamagedFile::logNotOfTheFileIsRefusedUnchanged_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("log");
+    // The file as it was before a draw was deleted and the log written
+    // into it, beside the log of the changes made after that.
+    QTest::newRow("older copy beside its newer log") << QStringLiteral("older copy") << QStringLiteral("-wal");
+    QTest::newRow("another database's log") << QStringLiteral("other log") << QStringLiteral("-wal");
+    QTest::newRow("another program's hot journal") << QStringLiteral("other journal") << QStringLiteral("-journal");
+}
+
+void TestDamagedFile::logNotOfTheFileIsRefusedUnchanged()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, log);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Korval.mdb"));
+    const QString source = dir.filePath(QStringLiteral("source.db"));
+    QVERIFY(QFile::copy(m_sample, file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    if (kind == QLatin1String("older copy")) {
+        ExecOn(file, "PRAGMA journal_mode=WAL");
+        QVERIFY(QFile::copy(file, source));
+        sqlite3* db = OpenRaw(source);
+        ExecRaw(db, "delete from trans where trandt = '2005-01-10'");
+        ExecRaw(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        ExecRaw(db, "PRAGMA wal_autocheckpoint=0");
+        ExecRaw(db, "update trans set amnt1 = amnt1 + 1 where trandt = '2005-01-11'");
+        ExecRaw(db, "delete from trans where trandt = '2005-01-12'");
+        QVERIFY(QFile::copy(source + log, file + log));
+        sqlite3_close(db);
+    } else if (kind == QLatin1String("other log")) {
+        ExecOn(file, "PRAGMA journal_mode=WAL");
+        sqlite3* db = OpenRaw(source);
+        ExecRaw(db, "PRAGMA journal_mode=WAL");
+        ExecRaw(db, "PRAGMA wal_autocheckpoint=0");
+        ExecRaw(db, "create table notes (id integer primary key, body text)");
+        ExecRaw(db,
+                "with recursive n(value) as (select 1 union all select value + 1 from n where value < 200) "
+                "insert into notes(body) select hex(randomblob(200)) from n");
+        QVERIFY(QFile::copy(source + log, file + log));
+        sqlite3_close(db);
+    } else {
+        sqlite3* db = OpenRaw(source);
+        ExecRaw(db, "create table notes (id integer primary key, body text)");
+        ExecRaw(db,
+                "with recursive n(value) as (select 1 union all select value + 1 from n where value < 2000) "
+                "insert into notes(body) select hex(randomblob(200)) from n");
+        // A small cache writes the change into the file before the commit,
+        // with the journal that undoes it synced first: a writer that stops
+        // here leaves a hot journal.
+        ExecRaw(db, "PRAGMA cache_size=1");
+        ExecRaw(db, "BEGIN");
+        ExecRaw(db, "delete from notes where id % 2 = 0");
+        QVERIFY(QFile::copy(source + log, file + log));
+        ExecRaw(db, "ROLLBACK");
+        sqlite3_close(db);
+    }
+    QVERIFY(QFileInfo(file + log).size() > 0);
+    if (log == QLatin1String("-journal"))
+        QVERIFY(HasHotJournal(file));
+    const QByteArray before = Sha(file);
+    const QByteArray logBefore = Sha(file + log);
+    const qint64 sizeBefore = QFileInfo(file).size();
+    Connection c;
+    for (int open = 0; open < 2; ++open) {
+        QString said, caption;
+        try {
+            c.Open(ConnectionFor(file));
+        } catch (const DbError& e) {
+            said = e.Description();
+            caption = e.ErrorMessage();
+        }
+        // Neither the file nor the log is touched, refused or not.
+        QCOMPARE(QFileInfo(file).size(), sizeBefore);
+        QCOMPARE(Sha(file), before);
+        QVERIFY(QFile::exists(file + log));
+        QCOMPARE(Sha(file + log), logBefore);
+        QVERIFY(!QFile::exists(file + QStringLiteral("-shm")));
+        QVERIFY2(!c.IsOpen(), "the file opened with a log not its own");
+        QVERIFY2(said.startsWith(LogsNotOfFileText(file, {file + log})), qPrintable(said));
+        QCOMPARE(caption, DamagedCaption());
+    }
+}
+
+// A writer killed half-way leaves the file's own log beside it: the next
+// open takes in what was committed and drops what was not, as always. The
+// program keeps its files in write-ahead-log mode; a file the database tool
+// made and no run has opened yet is in journal mode.
+void TestDamagedFile::ownLogAfterACrashIsReplayed_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<QString>("log");
+    QTest::newRow("write-ahead log") << QByteArray("PRAGMA journal_mode=WAL") << QStringLiteral("-wal");
+    QTest::newRow("hot journal") << QByteArray("PRAGMA journal_mode=DELETE") << QStringLiteral("-journal");
+}
+
+void TestDamagedFile::ownLogAfterACrashIsReplayed()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(QString, log);
+    const QString file = Copy(QStringLiteral("crashed"), Damage::None);
+    ExecOn(file, mode.constData());
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(file).constData(), &db);
+        sqlite3_exec(db,
+                     "PRAGMA wal_autocheckpoint=0;"
+                     "with recursive n(value) as (select 1 union all select value + 1 from n where value < 100) "
+                     "insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
+                     "select '2005-02-01','PC9',1,value,'123',10,0,0,0,1 from n;"
+                     "PRAGMA cache_size=5; BEGIN;"
+                     "with recursive n(value) as (select 1 union all select value + 1 from n where value < 5000) "
+                     "insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
+                     "select '2005-02-02','PC9',1,value,'456',10,0,0,0,1 from n;",
+                     nullptr, nullptr, nullptr);
+        ::kill(getpid(), SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    QVERIFY(QFileInfo(file + log).size() > 0);
+    if (log == QLatin1String("-journal"))
+        QVERIFY(HasHotJournal(file));
+
+    Connection c;
+    c.Open(ConnectionFor(file));
+    Recordset rs;
+    rs.Open(QStringLiteral("select count(*), sum(case when trandt = '2005-02-01' then 1 else 0 end) from trans"), &c);
+    QCOMPARE(rs.Field(0).value.toInt(), kLines + 100);
+    QCOMPARE(rs.Field(1).value.toInt(), 100);
+    rs.Close();
+    c.Close();
+    QVERIFY(!QFile::exists(file + log));
+}
+
+// Another run of the program writes the file while this one checks it:
+// its commits and checkpoints move the log and the free pages on, and the
+// check must judge one state of the file, never a mix of two.
+void TestDamagedFile::soundFileIsPassedWhileAnotherWrites()
+{
+    const QString file = Copy(QStringLiteral("busy"), Damage::None);
+    ExecOn(file, "PRAGMA journal_mode=WAL");
+    ExecOn(file, "delete from trans where trandt = '2005-01-10'");
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(file).constData(), &db);
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_exec(db, "PRAGMA wal_autocheckpoint=20", nullptr, nullptr, nullptr);
+        for (int round = 0;; ++round) {
+            const QByteArray sql = QByteArray(
+                                       "BEGIN IMMEDIATE;"
+                                       "with recursive n(value) as (select 1 union all select value + 1 from n "
+                                       "where value < 20) "
+                                       "insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,"
+                                       "poyno) select '2005-03-01','PC9',1,value + ")
+                                   + QByteArray::number(round * 20)
+                                   + ",'123',10,0,0,0,1 from n;"
+                                     "delete from trans where rowid in (select rowid from trans where trandt = "
+                                     "'2005-01-1"
+                                   + QByteArray::number(1 + round % 9) + "' limit 15);COMMIT;";
+            sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+            // An operator's pace, quick as it may be.
+            usleep(5000);
+        }
+    }
+    auto stop = qScopeGuard([child] {
+        ::kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file + QStringLiteral("-wal")).size() > 0, 10000);
+    for (int i = 0; i < 10; ++i) {
+        try {
+            VerifySqliteFile(file);
+        } catch (const DbError& e) {
+            QFAIL(qPrintable(QStringLiteral("check %1 refused the file: %2").arg(i).arg(e.Description())));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDamagedFile)
