@@ -329,11 +329,10 @@ Finding EngineFinding(sqlite3* db, int rc)
                                                                              : DbError::Reason::Other);
 }
 
-// The tables every version of the schema has: a file without one of them
-// was not made for this program.
-const char* const kOurTables[] = {"trans",    "sumtran", "cuttrans", "customer", "supplier", "limit",
-                                  "numlimit", "tclosed", "rewprof",  "reswin",   "winner",   "cutwinner",
-                                  "summary",  "custpay", "opr",      "presum"};
+// The bet lines and their totals, which every version of the schema has:
+// a file without them was not made for this program. One of ours that lost
+// another table fails at the command that reads it, with the engine's word.
+const char* const kOurTables[] = {"trans", "sumtran"};
 
 // Size and free pages of the file as the connection's snapshot sees it,
 // reading the pages themselves from the file and its log. The engine's own

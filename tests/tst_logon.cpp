@@ -357,9 +357,7 @@ void TestLogon::apostropheInUserName()
 void TestLogon::databaseErrorShown()
 {
     ENGINE_DB(db);
-    // The file database refuses a file without one of its tables at the
-    // open: there the logon's query meets a column gone instead.
-    db->Exec(engine == TestDb::Sqlite ? "Alter Table Opr Rename Column passwd To gone" : "Drop Table Opr");
+    db->Exec("Drop Table Opr");
     MessageScript messages;
 
     QCOMPARE(CheckLogon("anan", "1234"), LogonResult::DatabaseError);

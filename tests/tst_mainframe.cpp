@@ -509,12 +509,7 @@ private slots:
         QTest::addColumn<QString>("arrange");
         for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
             const char* name = engine == TestDb::Sqlite ? "sqlite" : "firebird";
-            // The file database refuses a file without one of its tables
-            // at the open: there the query meets a column gone instead.
-            QTest::addRow("%s, query fails", name)
-                << engine
-                << (engine == TestDb::Sqlite ? QStringLiteral("ALTER TABLE tclosed RENAME COLUMN closed TO gone")
-                                             : QStringLiteral("DROP TABLE tclosed"));
+            QTest::addRow("%s, query fails", name) << engine << QStringLiteral("DROP TABLE tclosed");
             QTest::addRow("%s, insert fails", name)
                 << engine << QStringLiteral("INSERT INTO tclosed(trandt,closed) VALUES(%1,NULL)");
         }
