@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <pwd.h>
@@ -207,32 +209,36 @@ WalPages ReadWal(QFile& wal, int pageSize, quint32 maxFrames)
 // when there is none. It is never closed: closing any descriptor of a file
 // drops every lock this process holds on it, those of the engine's
 // connections too, and a writer elsewhere could then change what they read.
-// Used under the check's lock.
-QHash<QString, QFile*>& Kept()
+// Used under the check's lock; the files go at the program's end.
+struct KeptFiles {
+    QHash<QString, QFile*> byPath;
+    std::vector<std::unique_ptr<QFile>> open;
+};
+
+KeptFiles& Kept()
 {
-    static QHash<QString, QFile*> kept;
+    static KeptFiles kept;
     return kept;
 }
 
 QFile& KeptOpen(const QString& path)
 {
-    QHash<QString, QFile*>& kept = Kept();
+    KeptFiles& kept = Kept();
     static QFile none;
     struct stat now {};
     if (::stat(QFile::encodeName(path).constData(), &now) != 0)
         return none;
-    QFile*& file = kept[path];
+    QFile*& file = kept.byPath[path];
     struct stat was {};
     // Another file by that name now: the old descriptor stays open too.
     if (file && (fstat(file->handle(), &was) != 0 || was.st_ino != now.st_ino || was.st_dev != now.st_dev))
         file = nullptr;
     if (!file) {
-        auto* opened = new QFile(path);
-        if (!opened->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-            delete opened;
+        auto opened = std::make_unique<QFile>(path);
+        if (!opened->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             return none;
-        }
-        file = opened;
+        file = opened.get();
+        kept.open.push_back(std::move(opened));
     }
     return *file;
 }
@@ -241,8 +247,11 @@ QFile& KeptOpen(const QString& path)
 // space on the disk until the program ends.
 void CloseKept(const QString& file)
 {
-    for (const char* suffix : {"", "-wal", "-shm"})
-        delete Kept().take(file + QLatin1String(suffix));
+    KeptFiles& kept = Kept();
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        QFile* gone = kept.byPath.take(file + QLatin1String(suffix));
+        std::erase_if(kept.open, [gone](const std::unique_ptr<QFile>& f) { return f.get() == gone; });
+    }
 }
 
 // The file and its logs.
