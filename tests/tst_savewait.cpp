@@ -54,18 +54,7 @@ struct Entry {
         Type(upper);
         Press(Qt::Key_Return);
     }
-    QString Rows() const
-    {
-        QStringList out;
-        for (const QVariantList& r : f->TransRows())
-            out << QStringLiteral("%1:%2/%3/%4@%5")
-                       .arg(r[0].toString().trimmed())
-                       .arg(r[1].toDouble())
-                       .arg(r[2].toDouble())
-                       .arg(r[3].toDouble())
-                       .arg(r[4].toInt());
-        return out.join(';');
-    }
+    QString Rows() const { return f->TransRowsText(); }
 
     std::unique_ptr<TestDb> db;
     std::unique_ptr<Fixture> f;

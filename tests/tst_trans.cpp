@@ -92,18 +92,7 @@ struct Entry {
             out << r[0].toString().trimmed();
         return out.join(',');
     }
-    QString Rows() const
-    {
-        QStringList out;
-        for (const QVariantList& r : f->TransRows())
-            out << QStringLiteral("%1:%2/%3/%4@%5")
-                       .arg(r[0].toString().trimmed())
-                       .arg(r[1].toDouble())
-                       .arg(r[2].toDouble())
-                       .arg(r[3].toDouble())
-                       .arg(r[4].toInt());
-        return out.join(';');
-    }
+    QString Rows() const { return f->TransRowsText(); }
 
     // The spread list answered with the digits and the upper amount.
     void SpreadList(const QString& digits, const QString& upper)
