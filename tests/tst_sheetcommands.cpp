@@ -336,26 +336,26 @@ void TestSheetCommands::exportWritesAnXlsxName_data()
     QTest::addColumn<bool>("existed");     // the corrected name was there before
     QTest::addColumn<int>("answer");       // to the replace question; 0: none asked
     QTest::newRow("sales: xlsx kept") << int(ID_SALES_BY_SLIP_EXPORT) << "sales.xlsx"
-                               << "sales.xlsx" << false << 0;
+                                      << "sales.xlsx" << false << 0;
     QTest::newRow("sales: xls becomes xlsx") << int(ID_SALES_BY_SLIP_EXPORT) << "sales_by_slip.xls"
-                                      << "sales_by_slip.xlsx" << false << 0;
+                                             << "sales_by_slip.xlsx" << false << 0;
     QTest::newRow("sales: XLS in capitals") << int(ID_SALES_BY_SLIP_EXPORT) << "SALES.XLS"
-                                     << "SALES.xlsx" << false << 0;
+                                            << "SALES.xlsx" << false << 0;
     QTest::newRow("sales: XLSX in capitals kept") << int(ID_SALES_BY_SLIP_EXPORT) << "Sales.XLSX"
-                                           << "Sales.XLSX" << false << 0;
+                                                  << "Sales.XLSX" << false << 0;
     QTest::newRow("sales: no extension") << int(ID_SALES_BY_SLIP_EXPORT) << "sales"
-                                  << "sales.xlsx" << false << 0;
+                                         << "sales.xlsx" << false << 0;
     QTest::newRow("sales: a dot inside the name") << int(ID_SALES_BY_SLIP_EXPORT) << "ยอดขาย 16.12"
-                                           << "ยอดขาย 16.12.xlsx" << false << 0;
+                                                  << "ยอดขาย 16.12.xlsx" << false << 0;
     QTest::newRow("sales: a trailing dot") << int(ID_SALES_BY_SLIP_EXPORT) << "sales."
-                                    << "sales.xlsx" << false << 0;
+                                           << "sales.xlsx" << false << 0;
     // The file dialog itself asked about the name typed.
     QTest::newRow("sales: existing xlsx typed") << int(ID_SALES_BY_SLIP_EXPORT) << "sales.xlsx"
-                                         << "sales.xlsx" << true << 0;
+                                                << "sales.xlsx" << true << 0;
     QTest::newRow("sales: xls over an existing xlsx, replaced") << int(ID_SALES_BY_SLIP_EXPORT) << "sales_by_slip.xls"
-                                                         << "sales_by_slip.xlsx" << true << int(IDYES);
+                                                                << "sales_by_slip.xlsx" << true << int(IDYES);
     QTest::newRow("sales: xls over an existing xlsx, kept") << int(ID_SALES_BY_SLIP_EXPORT) << "sales_by_slip.xls"
-                                                     << "" << true << int(IDNO);
+                                                            << "" << true << int(IDNO);
     // The lay-off export asks the same way.
     QTest::newRow("lay-off: xlsx kept") << int(ID_LAYOFF_REPORT) << "2005011601.xlsx"
                                         << "2005011601.xlsx" << false << 0;
