@@ -44,20 +44,6 @@ void ProgramCheck(const QString& file)
     VerifySqliteFile(file);
 }
 
-// The engine's own check, as a user of the C API would run it.
-void FloorCheck(const QString& file, const char* pragma)
-{
-    sqlite3* db = OpenHandle(file);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, pragma, -1, &stmt, nullptr);
-    const bool ok = sqlite3_step(stmt) == SQLITE_ROW
-                    && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0;
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    if (!ok)
-        throw std::runtime_error("the sample failed the engine's check");
-}
-
 double OpenSeconds(const QString& file)
 {
     Connection c;
@@ -79,7 +65,7 @@ void Measure(int lines, int pairs)
                 fill.elapsed() / 1000.0);
 
     const bench::Ratio full = bench::Pairs(
-        pairs, [&] { ProgramCheck(file); }, [&] { FloorCheck(file, "PRAGMA integrity_check(1)"); });
+        pairs, [&] { ProgramCheck(file); }, [&] { bench::SqliteFloorCheck(file, "PRAGMA integrity_check(1)"); });
     bench::Report(QStringLiteral("  check on open, %1 lines, no free pages").arg(lines), full, 1.05);
 
     const QString deleted = dir.filePath(QStringLiteral("Deleted.mdb"));
@@ -95,12 +81,12 @@ void Measure(int lines, int pairs)
         sqlite3_close(db);
     }
     const bench::Ratio freed = bench::Pairs(
-        pairs, [&] { ProgramCheck(deleted); }, [&] { FloorCheck(deleted, "PRAGMA integrity_check(1)"); });
+        pairs, [&] { ProgramCheck(deleted); }, [&] { bench::SqliteFloorCheck(deleted, "PRAGMA integrity_check(1)"); });
     bench::Report(QStringLiteral("  check on open, %1 lines, a draw deleted").arg(lines), freed, 1.15);
 
     std::vector<double> quick;
     for (int i = 0; i < pairs; ++i)
-        quick.push_back(bench::Seconds([&] { FloorCheck(file, "PRAGMA quick_check(1)"); }));
+        quick.push_back(bench::Seconds([&] { bench::SqliteFloorCheck(file, "PRAGMA quick_check(1)"); }));
     std::sort(quick.begin(), quick.end());
     std::printf("  quick check (no index against its table)  min %.3f s  median %.3f s  max %.3f s  [load %s]\n",
                 quick.front(), quick[quick.size() / 2], quick.back(), qPrintable(bench::Load()));

@@ -25,7 +25,6 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
-#include <sqlite3.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -73,20 +72,6 @@ void Kill(QProcess& p)
     p.waitForFinished(60000);
 }
 
-void FloorCheck(const QString& file, const char* pragma)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, pragma, -1, &stmt, nullptr);
-    const bool ok = sqlite3_step(stmt) == SQLITE_ROW
-                    && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0;
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    if (!ok)
-        throw std::runtime_error("the sample failed the engine's check");
-}
-
 void Measure(const QString& base, int lines, int pairs)
 {
     const QString folder = QStringLiteral("%1/%2").arg(base).arg(lines);
@@ -120,7 +105,7 @@ void Measure(const QString& base, int lines, int pairs)
     run();
 
     const bench::Ratio clean = bench::Pairs(
-        pairs, run, [&] { FloorCheck(file, "PRAGMA quick_check(1)"); },
+        pairs, run, [&] { bench::SqliteFloorCheck(file, "PRAGMA quick_check(1)"); },
         [&] { RecordCleanClose(record, file); });
     bench::Report(QStringLiteral("  start to logon after a clean close, %1 lines").arg(lines), clean, 1.5);
 
@@ -131,7 +116,7 @@ void Measure(const QString& base, int lines, int pairs)
         Kill(*p);
     }
     const bench::Ratio killed =
-        bench::Pairs(pairs, run, [&] { FloorCheck(file, "PRAGMA integrity_check(1)"); });
+        bench::Pairs(pairs, run, [&] { bench::SqliteFloorCheck(file, "PRAGMA integrity_check(1)"); });
     bench::Report(QStringLiteral("  start to logon after kill -9, %1 lines").arg(lines), killed, 1.1);
 }
 

@@ -5,10 +5,10 @@
 #include "core/DataAccess.h"
 #include "core/Dialect.h"
 #include "core/Digit.h"
+#include "core/NumberTotalsBook.h"
 #include "core/RowBatch.h"
 #include "core/SumTranRebuild.h"
 
-#include <QHash>
 #include <vector>
 
 namespace {
@@ -90,10 +90,6 @@ int SendToMaster(Connection& master, const QString& masterTrandt, Connection& lo
 
 int RebookTotalsFromLines(Connection& connection, const QString& trandt)
 {
-    struct Row {
-        QString digit;
-        double upper = 0, lower = 0, tod = 0;
-    };
     int numbers = 0;
     RunInTransaction(
         connection,
@@ -111,24 +107,7 @@ int RebookTotalsFromLines(Connection& connection, const QString& trandt)
             // number by number left it, to the last bit: read in single
             // precision, added to a row already booked or else its first
             // value, rows made in the order first booked.
-            std::vector<Row> rows;
-            QHash<QString, size_t> at;
-            const auto book = [&](const QString& digit, const double* upper, const double* lower, const double* tod) {
-                const auto it = at.constFind(digit);
-                const bool fresh = it == at.cend();
-                if (fresh) {
-                    at.insert(digit, rows.size());
-                    rows.push_back({digit});
-                }
-                Row& row = rows[fresh ? rows.size() - 1 : *it];
-                const auto put = [fresh](double& column, const double* amount) {
-                    if (amount)
-                        column = fresh ? *amount : column + *amount;
-                };
-                put(row.upper, upper);
-                put(row.lower, lower);
-                put(row.tod, tod);
-            };
+            NumberTotalsBook<QString> book;
             {
                 Recordset rs;
                 rs.Open(QStringLiteral(
@@ -138,14 +117,7 @@ int RebookTotalsFromLines(Connection& connection, const QString& trandt)
                 for (; !rs.IsEOF(); rs.MoveNext()) {
                     const QString digit = GetFieldString(rs, 0);
                     const double upper = GetFieldFloat(rs, 1), lower = GetFieldFloat(rs, 2), tod = GetFieldFloat(rs, 3);
-                    const QString key = BetBook::TodKey(digit);
-                    if (key == digit) {
-                        book(digit, &upper, &lower, &tod);
-                    } else {
-                        // The tod key sorts first, as a bet line books it.
-                        book(key, nullptr, nullptr, &tod);
-                        book(digit, &upper, &lower, nullptr);
-                    }
+                    book.Book(digit, BetBook::TodKey(digit), upper, lower, tod);
                     ++numbers;
                 }
             }
@@ -156,7 +128,7 @@ int RebookTotalsFromLines(Connection& connection, const QString& trandt)
                             QStringLiteral("%1,CAST(? AS VARCHAR(5)),CAST(? AS DOUBLE PRECISION),"
                                            "CAST(? AS DOUBLE PRECISION),CAST(? AS DOUBLE PRECISION)")
                                 .arg(trandt));
-            for (const Row& r : rows)
+            for (const auto& r : book.Rows())
                 insert.Add({r.digit, r.upper, r.lower, r.tod});
             insert.Flush();
         },

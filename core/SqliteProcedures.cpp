@@ -3,6 +3,7 @@
 // those, does not pull in the data layer.
 #include "core/DataAccess.h"
 #include "core/Digit.h"
+#include "core/NumberTotalsBook.h"
 #include "core/SqliteExtensions.h"
 
 #include <QByteArrayList>
@@ -591,25 +592,7 @@ int RebookSumTran(sqlite3* db, const QByteArray& date)
     ReadNumberSums(db, date, numbers);
     if (numbers.empty())
         return 0;
-    struct Row {
-        std::string digit;
-        double upper = 0, lower = 0, tod = 0;
-    };
-    std::vector<Row> rows;
-    std::unordered_map<std::string, size_t> at;
-    const auto book = [&](const std::string& digit, const double* upper, const double* lower, const double* tod) {
-        const auto [it, fresh] = at.try_emplace(digit, rows.size());
-        if (fresh)
-            rows.push_back({digit});
-        Row& row = rows[it->second];
-        const auto put = [fresh](double& column, const double* amount) {
-            if (amount)
-                column = fresh ? *amount : column + *amount;
-        };
-        put(row.upper, upper);
-        put(row.lower, lower);
-        put(row.tod, tod);
-    };
+    NumberTotalsBook<std::string> book;
     std::string digit, key;
     for (const NumberSums& n : numbers) {
         // The program's own text of the number, as it was read and written
@@ -625,21 +608,14 @@ int RebookSumTran(sqlite3* db, const QByteArray& date)
             CDigit().SortDigits(text);
             key = text.toUtf8().toStdString();
         }
-        const double upper = float(n.upper), lower = float(n.lower), tod = float(n.tod);
-        if (key == digit) {
-            book(digit, &upper, &lower, &tod);
-        } else {
-            // The tod key sorts first, as a bet line books it.
-            book(key, nullptr, nullptr, &tod);
-            book(digit, &upper, &lower, nullptr);
-        }
+        book.Book(digit, key, float(n.upper), float(n.lower), float(n.tod));
     }
     ExecPlain(db, "SAVEPOINT rebook_sumtran");
     try {
         ExecBound(db, "DELETE FROM sumtran WHERE trandt = ?1", date);
         Prepared insert(db, "INSERT INTO sumtran (trandt, digit, uamnt, lamnt, tamnt) VALUES (?1, ?2, ?3, ?4, ?5)",
                         date);
-        for (const Row& r : rows) {
+        for (const auto& r : book.Rows()) {
             sqlite3_bind_text(insert.stmt, 2, r.digit.data(), int(r.digit.size()), SQLITE_STATIC);
             sqlite3_bind_double(insert.stmt, 3, r.upper);
             sqlite3_bind_double(insert.stmt, 4, r.lower);

@@ -21,24 +21,6 @@
 
 namespace {
 
-QString RowText(const QVariantList& r)
-{
-    return QStringLiteral("%1:%2/%3/%4@%5")
-        .arg(r[0].toString().trimmed())
-        .arg(r[1].toDouble())
-        .arg(r[2].toDouble())
-        .arg(r[3].toDouble())
-        .arg(r[4].toInt());
-}
-
-QString RowsText(const QList<QVariantList>& rows)
-{
-    QStringList out;
-    for (const QVariantList& r : rows)
-        out << RowText(r);
-    return out.join(';');
-}
-
 QString TotalsOf(TestDb& db, const Fixture& f, const QString& digits)
 {
     QStringList out;
@@ -216,7 +198,7 @@ void TestBetBook::storesEachFormat()
     QStringList shownLines;
     for (const EntryRow& r : plan.rows)
         shownLines << QStringList{r.shown[0], r.shown[1], r.shown[2]}.join(',');
-    QCOMPARE(RowsText(f.TransRows()), rows);
+    QCOMPARE(f.TransRowsText(), rows);
     QCOMPARE(shownLines.join(';'), shown);
     if (!totals.isEmpty()) {
         QStringList digits;
@@ -250,7 +232,7 @@ void TestBetBook::editMovesTotals()
     db->Exec(
         QStringLiteral("Insert Into SumTran(trandt,digit,uamnt,lamnt,tamnt) values(%1,'555',7,0,0)").arg(f.Date()));
     QVERIFY(book.Update({key, QStringLiteral("321"), {10, 0, 0}, 0}));
-    QCOMPARE(RowsText(f.TransRows()), QStringLiteral("321:10/0/0@0;555:7/0/0@0"));
+    QCOMPARE(f.TransRowsText(), QStringLiteral("321:10/0/0@0;555:7/0/0@0"));
     // A line gone in the meantime is not booked.
     QVERIFY(!book.Update({{QStringLiteral("PC1"), 1, 1, 9}, QStringLiteral("777"), {5, 0, 0}, 0}));
     QCOMPARE(TotalsOf(*db, f, "777"), QStringLiteral("777:none"));
@@ -280,7 +262,7 @@ void TestBetBook::removeTakesStoredAmounts()
     QCOMPARE(f.TotalsMismatch(), QString());
     // A slip goes with every computer's lines of it, and nothing else.
     QCOMPARE(book.RemoveSlip(1, 1), 2);
-    QCOMPARE(RowsText(f.TransRows()), QStringLiteral("12:1/1/1@0;12:2/2/2@0"));
+    QCOMPARE(f.TransRowsText(), QStringLiteral("12:1/1/1@0;12:2/2/2@0"));
     QCOMPARE(f.TotalsMismatch(), QString());
 }
 
@@ -408,7 +390,7 @@ void TestBetBook::lineOutlastsConflicts()
                           DbError::Reason::Conflict);
     }));
     QCOMPARE(tries, conflicts + 1);
-    QCOMPARE(RowsText(f.TransRows()), QStringLiteral("321:100/20/5@0"));
+    QCOMPARE(f.TransRowsText(), QStringLiteral("321:100/20/5@0"));
     QCOMPARE(TotalsOf(*db, f, "321,123"), QStringLiteral("321:100/20/0,123:0/0/5"));
 }
 
@@ -513,7 +495,7 @@ void TestBetBook::correctionBesideEntryOfItsNewNumber()
     QVERIFY(entry->wait(60000));
     QVERIFY2(corrected.isEmpty(), qPrintable(QStringLiteral("correction: ") + corrected));
     QVERIFY2(entered.isEmpty(), qPrintable(QStringLiteral("entry: ") + entered));
-    QCOMPARE(RowsText(f.TransRows()), QStringLiteral("321:100/0/10@0;321:7/0/0@0;321:40/0/5@0"));
+    QCOMPARE(f.TransRowsText(), QStringLiteral("321:100/0/10@0;321:7/0/0@0;321:40/0/5@0"));
     QCOMPARE(TotalsOf(*db, f, "123,321"), QStringLiteral("123:0/0/15,321:147/0/0"));
     QCOMPARE(f.TotalsMismatch(), QString());
 }

@@ -10,6 +10,7 @@
 #include "support/Fixture.h"
 #include "support/MessageScript.h"
 #include "support/TestDb.h"
+#include "support/TransDialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,16 +39,7 @@ struct Entry {
     }
     ~Entry() { dlg.reset(); }
 
-    CTrans* Open()
-    {
-        dlg.reset(new CTrans);
-        dlg->show();
-        dlg->activateWindow();
-        if (!QTest::qWaitForWindowActive(dlg.get()))
-            qWarning("dialog not active");
-        dlg->m_editDigit->setFocus();
-        return dlg.get();
-    }
+    CTrans* Open() { return OpenTransDialog(dlg); }
     QWidget* Focus() const { return QApplication::focusWidget() ? QApplication::focusWidget() : dlg.get(); }
     void Press(int key) { QTest::keyClick(Focus(), Qt::Key(key)); }
     void Type(const QString& text)
@@ -62,18 +54,7 @@ struct Entry {
         Type(upper);
         Press(Qt::Key_Return);
     }
-    QString Rows() const
-    {
-        QStringList out;
-        for (const QVariantList& r : f->TransRows())
-            out << QStringLiteral("%1:%2/%3/%4@%5")
-                       .arg(r[0].toString().trimmed())
-                       .arg(r[1].toDouble())
-                       .arg(r[2].toDouble())
-                       .arg(r[3].toDouble())
-                       .arg(r[4].toInt());
-        return out.join(';');
-    }
+    QString Rows() const { return f->TransRowsText(); }
 
     std::unique_ptr<TestDb> db;
     std::unique_ptr<Fixture> f;

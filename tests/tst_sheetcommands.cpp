@@ -6,15 +6,18 @@
 #include "core/DataAccess.h"
 #include "reports/BetImport.h"
 #include "reports/Spreadsheet.h"
+#include "reports/ui/DlgRep1.h"
 #include "reports/ui/SheetCommands.h"
 #include "support/FakeOpener.h"
 #include "support/Fixture.h"
 #include "support/MessageScript.h"
 #include "support/TestDb.h"
 #include "support/WhenModal.h"
+#include "support/XlsxProbe.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -35,8 +38,8 @@ private slots:
     void importMessageCountsLines_data();
     void importMessageCountsLines();
     void salesExportCommand();
-    void salesExportWritesAnXlsxName_data();
-    void salesExportWritesAnXlsxName();
+    void exportWritesAnXlsxName_data();
+    void exportWritesAnXlsxName();
     void exportTellsWhereTheFileIs_data();
     void exportTellsWhereTheFileIs();
     void rebuildAndSendCommands();
@@ -325,47 +328,71 @@ void TestSheetCommands::salesExportCommand()
 // The sheet is an .xlsx book, and the file bears that extension whatever
 // the operator typed; a file the file question did not ask about is not
 // replaced without asking.
-void TestSheetCommands::salesExportWritesAnXlsxName_data()
+void TestSheetCommands::exportWritesAnXlsxName_data()
 {
+    QTest::addColumn<int>("command");  // the export run
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("written");  // empty: nothing written
     QTest::addColumn<bool>("existed");     // the corrected name was there before
     QTest::addColumn<int>("answer");       // to the replace question; 0: none asked
-    QTest::newRow("xlsx kept") << "sales.xlsx"
-                               << "sales.xlsx" << false << 0;
-    QTest::newRow("xls becomes xlsx") << "sales_by_slip.xls"
-                                      << "sales_by_slip.xlsx" << false << 0;
-    QTest::newRow("XLS in capitals") << "SALES.XLS"
-                                     << "SALES.xlsx" << false << 0;
-    QTest::newRow("XLSX in capitals kept") << "Sales.XLSX"
-                                           << "Sales.XLSX" << false << 0;
-    QTest::newRow("no extension") << "sales"
-                                  << "sales.xlsx" << false << 0;
-    QTest::newRow("a dot inside the name") << "ยอดขาย 16.12"
-                                           << "ยอดขาย 16.12.xlsx" << false << 0;
-    QTest::newRow("a trailing dot") << "sales."
-                                    << "sales.xlsx" << false << 0;
+    QTest::newRow("sales: xlsx kept") << int(ID_SALES_BY_SLIP_EXPORT) << "sales.xlsx"
+                                      << "sales.xlsx" << false << 0;
+    QTest::newRow("sales: xls becomes xlsx") << int(ID_SALES_BY_SLIP_EXPORT) << "sales_by_slip.xls"
+                                             << "sales_by_slip.xlsx" << false << 0;
+    QTest::newRow("sales: XLS in capitals") << int(ID_SALES_BY_SLIP_EXPORT) << "SALES.XLS"
+                                            << "SALES.xlsx" << false << 0;
+    QTest::newRow("sales: XLSX in capitals kept") << int(ID_SALES_BY_SLIP_EXPORT) << "Sales.XLSX"
+                                                  << "Sales.XLSX" << false << 0;
+    QTest::newRow("sales: no extension") << int(ID_SALES_BY_SLIP_EXPORT) << "sales"
+                                         << "sales.xlsx" << false << 0;
+    QTest::newRow("sales: a dot inside the name") << int(ID_SALES_BY_SLIP_EXPORT) << "ยอดขาย 16.12"
+                                                  << "ยอดขาย 16.12.xlsx" << false << 0;
+    QTest::newRow("sales: a trailing dot") << int(ID_SALES_BY_SLIP_EXPORT) << "sales."
+                                           << "sales.xlsx" << false << 0;
     // The file dialog itself asked about the name typed.
-    QTest::newRow("existing xlsx typed") << "sales.xlsx"
-                                         << "sales.xlsx" << true << 0;
-    QTest::newRow("xls over an existing xlsx, replaced") << "sales_by_slip.xls"
-                                                         << "sales_by_slip.xlsx" << true << int(IDYES);
-    QTest::newRow("xls over an existing xlsx, kept") << "sales_by_slip.xls"
-                                                     << "" << true << int(IDNO);
+    QTest::newRow("sales: existing xlsx typed") << int(ID_SALES_BY_SLIP_EXPORT) << "sales.xlsx"
+                                                << "sales.xlsx" << true << 0;
+    QTest::newRow("sales: xls over an existing xlsx, replaced") << int(ID_SALES_BY_SLIP_EXPORT) << "sales_by_slip.xls"
+                                                                << "sales_by_slip.xlsx" << true << int(IDYES);
+    QTest::newRow("sales: xls over an existing xlsx, kept") << int(ID_SALES_BY_SLIP_EXPORT) << "sales_by_slip.xls"
+                                                            << "" << true << int(IDNO);
+    // The lay-off export asks the same way.
+    QTest::newRow("lay-off: xlsx kept") << int(ID_LAYOFF_REPORT) << "2005011601.xlsx"
+                                        << "2005011601.xlsx" << false << 0;
+    QTest::newRow("lay-off: xls becomes xlsx") << int(ID_LAYOFF_REPORT) << "2005011601.xls"
+                                               << "2005011601.xlsx" << false << 0;
+    QTest::newRow("lay-off: XLS in capitals") << int(ID_LAYOFF_REPORT) << "LAYOFF.XLS"
+                                              << "LAYOFF.xlsx" << false << 0;
+    QTest::newRow("lay-off: no extension") << int(ID_LAYOFF_REPORT) << "layoff"
+                                           << "layoff.xlsx" << false << 0;
+    QTest::newRow("lay-off: a dot inside the name") << int(ID_LAYOFF_REPORT) << "ตัด 16.01"
+                                                    << "ตัด 16.01.xlsx" << false << 0;
+    QTest::newRow("lay-off: xls over an existing xlsx, replaced") << int(ID_LAYOFF_REPORT) << "2005011601.xls"
+                                                                  << "2005011601.xlsx" << true << int(IDYES);
+    QTest::newRow("lay-off: xls over an existing xlsx, kept") << int(ID_LAYOFF_REPORT) << "2005011601.xls"
+                                                              << "" << true << int(IDNO);
 }
 
-void TestSheetCommands::salesExportWritesAnXlsxName()
+void TestSheetCommands::exportWritesAnXlsxName()
 {
+    QFETCH(int, command);
     QFETCH(QString, typed);
     QFETCH(QString, written);
     QFETCH(bool, existed);
     QFETCH(int, answer);
+    const bool layOff = command == ID_LAYOFF_REPORT;
     auto db = TestDb::CreateForApp(TestDb::Sqlite);
     QVERIFY(db);
     Fixture f(*db);
     f.Customer(1, QStringLiteral("หนึ่ง")).Bet(1, 1, "12", 100, 0, 0);
+    if (layOff) {
+        f.Supplier(1, QStringLiteral("เจ้ามือ")).Cut(1, 1, "345", 10, 20, 30);
+        theApp.WriteIniInt(QStringLiteral("Option"), QStringLiteral("CutOrder"), 5);  // the spreadsheet layout
+        theApp.WriteIniString(QStringLiteral("option"), QStringLiteral("mulcut"), QStringLiteral("1.00"));
+    }
     QTemporaryDir dir;
-    const QString corrected = dir.filePath(written.isEmpty() ? QStringLiteral("sales_by_slip.xlsx") : written);
+    const QString corrected =
+        dir.filePath(written.isEmpty() ? QFileInfo(typed).completeBaseName() + QStringLiteral(".xlsx") : written);
     const QByteArray before = "an older book";
     if (existed) {
         QFile old(corrected);
@@ -382,7 +409,15 @@ void TestSheetCommands::salesExportWritesAnXlsxName()
     MessageScript messages;
     if (answer)
         messages.Answer(answer);
-    frame.CommandAction(ID_SALES_BY_SLIP_EXPORT)->trigger();
+    if (layOff) {
+        // The options as they were last left: the spreadsheet of round 1.
+        WhenModalOpens([](QWidget* modal) {
+            auto* dlg = qobject_cast<CDlgRep1*>(modal);
+            QVERIFY(dlg);
+            QTest::keyClick(dlg->m_ok, Qt::Key_Space);
+        });
+    }
+    frame.CommandAction(command)->trigger();
 
     if (answer) {
         QCOMPARE(messages.Count(), 1);
@@ -411,6 +446,14 @@ void TestSheetCommands::salesExportWritesAnXlsxName()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.read(4) == QByteArray("PK\x03\x04", 4));  // an .xlsx package
     file.close();
+    if (layOff) {
+        QCOMPARE(offered, QStringList{QStringLiteral("2005011601.xlsx")});
+        XlsxProbe p;
+        QVERIFY2(p.Open(corrected), qPrintable(p.Error()));
+        QCOMPARE(p.Cell("B6").text, QStringLiteral("345"));
+        QCOMPARE(p.Cell("E6").value, 30.0);
+        return;
+    }
     SpreadsheetBook book;
     QVERIFY(book.Load(corrected));
     QCOMPARE(book.SheetName(0), QStringLiteral("Sheet1"));

@@ -13,6 +13,7 @@
 #include "support/Fixture.h"
 #include "support/MessageScript.h"
 #include "support/TestDb.h"
+#include "support/TransDialog.h"
 #include "support/WhenModal.h"
 #include "support/WholeTexts.h"
 
@@ -52,16 +53,7 @@ struct Entry {
 
     void Ini(const QString& section, const QString& key, int value) { theApp.WriteIniInt(section, key, value); }
 
-    CTrans* Open()
-    {
-        dlg.reset(new CTrans);
-        dlg->show();
-        dlg->activateWindow();
-        if (!QTest::qWaitForWindowActive(dlg.get()))
-            qWarning("dialog not active");
-        dlg->m_editDigit->setFocus();
-        return dlg.get();
-    }
+    CTrans* Open() { return OpenTransDialog(dlg); }
 
     QWidget* Focus() const { return QApplication::focusWidget() ? QApplication::focusWidget() : dlg.get(); }
     void Press(int key, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(Focus(), Qt::Key(key), m); }
@@ -100,18 +92,7 @@ struct Entry {
             out << r[0].toString().trimmed();
         return out.join(',');
     }
-    QString Rows() const
-    {
-        QStringList out;
-        for (const QVariantList& r : f->TransRows())
-            out << QStringLiteral("%1:%2/%3/%4@%5")
-                       .arg(r[0].toString().trimmed())
-                       .arg(r[1].toDouble())
-                       .arg(r[2].toDouble())
-                       .arg(r[3].toDouble())
-                       .arg(r[4].toInt());
-        return out.join(';');
-    }
+    QString Rows() const { return f->TransRowsText(); }
 
     // The spread list answered with the digits and the upper amount.
     void SpreadList(const QString& digits, const QString& upper)

@@ -311,6 +311,23 @@ void SqliteFloor::Exec(const QString& sql)
     }
 }
 
+void SqliteFloorCheck(const QString& file, const char* pragma)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open the sample");
+    }
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, pragma, -1, &stmt, nullptr);
+    const bool ok = sqlite3_step(stmt) == SQLITE_ROW
+                    && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    if (!ok)
+        throw std::runtime_error("the sample failed the engine's check");
+}
+
 QByteArray SqliteDate()
 {
     return kDrawDate.toString(Qt::ISODate).toUtf8();

@@ -157,6 +157,11 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+// The engine's own check of a file (a pragma such as "PRAGMA quick_check(1)"),
+// as a user of the C API would run it: the floor of the program's checks.
+// Throws when the file cannot be opened or the check does not say "ok".
+void SqliteFloorCheck(const QString& file, const char* pragma);
+
 // The draw date as the file database keeps it ("2005-01-16"), to bind.
 QByteArray SqliteDate();
 

@@ -129,8 +129,8 @@ void RunLayOffReport(FrameServices& frame)
         OpenXmlReport(&frame, ID_LAYOFF_REPORT, q.reportName, q.main, q.detail);
         return;
     }
-    const QString path = AskSheetFile(
-        parent, true, LayOffSheetFileName(theApp.m_dtTrandt.date().toString(QStringLiteral("yyyyMMdd")), round));
+    const QString path =
+        AskXlsxFile(parent, LayOffSheetFileName(theApp.m_dtTrandt.date().toString(QStringLiteral("yyyyMMdd")), round));
     if (path.isEmpty())
         return;
     try {

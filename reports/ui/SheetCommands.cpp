@@ -43,27 +43,6 @@ QString XlsxFileName(const QString& typed)
     return typed + (typed.endsWith(u'.') ? QStringLiteral("xlsx") : QStringLiteral(".xlsx"));
 }
 
-// The file to write an .xlsx book to; empty when cancelled. The file
-// question asked about the name typed: a file under the corrected name is
-// replaced only when the operator says so, and otherwise asked for again.
-QString AskXlsxFile(QWidget* parent, const QString& proposed)
-{
-    QString offer = proposed;
-    for (;;) {
-        const QString typed = AskSheetFile(parent, true, offer);
-        if (typed.isEmpty())
-            return {};
-        const QString path = XlsxFileName(typed);
-        if (path == typed || !QFileInfo::exists(path))
-            return path;
-        if (AppMessageBox(QStringLiteral("ไฟล์ %1 มีอยู่แล้ว\nต้องการบันทึกแทนที่ไฟล์เดิมหรือไม่").arg(QFileInfo(path).fileName()),
-                          QStringLiteral("Message"), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2)
-            == IDYES)
-            return path;
-        offer = path;
-    }
-}
-
 // What the import stored and what it passed over, each kind of row told
 // apart: a number without amounts is stored as a line of 0.
 QString ImportedMessage(const BetImportFile& file, const BetImportResult& result)
@@ -92,6 +71,24 @@ SheetFileAsker SetSheetFileAsker(SheetFileAsker asker)
 QString AskSheetFile(QWidget* parent, bool save, const QString& proposed)
 {
     return Asker()(parent, save, proposed);
+}
+
+QString AskXlsxFile(QWidget* parent, const QString& proposed)
+{
+    QString offer = proposed;
+    for (;;) {
+        const QString typed = AskSheetFile(parent, true, offer);
+        if (typed.isEmpty())
+            return {};
+        const QString path = XlsxFileName(typed);
+        if (path == typed || !QFileInfo::exists(path))
+            return path;
+        if (AppMessageBox(QStringLiteral("ไฟล์ %1 มีอยู่แล้ว\nต้องการบันทึกแทนที่ไฟล์เดิมหรือไม่").arg(QFileInfo(path).fileName()),
+                          QStringLiteral("Message"), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2)
+            == IDYES)
+            return path;
+        offer = path;
+    }
 }
 
 void OpenWrittenSheet(const QString& path)

@@ -11,6 +11,11 @@ class QWidget;
 using SheetFileAsker = std::function<QString(QWidget* parent, bool save, const QString& proposed)>;
 SheetFileAsker SetSheetFileAsker(SheetFileAsker asker);  // returns the previous one
 QString AskSheetFile(QWidget* parent, bool save, const QString& proposed);
+// The file to write an .xlsx book to, asked with the proposed name; empty
+// when cancelled. A typed .xls or a name without the ending gets .xlsx, and
+// a file under that corrected name (which the file question did not see)
+// is replaced only when the operator says so, else the name is asked again.
+QString AskXlsxFile(QWidget* parent, const QString& proposed);
 // Opens a spreadsheet the program has written; when nothing on the desktop
 // opens it, says where it is.
 void OpenWrittenSheet(const QString& path);

@@ -313,6 +313,19 @@ QList<QVariantList> Fixture::TransRows()
                           .arg(m_literal));
 }
 
+QString Fixture::TransRowsText()
+{
+    QStringList out;
+    for (const QVariantList& r : TransRows())
+        out << QStringLiteral("%1:%2/%3/%4@%5")
+                   .arg(r[0].toString().trimmed())
+                   .arg(r[1].toDouble())
+                   .arg(r[2].toDouble())
+                   .arg(r[3].toDouble())
+                   .arg(r[4].toInt());
+    return out.join(';');
+}
+
 Fixture& Fixture::RefuseInserts(const QString& table, const QString& condition)
 {
     const QString name = QStringLiteral("refuse_") + table;

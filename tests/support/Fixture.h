@@ -91,6 +91,9 @@ public:
     // Rows of trans of the draw: digit, amnt1, amnt2, amnt3, flag, poyno,
     // in oprno and sqorder order.
     QList<QVariantList> TransRows();
+    // The same rows as text to compare: "digit:amnt1/amnt2/amnt3@flag",
+    // joined by ';'.
+    QString TransRowsText();
 
     // Makes every insert into the table fail whose new row meets the
     // condition (written on NEW, e.g. "NEW.digit = '222'"): a write that
