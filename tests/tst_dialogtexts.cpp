@@ -26,7 +26,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
-#include <QTemporaryFile>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -216,17 +215,11 @@ void TestDialogTexts::labelsGetTheHeightTheirTextNeeds()
 // The dialogs as the operator's 1600 x 1000 screen shows them.
 int main(int argc, char** argv)
 {
-    QTemporaryFile screens;
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && screens.open()) {
-        screens.write(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1600, "height": 1000,
-                          "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-        screens.flush();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
-    }
-    QApplication app(argc, argv);
-    TestDialogTexts test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return RunOnScreen(QSize(1600, 1000), argc, argv, [](int n, char** args) {
+        TestDialogTexts test;
+        QTEST_SET_MAIN_SOURCE_PATH
+        return QTest::qExec(&test, n, args);
+    });
 }
 
 #include "tst_dialogtexts.moc"

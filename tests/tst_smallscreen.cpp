@@ -19,7 +19,6 @@
 #include <QCheckBox>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QTemporaryFile>
 #include <QtTest>
 #include <memory>
 
@@ -171,17 +170,11 @@ void TestSmallScreen::dialogFitsTheScreen()
 // The dialogs as a 1024 x 768 screen shows them.
 int main(int argc, char** argv)
 {
-    QTemporaryFile screens;
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && screens.open()) {
-        screens.write(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1024, "height": 768,
-                          "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-        screens.flush();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
-    }
-    QApplication app(argc, argv);
-    TestSmallScreen test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return RunOnScreen(QSize(1024, 768), argc, argv, [](int n, char** args) {
+        TestSmallScreen test;
+        QTEST_SET_MAIN_SOURCE_PATH
+        return QTest::qExec(&test, n, args);
+    });
 }
 
 #include "tst_smallscreen.moc"

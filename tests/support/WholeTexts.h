@@ -3,7 +3,9 @@
 // whose text is wider than the room the control gives it. A total that
 // loses its leading digits is a wrong amount on screen.
 #include <QFont>
+#include <QSize>
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 
@@ -37,3 +39,8 @@ private:
 // Saves what the window shows as a PNG into the build's test output
 // folder and returns the path, for looking at.
 QString SaveWindowImage(QWidget* window, const QString& name);
+
+// Runs a test program's tests on an offscreen screen of the given size
+// (the screen the dialogs are judged on); `run` makes and runs the tests
+// once the application exists.
+int RunOnScreen(QSize screen, int argc, char** argv, const std::function<int(int, char**)>& run);
