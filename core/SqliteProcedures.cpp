@@ -204,6 +204,21 @@ struct Line {
 
 enum class LinesRead { Yes, NotThisWay, NotModelled };
 
+// Whether the engine runs the statement in the one step given: a read done
+// here in another way models that step alone.
+bool PlanIsOneStep(sqlite3* db, const QByteArray& sql, const char* step)
+{
+    const QByteArray explain = "EXPLAIN QUERY PLAN " + sql;
+    sqlite3_stmt* plan = nullptr;
+    if (sqlite3_prepare_v2(db, explain.constData(), -1, &plan, nullptr) != SQLITE_OK)
+        return false;
+    QByteArrayList steps;
+    while (sqlite3_step(plan) == SQLITE_ROW)
+        steps << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
+    sqlite3_finalize(plan);
+    return steps == QByteArrayList{step};
+}
+
 // The engine's grouping reads the lines through the slip index, one seek
 // into the table for each: at a million lines that is most of the
 // rebuild. Where that is the way it reads them, they are read here in the
@@ -213,18 +228,9 @@ enum class LinesRead { Yes, NotThisWay, NotModelled };
 template <class Group>
 LinesRead ReadLinesByTable(sqlite3* db, const QByteArray& date, std::vector<Line>& lines, Group group)
 {
-    {
-        sqlite3_stmt* plan = nullptr;
-        if (sqlite3_prepare_v2(db, "EXPLAIN QUERY PLAN SELECT digit, amnt1, amnt2, amnt3 FROM trans WHERE trandt = ?1",
-                               -1, &plan, nullptr) != SQLITE_OK)
-            return LinesRead::NotThisWay;
-        QByteArrayList steps;
-        while (sqlite3_step(plan) == SQLITE_ROW)
-            steps << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
-        sqlite3_finalize(plan);
-        if (steps != QByteArrayList{"SEARCH trans USING INDEX trans_slip (trandt=?)"})
-            return LinesRead::NotThisWay;
-    }
+    if (!PlanIsOneStep(db, "SELECT digit, amnt1, amnt2, amnt3 FROM trans WHERE trandt = ?1",
+                       "SEARCH trans USING INDEX trans_slip (trandt=?)"))
+        return LinesRead::NotThisWay;
     sqlite3_int64 first = 0, last = -1;
     {
         Prepared range(db, "SELECT min(rowid), max(rowid), count(*) FROM trans INDEXED BY trans_slip WHERE trandt = ?1",
@@ -497,18 +503,8 @@ const char* const kRebookSumsSql =
 // where the rows hold what this read does not model.
 bool ReadNumberSumsByTable(sqlite3* db, const QByteArray& date, std::vector<NumberSums>& out)
 {
-    {
-        const QByteArray explain = QByteArray("EXPLAIN QUERY PLAN ") + kRebookSumsSql;
-        sqlite3_stmt* plan = nullptr;
-        if (sqlite3_prepare_v2(db, explain.constData(), -1, &plan, nullptr) != SQLITE_OK)
-            return false;
-        QByteArrayList steps;
-        while (sqlite3_step(plan) == SQLITE_ROW)
-            steps << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
-        sqlite3_finalize(plan);
-        if (steps != QByteArrayList{"SEARCH trans USING INDEX trans_digit (trandt=?)"})
-            return false;
-    }
+    if (!PlanIsOneStep(db, kRebookSumsSql, "SEARCH trans USING INDEX trans_digit (trandt=?)"))
+        return false;
     Prepared range(db, "SELECT min(rowid), max(rowid) FROM trans INDEXED BY trans_digit WHERE trandt = ?1", date);
     if (sqlite3_step(range.stmt) != SQLITE_ROW)
         Fail(LastError(db));
