@@ -24,17 +24,8 @@ constexpr int kLockTimeoutSeconds = 10;
 
 // Read committed, newest committed version, wait for a lock at most
 // kLockTimeoutSeconds.
-const char kWriteTpb[] = {isc_tpb_version3,
-                          isc_tpb_write,
-                          isc_tpb_read_committed,
-                          isc_tpb_rec_version,
-                          isc_tpb_wait,
-                          isc_tpb_lock_timeout,
-                          4,
-                          kLockTimeoutSeconds,
-                          0,
-                          0,
-                          0};
+constexpr char kWriteTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed, isc_tpb_rec_version,
+                              isc_tpb_wait, isc_tpb_lock_timeout, 4, kLockTimeoutSeconds, 0, 0, 0};
 
 struct FbStatus {
     ISC_STATUS_ARRAY v = {};
@@ -107,11 +98,15 @@ isc_tr_handle FbStart(isc_db_handle* db, const char* tpb = kWriteTpb, size_t tpb
     return tr;
 }
 
+// Where kWriteTpb holds its wait for a lock, in seconds.
+constexpr size_t kWriteTpbWaitAt = 7;
+static_assert(kWriteTpb[kWriteTpbWaitAt - 2] == isc_tpb_lock_timeout && kWriteTpb[kWriteTpbWaitAt] == kLockTimeoutSeconds);
+
 // kWriteTpb with another wait for a lock, in whole seconds (at least one).
 QByteArray WriteTpb(int lockWaitSeconds)
 {
     QByteArray tpb(kWriteTpb, sizeof kWriteTpb);
-    tpb[7] = char(std::clamp(lockWaitSeconds, 1, 127));
+    tpb[kWriteTpbWaitAt] = char(std::clamp(lockWaitSeconds, 1, 127));
     return tpb;
 }
 

@@ -266,7 +266,7 @@ public:
         db.setDatabaseName(path);
         // A second connection of this program (the totals refresh) waits for
         // the first instead of failing at once.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
         if (!db.open())
             throw ErrorFrom(db.lastError());
         {
