@@ -41,6 +41,16 @@ void Connection::Impl::RequireOpen() const
                                 + lastOpenFailure.simplified());
 }
 
+void Connection::Impl::Ready()
+{
+    RequireOpen();
+    if (inTransaction || !backend->MustReopen())
+        return;
+    // The statements live on the engine's handle, which goes.
+    ReleaseAll();
+    backend->Reopen();
+}
+
 void Connection::Impl::Drop()
 {
     ReleaseAll();
@@ -142,7 +152,7 @@ void Connection::Impl::ReleaseAll()
 
 int Connection::Impl::Execute(const QString& sql, const QVariantList& params)
 {
-    RequireOpen();
+    Ready();
     if (backend->IsOwnProcedure(sql))
         return backend->RunOwnProcedure(sql);
     // One transaction of the statement's own where the engine needs one,
@@ -169,7 +179,7 @@ int Connection::Impl::Run(const PreparedPtr& p, const QVariantList& params)
 
 std::unique_ptr<Connection::Impl::Cursor> Connection::Impl::Query(const QString& sql, const QVariantList& params)
 {
-    RequireOpen();
+    Ready();
     auto cursor = std::make_unique<Cursor>();
     cursor->owner = this;
     if (backend->IsOwnProcedure(sql)) {
@@ -260,7 +270,7 @@ void Connection::BeginTrans(const TableReservation& reserved)
 
 void Connection::BeginTrans(const TableReservation& reserved, int lockWaitMs)
 {
-    d->RequireOpen();
+    d->Ready();
     if (d->inTransaction)
         throw DbError(QStringLiteral("A transaction is already open on this connection."), kDatabaseError);
     d->ForgetServerStatements();
@@ -405,7 +415,7 @@ Statement::~Statement() = default;
 int Statement::Execute(const QVariantList& params)
 {
     Connection::Impl& c = *d->connection->d;
-    c.RequireOpen();
+    c.Ready();
     StatementTransaction own(*c.backend);
     // Prepared again when its connection let it go (closed and opened
     // again, a transaction begun or ended on a server).

@@ -31,6 +31,10 @@ public:
         // A Conflict met while another connection keeps the tables for its
         // work on a draw's totals (TableReservation), not a row of them.
         TablesHeld,
+        // The disk under the database took no more writes (full, or an I/O
+        // error): nothing of the failed transaction is stored, and the
+        // connection opens the file again before its next statement.
+        Disk,
     };
     DbError(const QString& description, const QString& errorMessage, Reason reason = Reason::Other);
     Reason Why() const { return m_reason; }

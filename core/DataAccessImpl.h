@@ -100,6 +100,9 @@ struct Connection::Impl {
 
     QSqlDatabase Db() const { return QSqlDatabase::database(name, false); }
     void RequireOpen() const;
+    // RequireOpen, and outside a transaction the engine opened again where
+    // it must be (DbBackend::MustReopen).
+    void Ready();
     void Drop();
 
     db::PreparedPtr Prepare(const QString& sql);

@@ -114,6 +114,13 @@ public:
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
 
+    // True once the disk under the database refused a read or a write: the
+    // engine's picture of the file may then differ from the file, so the
+    // connection opens it again (Reopen) before its next statement outside
+    // a transaction, after letting every prepared statement go.
+    virtual bool MustReopen() const { return false; }
+    virtual void Reopen() {}
+
     virtual std::unique_ptr<DbStatement> Prepare(const QString& sql) = 0;
 
     // Statements the program runs in its own code rather than the

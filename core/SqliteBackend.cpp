@@ -7,6 +7,7 @@
 #include "core/SqliteFileCheck.h"
 #include "core/SqliteOpenCheck.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -35,21 +36,80 @@ DeclaredAs Declared(const char* decltype_)
     return DeclaredAs::Other;
 }
 
-DbError SqliteError(sqlite3* db, const QString& message)
+// The engine's handle, with what its errors need beyond it.
+struct SqliteHandle {
+    sqlite3* db = nullptr;
+    QString path;  // as the connection string names the file
+    // The disk refused a read or a write since the handle was opened: the
+    // engine's view of the file may no longer be the file's own, so the
+    // handle is opened again before the next transaction.
+    bool diskFailed = false;
+};
+
+bool IsDiskFailure(int code)
 {
+    return (code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_FULL;
+}
+
+// A disk that takes no more writes is told as such, in Thai, and never as
+// a damaged file: the engine undoes the transaction, the file keeps what
+// was stored before, and an operator told otherwise might put an older
+// copy in its place.
+DbError DiskError(const SqliteHandle& h, int code, const QString& engineText)
+{
+    const bool full = (code & 0xff) == SQLITE_FULL;
+    const QString what =
+        full ? QStringLiteral("ดิสก์ที่เก็บไฟล์ฐานข้อมูล %1 เต็ม โปรแกรมจึงเขียนไฟล์นี้ไม่ได้")
+             : QStringLiteral("ดิสก์ที่เก็บไฟล์ฐานข้อมูล %1 อ่านหรือเขียนไม่ได้ (ดิสก์ขัดข้อง)");
+    const QString advice =
+        full ? QStringLiteral("กรุณาลบหรือย้ายแฟ้มที่ไม่ใช้ออกจากดิสก์นั้นให้มีที่ว่าง แล้วบันทึกใหม่อีกครั้ง")
+             : QStringLiteral("กรุณาตรวจดิสก์นั้น (สายต่อ ไฟเลี้ยง หรือเครือข่ายเมื่อไฟล์อยู่บนเครื่องอื่น) "
+                              "แล้วบันทึกใหม่อีกครั้ง");
+    return DbError(what.arg(QDir::toNativeSeparators(h.path))
+                       + QStringLiteral("\nสิ่งที่กำลังบันทึกอยู่ยังไม่ได้บันทึกลงไฟล์เลย ไม่มีส่วนใดถูกบันทึก "
+                                        "ส่วนข้อมูลที่บันทึกไว้ก่อนหน้านี้ยังอยู่ในไฟล์ อย่านำสำเนาเก่ามาแทนไฟล์นี้\n")
+                       + advice + QStringLiteral("\n\n") + engineText,
+                   full ? QStringLiteral("ดิสก์เต็ม บันทึกไม่สำเร็จ") : QStringLiteral("ดิสก์ขัดข้อง บันทึกไม่สำเร็จ"),
+                   DbError::Reason::Disk);
+}
+
+DbError SqliteError(SqliteHandle& h, const QString& message)
+{
+    sqlite3* db = h.db;
     const int code = sqlite3_extended_errcode(db);
+    const QString text = QString::fromUtf8(sqlite3_errmsg(db));
+    // What the engine reads back after a refused write is not the file.
+    if (IsDiskFailure(code) || (h.diskFailed && (code & 0xff) == SQLITE_CORRUPT)) {
+        h.diskFailed = true;
+        return DiskError(h, IsDiskFailure(code) ? code : SQLITE_IOERR, text);
+    }
     DbError::Reason reason = DbError::Reason::Other;
     if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
         reason = DbError::Reason::Conflict;
     else if (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE)
         reason = DbError::Reason::Duplicate;
-    return DbError(QString::fromUtf8(sqlite3_errmsg(db)), message, reason);
+    return DbError(text, message, reason);
 }
 
-void Exec(sqlite3* db, const char* sql)
+// Another program keeps the file for itself (its connection in the
+// engine's exclusive locking mode, or a write it holds open): this one can
+// neither read nor write it until that program lets it go.
+DbError HeldError(const QString& path, const DbError& engine)
 {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw SqliteError(db, kExecuteFailed);
+    return DbError(
+        QStringLiteral("ไฟล์ฐานข้อมูล %1 ถูกโปรแกรมอื่นเปิดใช้ค้างไว้ โดยไม่ให้โปรแกรมอื่นอ่านหรือเขียน "
+                       "(เช่น โปรแกรมจัดการฐานข้อมูลที่ตั้ง locking_mode=EXCLUSIVE) โปรแกรมนี้จึงเปิดไฟล์นี้ไม่ได้ "
+                       "และไม่ได้แก้ไขไฟล์นี้ ไฟล์นี้ไม่ได้ชำรุด\n"
+                       "กรุณาปิดโปรแกรมที่เปิดไฟล์นี้ค้างไว้ แล้วลองใหม่อีกครั้ง\n\n")
+                .arg(QDir::toNativeSeparators(path))
+            + engine.Description(),
+        QStringLiteral("ไฟล์ฐานข้อมูลถูกโปรแกรมอื่นใช้อยู่"), DbError::Reason::Conflict);
+}
+
+void Exec(SqliteHandle& h, const char* sql)
+{
+    if (sqlite3_exec(h.db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw SqliteError(h, kExecuteFailed);
 }
 
 // Dates are bound as the text the columns hold.
@@ -66,7 +126,7 @@ QString BindText(const QVariant& v)
     return v.toString();
 }
 
-void Bind(sqlite3* db, sqlite3_stmt* stmt, const QVariantList& params)
+void Bind(SqliteHandle& h, sqlite3_stmt* stmt, const QVariantList& params)
 {
     if (params.size() != sqlite3_bind_parameter_count(stmt))
         throw DbError(kCountMismatch, kCountMismatch);
@@ -96,19 +156,20 @@ void Bind(sqlite3* db, sqlite3_stmt* stmt, const QVariantList& params)
             }
         }
         if (rc != SQLITE_OK)
-            throw SqliteError(db, kExecuteFailed);
+            throw SqliteError(h, kExecuteFailed);
     }
 }
 
 class SqliteStatement final : public DbStatement {
 public:
-    SqliteStatement(sqlite3* db, const QString& sql) : m_db(db)
+    SqliteStatement(SqliteHandle& h, const QString& sql) : m_h(h)
     {
+        sqlite3* db = h.db;
         const QByteArray utf8 = SqlRewrite::QuoteLimitTable(sql).toUtf8();
         const char* tail = nullptr;
         if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT, &m_stmt, &tail)
             != SQLITE_OK)
-            throw SqliteError(db, kExecuteFailed);
+            throw SqliteError(h, kExecuteFailed);
         if (!m_stmt)
             throw DbError(QStringLiteral("The statement is empty."), kExecuteFailed);
         for (; tail && *tail; ++tail) {
@@ -129,14 +190,14 @@ public:
     int Run(const QVariantList& params) override
     {
         sqlite3_reset(m_stmt);
-        Bind(m_db, m_stmt, params);
+        Bind(m_h, m_stmt, params);
         const int rc = sqlite3_step(m_stmt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            const DbError error = SqliteError(m_db, kExecuteFailed);
+            const DbError error = SqliteError(m_h, kExecuteFailed);
             sqlite3_reset(m_stmt);
             throw error;
         }
-        const int affected = sqlite3_column_count(m_stmt) > 0 ? -1 : sqlite3_changes(m_db);
+        const int affected = sqlite3_column_count(m_stmt) > 0 ? -1 : sqlite3_changes(m_h.db);
         sqlite3_reset(m_stmt);
         return affected;
     }
@@ -144,7 +205,7 @@ public:
     bool StartRead(const QVariantList& params) override
     {
         sqlite3_reset(m_stmt);
-        Bind(m_db, m_stmt, params);
+        Bind(m_h, m_stmt, params);
         return true;
     }
 
@@ -155,7 +216,7 @@ public:
             return true;
         if (rc == SQLITE_DONE)
             return false;
-        throw SqliteError(m_db, kFetchFailed);
+        throw SqliteError(m_h, kFetchFailed);
     }
 
     void EndRead() override { sqlite3_reset(m_stmt); }
@@ -241,7 +302,7 @@ public:
     }
 
 private:
-    sqlite3* m_db = nullptr;
+    SqliteHandle& m_h;
     sqlite3_stmt* m_stmt = nullptr;
     Columns m_columns;
 };
@@ -254,67 +315,70 @@ public:
         // Never let the engine make an empty file where the database should be.
         if (path.isEmpty() || !QFileInfo(path).isFile())
             throw DbError(QStringLiteral("Could not find file '%1'.").arg(path), kDatabaseError);
-        // Refused here, with its reason, rather than at the first write;
-        // and before the damage check, which would fail for want of its log.
-        CheckSqliteWritable(path);
-        // Planned and run before the engine opens the file: a log beside it
-        // is one another run left, and a log that is not its own would be
-        // written into it at the first read.
-        const SqliteOpenCheck plan = PlanSqliteOpenCheck(path);
-        CheckSqliteFile(path, plan.depth, plan.runner);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), qtName);
-        db.setDatabaseName(path);
-        // A second connection of this program (the totals refresh) waits for
-        // the first instead of failing at once.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
-        if (!db.open())
-            throw ErrorFrom(db.lastError());
-        {
-            QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("select count(*) from sqlite_master")))
-                throw ErrorFrom(q.lastError());
-            if (!q.next() || q.value(0).toLongLong() == 0)
-                throw DbError(QStringLiteral("Unrecognized database format '%1'.").arg(path), kDatabaseError);
-            // Each statement is durable on its own once it returns.
-            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-            q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        m_h.path = path;
+        m_qtName = qtName;
+        try {
+            // Refused here, with its reason, rather than at the first write;
+            // and before the damage check, which would fail for want of its log.
+            CheckSqliteWritable(path);
+            // Planned and run before the engine opens the file: a log beside it
+            // is one another run left, and a log that is not its own would be
+            // written into it at the first read.
+            const SqliteOpenCheck plan = PlanSqliteOpenCheck(path);
+            CheckSqliteFile(path, plan.depth, plan.runner);
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), qtName);
+            db.setDatabaseName(path);
+            // A second connection of this program (the totals refresh) waits for
+            // the first instead of failing at once.
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+            Attach(db);
+        } catch (const DbError& e) {
+            // Still refused after the wait: no writer of this program holds
+            // a file in write-ahead-log mode from its readers that long.
+            if (e.IsConflict())
+                throw HeldError(path, e);
+            throw;
         }
-        const QVariant handle = db.driver()->handle();
-        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-            throw DbError(QStringLiteral("The SQLite driver gives no database handle."), kDatabaseError);
-        m_db = *static_cast<sqlite3* const*>(handle.constData());
-        sqlite3_extended_result_codes(m_db, 1);
-        InstallSqliteExtensions(m_db);
+    }
+
+    bool MustReopen() const override { return m_h.diskFailed; }
+    void Reopen() override
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
+        db.close();
+        m_h.db = nullptr;
+        Attach(db);
+        m_h.diskFailed = false;
     }
 
     // Takes the write lock now, so that two writers queue at the begin
     // instead of failing half-way.
-    void Begin() override { Exec(m_db, "BEGIN IMMEDIATE"); }
+    void Begin() override { Exec(m_h, "BEGIN IMMEDIATE"); }
     // Only the begin waits for the file: it holds the write lock after,
     // and the connection's own wait (its open's) comes back for the rest.
     static constexpr int kBusyTimeoutMs = 5000;
     void BeginWaiting(const TableReservation&, int lockWaitMs) override
     {
-        sqlite3_busy_timeout(m_db, lockWaitMs);
+        sqlite3_busy_timeout(m_h.db, lockWaitMs);
         try {
             Begin();
         } catch (const DbError&) {
-            sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+            sqlite3_busy_timeout(m_h.db, kBusyTimeoutMs);
             throw;
         }
-        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        sqlite3_busy_timeout(m_h.db, kBusyTimeoutMs);
     }
-    void Commit() override { Exec(m_db, "COMMIT"); }
+    void Commit() override { Exec(m_h, "COMMIT"); }
     void Rollback() override
     {
         // A failed statement may have ended the transaction already.
-        if (!sqlite3_get_autocommit(m_db))
-            Exec(m_db, "ROLLBACK");
+        if (!sqlite3_get_autocommit(m_h.db))
+            Exec(m_h, "ROLLBACK");
     }
 
     std::unique_ptr<DbStatement> Prepare(const QString& sql) override
     {
-        return std::make_unique<SqliteStatement>(m_db, sql);
+        return std::make_unique<SqliteStatement>(m_h, sql);
     }
 
     bool IsOwnProcedure(const QString& sql) const override
@@ -329,7 +393,7 @@ public:
         QString procedure;
         QStringList args;
         Parse(sql, &procedure, &args);
-        return RunSqliteProcedure(m_db, procedure, args);
+        return RunSqliteProcedure(m_h.db, procedure, args);
     }
 
     QString QuotedName(const QString& name) const override
@@ -350,7 +414,32 @@ private:
         return StartsWithWord(sql, QLatin1String("execute")) && SqlRewrite::ParseExecuteProcedure(sql, procedure, args);
     }
 
-    sqlite3* m_db = nullptr;
+    // Opens the engine's handle on the Qt connection and makes it the
+    // program's: the file's log mode, its durability, its functions.
+    void Attach(QSqlDatabase& db)
+    {
+        if (!db.open())
+            throw ErrorFrom(db.lastError());
+        {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("select count(*) from sqlite_master")))
+                throw ErrorFrom(q.lastError());
+            if (!q.next() || q.value(0).toLongLong() == 0)
+                throw DbError(QStringLiteral("Unrecognized database format '%1'.").arg(m_h.path), kDatabaseError);
+            // Each statement is durable on its own once it returns.
+            q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            q.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+        }
+        const QVariant handle = db.driver()->handle();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            throw DbError(QStringLiteral("The SQLite driver gives no database handle."), kDatabaseError);
+        m_h.db = *static_cast<sqlite3* const*>(handle.constData());
+        sqlite3_extended_result_codes(m_h.db, 1);
+        InstallSqliteExtensions(m_h.db);
+    }
+
+    SqliteHandle m_h;
+    QString m_qtName;
 };
 
 }  // namespace

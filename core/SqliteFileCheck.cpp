@@ -22,6 +22,7 @@
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -508,6 +509,85 @@ Finding CheckOnReadOnlyConnection(const QString& file, SqliteCheckDepth depth, c
     return {};
 }
 
+// The system's error of a copy for the check: 0 when it was made.
+int CopyError(const QString& from, const QString& to)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    int error = 0;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            error = got < 0 ? errno : 0;
+            break;
+        }
+        for (ssize_t done = 0; done < got && error == 0;) {
+            const ssize_t put = ::write(out, buffer.data() + done, size_t(got - done));
+            if (put < 0 && errno != EINTR)
+                error = errno;
+            else if (put > 0)
+                done += put;
+        }
+        if (error != 0)
+            break;
+    }
+    if (::close(out) != 0 && error == 0)
+        error = errno;
+    ::close(in);
+    return error;
+}
+
+// Why no folder could be made in the temporary folder.
+int FolderError(const QString& folder)
+{
+    if (faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        return errno;
+    struct statvfs fs {};
+    if (statvfs(QFile::encodeName(folder).constData(), &fs) == 0 && (fs.f_bavail == 0 || fs.f_favail == 0))
+        return ENOSPC;
+    return EIO;
+}
+
+// A journal is played back on a copy in the temporary folder: when no copy
+// can be made there, the operator is told why and what to change.
+QString CheckCopyRefusedText(const QString& real, int error)
+{
+    const QString temp = QDir::toNativeSeparators(QDir::tempPath());
+    const QString elsewhere = QStringLiteral(
+        "หรือตั้งตัวแปร TMPDIR ให้ชี้ไปยังโฟลเดอร์อื่นที่บัญชี %1 เขียนได้และมีที่ว่างพอ แล้วเปิดโปรแกรมใหม่")
+                                  .arg(ThisAccount());
+    QString why;
+    QString advice;
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
+        const qint64 need = QFileInfo(real).size() + QFileInfo(real + QStringLiteral("-journal")).size();
+        why = QStringLiteral("ดิสก์ของโฟลเดอร์ชั่วคราวไม่มีที่ว่างพอ (ต้องการประมาณ %1 MB)")
+                  .arg((need + (1 << 20) - 1) >> 20);
+        advice = QStringLiteral("กรุณาลบแฟ้มที่ไม่ใช้ออกจากดิสก์นั้นให้มีที่ว่าง ") + elsewhere;
+    } else if (error == EACCES || error == EPERM || error == EROFS) {
+        why = QStringLiteral("บัญชี %1 ไม่มีสิทธิ์สร้างแฟ้มในโฟลเดอร์ชั่วคราวนั้น").arg(ThisAccount());
+        advice = QStringLiteral("กรุณาให้ผู้ดูแลเครื่องให้สิทธิ์บัญชี %1 เขียนโฟลเดอร์นั้น ").arg(ThisAccount()) + elsewhere;
+    } else {
+        why = QStringLiteral("ทำสำเนาไม่ได้ (%1)").arg(QString::fromLocal8Bit(strerror(error)));
+        advice = QStringLiteral("กรุณาตรวจโฟลเดอร์นั้น ") + elsewhere;
+    }
+    return QStringLiteral(
+               "ตรวจไฟล์ฐานข้อมูล %1 ไม่ได้: ก่อนใช้ไฟล์นี้ โปรแกรมต้องเล่นแฟ้มบันทึก %2 ที่ค้างอยู่ "
+               "บนสำเนาในโฟลเดอร์ชั่วคราว %3 เพื่อตรวจก่อน แต่%4\n"
+               "ไฟล์และแฟ้มบันทึกยังอยู่ตามเดิม ไม่ได้ถูกแก้ไข\n%5")
+        .arg(QDir::toNativeSeparators(real), QDir::toNativeSeparators(real + QStringLiteral("-journal")), temp, why,
+             advice);
+}
+
 QString FoundText(const Finding& finding)
 {
     return QStringLiteral("\n(") + finding.detail + u')';
@@ -617,11 +697,13 @@ void VerifySqliteFile(const QString& path, SqliteCheckDepth depth, const SqliteC
     if (finding.verdict == Verdict::HotJournal) {
         QTemporaryDir dir;
         const QString copy = dir.filePath(QStringLiteral("check.db"));
-        if (!dir.isValid() || !QFile::copy(real, copy)
-            || !QFile::copy(real + QStringLiteral("-journal"), copy + QStringLiteral("-journal")))
-            throw DbError(
-                QStringLiteral("ตรวจไฟล์ฐานข้อมูล %1 ไม่ได้: ทำสำเนาเพื่อตรวจไม่ได้").arg(QDir::toNativeSeparators(real)),
-                db::kDatabaseError);
+        int error = dir.isValid() ? 0 : FolderError(QDir::tempPath());
+        if (error == 0)
+            error = CopyError(real, copy);
+        if (error == 0)
+            error = CopyError(real + QStringLiteral("-journal"), copy + QStringLiteral("-journal"));
+        if (error != 0)
+            throw DbError(CheckCopyRefusedText(real, error), QStringLiteral("ตรวจไฟล์ฐานข้อมูลไม่ได้"));
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
         {
             sqlite3* db = nullptr;

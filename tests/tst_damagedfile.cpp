@@ -3,6 +3,8 @@
 // with its local database as for any database that does not open, and the
 // damaged file is neither read into sums nor written.
 #include "tests/support/MessageScript.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/SqliteSample.h"
 #include "tests/support/TestDb.h"
 
@@ -278,6 +280,33 @@ void DamageFile(const QString& file, Damage damage)
     }
 }
 
+// A writer killed half-way through a transaction of 5,000 bet lines,
+// after a committed one of 100: its log stays beside the file.
+void KillWriterHalfWay(const QString& file)
+{
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(file).constData(), &db);
+        sqlite3_exec(db,
+                     "PRAGMA wal_autocheckpoint=0;"
+                     "with recursive n(value) as (select 1 union all select value + 1 from n where value < 100) "
+                     "insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
+                     "select '2005-02-01','PC9',1,value,'123',10,0,0,0,1 from n;"
+                     "PRAGMA cache_size=5; BEGIN;"
+                     "with recursive n(value) as (select 1 union all select value + 1 from n where value < 5000) "
+                     "insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
+                     "select '2005-02-02','PC9',1,value,'456',10,0,0,0,1 from n;",
+                     nullptr, nullptr, nullptr);
+        ::kill(getpid(), SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
 }  // namespace
 
 class TestDamagedFile : public QObject {
@@ -299,6 +328,8 @@ private slots:
     void soundFileIsPassedWhileAnotherWrites();
     void ownLogAfterACrashIsReplayed_data();
     void ownLogAfterACrashIsReplayed();
+    void hotJournalThatCannotBeCopiedSaysWhy_data();
+    void hotJournalThatCannotBeCopiedSaysWhy();
 
 private:
     QString Copy(const QString& name, Damage damage);
@@ -760,27 +791,9 @@ void TestDamagedFile::ownLogAfterACrashIsReplayed()
     QFETCH(QString, log);
     const QString file = Copy(QStringLiteral("crashed"), Damage::None);
     ExecOn(file, mode.constData());
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        sqlite3* db = nullptr;
-        sqlite3_open(QFile::encodeName(file).constData(), &db);
-        sqlite3_exec(db,
-                     "PRAGMA wal_autocheckpoint=0;"
-                     "with recursive n(value) as (select 1 union all select value + 1 from n where value < 100) "
-                     "insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
-                     "select '2005-02-01','PC9',1,value,'123',10,0,0,0,1 from n;"
-                     "PRAGMA cache_size=5; BEGIN;"
-                     "with recursive n(value) as (select 1 union all select value + 1 from n where value < 5000) "
-                     "insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
-                     "select '2005-02-02','PC9',1,value,'456',10,0,0,0,1 from n;",
-                     nullptr, nullptr, nullptr);
-        ::kill(getpid(), SIGKILL);
-        _exit(1);
-    }
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    KillWriterHalfWay(file);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(QFileInfo(file + log).size() > 0);
     if (log == QLatin1String("-journal"))
         QVERIFY(HasHotJournal(file));
@@ -841,6 +854,77 @@ void TestDamagedFile::soundFileIsPassedWhileAnotherWrites()
             QFAIL(qPrintable(QStringLiteral("check %1 refused the file: %2").arg(i).arg(e.Description())));
         }
     }
+}
+
+
+// A journal left by a writer that stopped is played back on a copy in the
+// temporary folder first; when no copy can be made there the refusal says
+// why (no room, no right), names the folder and says what to do, and the
+// file and its journal stay as they were.
+void TestDamagedFile::hotJournalThatCannotBeCopiedSaysWhy_data()
+{
+    QTest::addColumn<QString>("temporary");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no space") << QStringLiteral("full disk") << QStringLiteral("ไม่มีที่ว่างพอ");
+    QTest::newRow("no right") << QStringLiteral("read-only folder") << QStringLiteral("ไม่มีสิทธิ์สร้างแฟ้ม");
+}
+
+void TestDamagedFile::hotJournalThatCannotBeCopiedSaysWhy()
+{
+    QFETCH(QString, temporary);
+    QFETCH(QString, reason);
+    const bool root = geteuid() == 0;
+    const uid_t opener = root ? 65534 : geteuid();
+    const gid_t openerGroup = root ? 65534 : getegid();
+    // The opener's own file and folder, with the file's own hot journal.
+    QTemporaryDir outer;
+    QVERIFY(::chmod(QFile::encodeName(outer.path()).constData(), 0755) == 0);
+    const QString folder = outer.filePath(QStringLiteral("data"));
+    QVERIFY(QDir().mkdir(folder));
+    const QString file = folder + QStringLiteral("/Korval.mdb");
+    QVERIFY(QFile::copy(m_sample, file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    ExecOn(file, "PRAGMA journal_mode=DELETE");
+    KillWriterHalfWay(file);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(HasHotJournal(file));
+    for (const QString& path : {folder, file, file + QStringLiteral("-journal")})
+        QVERIFY(::chown(QFile::encodeName(path).constData(), opener, openerGroup) == 0);
+    const QByteArray before = Sha(file);
+    const QByteArray journalBefore = Sha(file + QStringLiteral("-journal"));
+
+    std::unique_ptr<SmallDisk> small;
+    QTemporaryDir readOnly;
+    QString tempFolder;
+    if (temporary == QLatin1String("full disk")) {
+        small = std::make_unique<SmallDisk>();
+        if (!small->IsMounted())
+            QSKIP(qPrintable(QStringLiteral("this machine does not let the test mount a small disk: ") + small->Why()));
+        small->Fill();
+        tempFolder = small->Path();
+    } else {
+        QVERIFY(::chmod(QFile::encodeName(readOnly.path()).constData(), 0555) == 0);
+        tempFolder = readOnly.path();
+    }
+    ScopedEnv temp("TMPDIR", QFile::encodeName(tempFolder));
+    QProcess helper;
+    helper.start(QStringLiteral(KORVAL_BINARY_DIR "/tests/helper_openas"), {file});
+    QVERIFY(helper.waitForFinished(60000));
+    QVERIFY2(helper.exitCode() == 0, helper.readAllStandardError().constData());
+    const QStringList said = QString::fromUtf8(helper.readAllStandardOutput()).split(u'\n');
+    QVERIFY(::chmod(QFile::encodeName(readOnly.path()).constData(), 0700) == 0);
+
+    QVERIFY2(said.first() == QStringLiteral("refused"), qPrintable(said.join(u'\n')));
+    QCOMPARE(said.value(1), QStringLiteral("ตรวจไฟล์ฐานข้อมูลไม่ได้"));
+    const QString text = said.mid(2).join(u'\n');
+    QVERIFY2(text.contains(file), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("โฟลเดอร์ชั่วคราว %1").arg(tempFolder)), qPrintable(text));
+    QVERIFY2(text.contains(reason), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("TMPDIR")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("เสียหาย")), qPrintable(text));
+    QCOMPARE(Sha(file), before);
+    QCOMPARE(Sha(file + QStringLiteral("-journal")), journalBefore);
 }
 
 QTEST_GUILESS_MAIN(TestDamagedFile)
