@@ -5,11 +5,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <ibase.h>
 #include <sqlite3.h>
 
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -125,7 +129,20 @@ void CreateSqliteDatabase(const QString& file, const QString& scriptPath)
     // Built under another name and renamed at the end, so a failing script
     // never leaves a half-made database where the program looks for one.
     const QString partial = file + QStringLiteral(".part");
-    QFile::remove(partial);
+    // Made here, never taken over: a file of that name is someone's, and
+    // only the one made here is removed when the script fails.
+    {
+        const int fd = ::open(QFile::encodeName(partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            const int error = errno;
+            Fail(error == EEXIST ? QStringLiteral("%1 exists already and was not made by this run: it is kept as it is; "
+                                                  "remove or rename it, then run again")
+                                       .arg(partial)
+                                 : QStringLiteral("Cannot create %1: %2")
+                                       .arg(partial, QString::fromLocal8Bit(std::strerror(error))));
+        }
+        ::close(fd);
+    }
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(partial.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
         != SQLITE_OK) {

@@ -6,7 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-// Creates the file and runs the script on it. Refuses an existing file;
+// Creates the file and runs the script on it. Refuses an existing file,
+// and a file of the name it is built under (file.part), which is someone's;
 // a failing script leaves no file behind.
 void CreateSqliteDatabase(const QString& file, const QString& scriptPath);
 

@@ -1,5 +1,6 @@
 // korvaldb: makes the databases the program expects, from the schema
-// scripts in db/. An existing database is never touched.
+// scripts in db/. An existing database is never touched; anything else
+// at the path is an error.
 //
 //   korvaldb sqlite <file>
 //   korvaldb firebird <host:alias-or-path> [--user U]
@@ -8,8 +9,10 @@
 // is $KORVAL_DB_PASSWORD, else the local server's password file
 // ($KORVAL_DB_PASSWORD_FILE, else /etc/korvala/korval.password). It is
 // never taken from the command line, which every local account can read.
+#include "core/DataAccess.h"
 #include "core/DatabasePassword.h"
 #include "core/SchemaScript.h"
+#include "core/SqliteFileCheck.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,7 +84,22 @@ int MakeSqlite(const QStringList& args)
     if (args.size() != 1)
         return Usage();
     const QString file = QFileInfo(args.first()).absoluteFilePath();
-    if (QFileInfo::exists(file)) {
+    const QFileInfo existing(file);
+    if (existing.isDir()) {
+        Err() << "korvaldb: " << file << " is a folder, not a database file; nothing was made\n";
+        return 1;
+    }
+    if (existing.exists()) {
+        // Kept as the program's database only when the program would open it.
+        try {
+            VerifySqliteFile(file, SqliteCheckDepth::Quick);
+        } catch (const DbError& e) {
+            Err() << "korvaldb: " << file
+                  << " exists but is not a database of the program, or a damaged one; it is kept as it is "
+                     "and nothing was made\n"
+                  << e.ErrorMessage() << ": " << e.Description() << "\n";
+            return 1;
+        }
         Out() << "Kept the existing database " << file << "\n";
         return 0;
     }
@@ -111,6 +129,15 @@ int MakeFirebird(const QStringList& args)
     }
     if (database.isEmpty())
         return Usage();
+    // Such a name would make a database no one can name again by hand.
+    for (qsizetype i = 0; i < database.size(); ++i) {
+        if (database.at(i).category() == QChar::Other_Control) {
+            Err() << "korvaldb: the database name holds a control character (U+"
+                  << QString::number(database.at(i).unicode(), 16).rightJustified(4, u'0').toUpper() << " at "
+                  << i + 1 << "); it is refused and nothing was made\n";
+            return 1;
+        }
+    }
     const QString password = LocalServerPassword();
     if (FirebirdDatabaseExists(database, user, password)) {
         Out() << "Kept the existing database " << database << "\n";
