@@ -856,7 +856,6 @@ void TestDamagedFile::soundFileIsPassedWhileAnotherWrites()
     }
 }
 
-
 // A journal left by a writer that stopped is played back on a copy in the
 // temporary folder first; when no copy can be made there the refusal says
 // why (no room, no right), names the folder and says what to do, and the
