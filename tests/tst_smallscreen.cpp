@@ -19,12 +19,13 @@
 #include <QCheckBox>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTableWidget>
 #include <QtTest>
 #include <memory>
 
 namespace {
 
-enum Dialog { BetEntry, Customers, Suppliers };
+enum Dialog { BetEntry, BetEntryLoaded, Customers, Suppliers };
 
 // The visible controls that leave the screen or their box ("objectName or class: rect").
 QStringList OffScreen(QWidget* window)
@@ -85,7 +86,10 @@ void TestSmallScreen::dialogFitsTheScreen_data()
     const struct {
         const char* name;
         Dialog dialog;
-    } dialogs[] = {{"bet entry", BetEntry}, {"customers", Customers}, {"suppliers", Suppliers}};
+    } dialogs[] = {{"bet entry", BetEntry},
+                   {"bet entry, a line loaded", BetEntryLoaded},
+                   {"customers", Customers},
+                   {"suppliers", Suppliers}};
     const struct {
         const char* family;
         int points;
@@ -113,26 +117,34 @@ void TestSmallScreen::dialogFitsTheScreen()
     // The longest texts the windows meet: a name of 50 characters, and a draw
     // whose totals reach 9,999,999.99 in every kind.
     const double big = 9999999.99;
-    Fixture(*db)
-        .Customer(1, QStringLiteral("ปั๊มน้ำมันฐู้ญู่ ตลาดสดบางลำพู สาขาถนนพระอาทิตย์"))
+    Fixture f(*db);
+    f.Customer(1, QStringLiteral("ปั๊มน้ำมันฐู้ญู่ ตลาดสดบางลำพู สาขาถนนพระอาทิตย์"))
         .Supplier(1, QStringLiteral("เจ้ามือญู่ เยาวราช"))
         .Bet(1, 1, "1", big, big, 0)
         .Bet(1, 1, "12", big, big, big)
         .Bet(1, 1, "123", big, big, big)
         .Bet(1, 1, "1234", big, 0, 0)
         .Bet(1, 1, "12345", big, 0, 0);
+    // A loaded line with an amount in each field: its hint names it whole.
+    if (dialog == BetEntryLoaded)
+        f.Bet(1, 1, "135", 9999, 9999, 9999);
     theApp.WriteIniInt(QStringLiteral("option"), QStringLiteral("ooo"), 1);
     MessageScript messages;
     std::unique_ptr<QWidget> shown;
     bool connectionOpened = false;
-    if (dialog == BetEntry) {
+    if (dialog == BetEntry || dialog == BetEntryLoaded) {
         auto trans = std::make_unique<CTrans>();
         trans->m_chkRefresh->setChecked(true);
         CTrans::RefreshTotals(trans.get());
         SetDlgItemMoney(trans.get(), CTrans::IDC_SLIP_TOTAL, big);
-        // A one-digit number shows the position list as well.
-        trans->m_editDigit->setText(QStringLiteral("1"));
-        trans->ShowFormat();
+        if (dialog == BetEntry) {
+            // A one-digit number shows the position list as well.
+            trans->m_editDigit->setText(QStringLiteral("1"));
+            trans->ShowFormat();
+        } else {
+            trans->m_list->selectRow(5);
+            trans->LoadLineForEdit();
+        }
         shown = std::move(trans);
     } else {
         theApp.OpenConnection();

@@ -26,6 +26,7 @@
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 #include <algorithm>
 
 namespace {
@@ -1119,6 +1120,174 @@ void TestTrans::loadedLineThen_data()
          {},
          cleared,
          false},
+        // A loaded line keeps its digit place: shown, stored unchanged,
+        // changed only by the operator.
+        {"5 at the hundreds loaded/saved unchanged",
+         "",
+         "5:10/0/0@3",
+         "",
+         "Load:5 ?place=3 Enter Enter",
+         "1 5:10/0/0@3",
+         {},
+         cleared,
+         false},
+        {"5 at the hundreds loaded/the arrows keep its place",
+         "",
+         "5:10/0/0@3",
+         "",
+         "Load:5 Down Up ?place=3 Enter Enter",
+         "1 5:10/0/0@3",
+         {},
+         cleared,
+         false},
+        {"5 at the hundreds loaded/another place chosen",
+         "",
+         "5:10/0/0@3",
+         "",
+         "Load:5 Place:1 Enter Enter Enter",
+         "1 5:10/0/0@1",
+         {},
+         cleared,
+         false},
+        {"5 at the hundreds loaded/the next new line at the place shown before",
+         "",
+         "5:10/0/0@3",
+         "",
+         "Load:5 Enter Enter 7 Enter 4 Enter",
+         "1 5:10/0/0@3;2 7:4/0/0@0",
+         {},
+         cleared,
+         false},
+        {"123 head loaded/saved unchanged",
+         "FMT10=1",
+         "123:5/0/0@1 123:5/0/0@0",
+         "",
+         "Load:123 ?place=1 Enter Enter",
+         "1 123:5/0/0@1;2 123:5/0/0@0",
+         {},
+         cleared,
+         false},
+        {"123 third pair loaded/saved unchanged",
+         "FMT10=1",
+         "123:2.5/0/0@2",
+         "",
+         "Load:123 Enter Enter",
+         "1 123:2.5/0/0@2",
+         {},
+         cleared,
+         false},
+        {"new หัวท้าย/its head loaded and saved unchanged",
+         "FMT10=1",
+         "",
+         "",
+         "F5 123 Enter 10 Enter Load:123 ?place=1 Enter Enter",
+         "1 123:5/0/0@0;2 123:5/0/0@1",
+         {},
+         cleared,
+         false},
+        {"123 head loaded/*",
+         "FMT10=1",
+         "123:5/0/0@1",
+         "",
+         "Load:123 *",
+         "1 123:5/0/0@1;2 132:5/0/0@1;3 213:5/0/0@1;4 231:5/0/0@1;5 312:5/0/0@1;6 321:5/0/0@1",
+         {},
+         "|5|0|0",
+         false},
+        {"123 head loaded/tod expansion",
+         "FMT10=1 exptod=1",
+         "123:10/0/5@1",
+         "",
+         "Load:123 Enter Enter Enter",
+         "1 123:11/0/0@1;2 132:1/0/0@1;3 213:1/0/0@1;4 231:1/0/0@1;5 312:1/0/0@1;6 321:1/0/0@1",
+         {},
+         cleared,
+         false},
+        // A format change that hides the field with the focus leaves it in
+        // the last amount field; the customer stays.
+        {"new line/the arrows hide the field, the next arrows change the format",
+         "FMT0=1 FMT1=1 FMT2=1 FMT3=1",
+         "",
+         "",
+         "45 Enter 10 Enter 5 Enter 3 Down Down ?focus=1003 Down Down ?focus=1002 ?customer=1 Enter",
+         "1 45:10/0/0@0",
+         {},
+         cleared,
+         false},
+        {"new line/F1 hides the fields, the arrows go on",
+         "FMT0=1 FMT1=1 FMT2=1 FMT3=1",
+         "",
+         "",
+         "45 Enter 10 Enter 5 Enter 3 F1 ?focus=1002 Down ?focus=1002 ?customer=1 Enter",
+         "1 45:0/10/0@0",
+         {},
+         cleared,
+         false},
+        {"31 listed/Tab and Shift+Tab leave the list",
+         "",
+         "31:10/0/5",
+         "",
+         "List:31 Tab ?focus=1015 List:31 Backtab ?focus=1012",
+         "1 31:10/0/5@0",
+         {},
+         cleared,
+         false},
+        // The list and the slip total show what is stored; a loaded line is
+        // named while it is loaded.
+        {"31 loaded/removed elsewhere, the save drops it, the next Enter stores it anew",
+         "",
+         "31:10/0/5 45:1/0/0",
+         "",
+         "Load:31 ?hint:กำลังแก้ไขรายการ_31 Gone:31 Enter 20 Enter Enter =31|20|5|0 ?nohint:กำลังแก้ไข Enter",
+         "2 45:1/0/0@0;3 31:20/0/5@0",
+         {QStringLiteral("ไม่พบรายการนี้ในฐานข้อมูลแล้ว")},
+         cleared,
+         false},
+        {"31 loaded/deleted from the list",
+         "",
+         "31:10/0/5 45:1/0/0",
+         "",
+         "Load:31 List:31 Del ?nohint:กำลังแก้ไข",
+         "2 45:1/0/0@0",
+         {},
+         cleared,
+         false},
+        {"31 loaded/deleted with the button",
+         "",
+         "31:10/0/5 45:1/0/0",
+         "",
+         "Load:31 DelButton ?nohint:กำลังแก้ไข",
+         "2 45:1/0/0@0",
+         {},
+         cleared,
+         false},
+        {"31 loaded/its slip deleted",
+         "",
+         "31:10/0/5 45:1/0/0",
+         "",
+         "Load:31 DelSlip ?nohint:กำลังแก้ไข",
+         "",
+         {},
+         cleared,
+         false},
+        {"45 loaded/other line deleted, the edit goes on",
+         "",
+         "31:10/0/5 45:1/0/0",
+         "",
+         "Load:45 List:31 Del ?hint:กำลังแก้ไขรายการ_45",
+         "2 45:1/0/0@0",
+         {},
+         "45|1|0|0",
+         true},
+        {"45 loaded/the arrows leave only a 0 shown: nothing stored",
+         "FMT0=1 FMT1=1 FMT2=1 FMT3=1",
+         "45:0/5/3",
+         "",
+         "Load:45 =45|0|5|3 Down Down Down Enter Enter ?hint:กำลังแก้ไขรายการ_45",
+         "1 45:0/5/3@0",
+         {},
+         "45|0|5|3",
+         true},
     };
     for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)})
         for (const Case& c : cases)
@@ -1153,8 +1322,9 @@ void TestTrans::loadedLineThen()
         e.Ini("option", kv[0], kv[1].toInt());
     }
     for (const QString& line : stored.split(' ', Qt::SkipEmptyParts)) {
-        const QStringList a = line.section(':', 1).split('/');
-        e.f->Bet(1, 1, line.section(':', 0, 0), a[0].toDouble(), a[1].toDouble(), a[2].toDouble());
+        const QStringList a = line.section(':', 1).section('@', 0, 0).split('/');
+        e.f->Bet(1, 1, line.section(':', 0, 0), a[0].toDouble(), a[1].toDouble(), a[2].toDouble(),
+                 line.section('@', 1).toInt());
     }
     const QStringList how = setup.split(' ', Qt::SkipEmptyParts);
     if (how.value(0) == QLatin1String("limit"))
@@ -1183,10 +1353,64 @@ void TestTrans::loadedLineThen()
             e.db->Exec(QStringLiteral("delete from tclosed where trandt=%1").arg(e.f->Date()));
         } else if (key == QLatin1String("Heal")) {
             e.db->Exec(QStringLiteral("drop trigger refuse_sumtran"));
-        } else if (key.startsWith(QLatin1String("Load:"))) {
+        } else if (key == QLatin1String("Down") || key == QLatin1String("Up")) {
+            e.Press(key == QLatin1String("Up") ? Qt::Key_Up : Qt::Key_Down);
+        } else if (key == QLatin1String("Tab") || key == QLatin1String("Backtab")) {
+            e.Press(Qt::Key_Tab, key == QLatin1String("Tab") ? Qt::NoModifier : Qt::ShiftModifier);
+            // The test library's release of Shift leaves it down for the
+            // application, which would extend the next selection.
+            e.Press(Qt::Key_Shift);
+        } else if (key == QLatin1String("Del")) {
+            e.Press(Qt::Key_Delete);
+        } else if (key == QLatin1String("DelButton")) {
+            QTest::mouseClick(d->m_btnDelete, Qt::LeftButton);
+        } else if (key == QLatin1String("DelSlip")) {
+            // "Del..." of the slip, the slip proposed accepted.
+            WhenModalOpens([](QWidget* w) {
+                QTest::mouseClick(w->findChild<QAbstractButton*>(QString::number(IDOK)), Qt::LeftButton);
+            });
+            d->m_cboSlip->activated(1);
+            QTest::qWait(0);
+            QCoreApplication::processEvents();
+        } else if (key.startsWith(QLatin1String("Place:"))) {
+            // The digit place picked with the mouse.
+            d->m_cboPosition->setCurrentIndex(key.mid(6).toInt());
+            d->m_cboPosition->activated(key.mid(6).toInt());
+        } else if (key.startsWith(QLatin1String("Gone:"))) {
+            // Another machine removes the line.
+            const QList<QVariantList> found =
+                e.db->Query(QStringLiteral("select sqorder from trans where digit='%1' and trandt=%2")
+                                .arg(key.mid(5), e.f->Date()));
+            QVERIFY2(found.size() == 1, qPrintable(at));
+            Connection other;
+            other.Open(theApp.m_strConnection, theApp.DatabaseUser(), theApp.DatabasePassword());
+            QVERIFY2(BetBook(other, theApp.m_strTrandt, QStringLiteral("PC1"))
+                         .Remove({QStringLiteral("PC1"), 1, 1, found[0][0].toInt()}),
+                     qPrintable(at));
+        } else if (key.startsWith(QLatin1String("Load:")) || key.startsWith(QLatin1String("List:"))) {
             const int row = e.Lines().indexOf(QRegularExpression(QStringLiteral("^%1\\|.*").arg(key.mid(5))));
             QVERIFY2(row >= 0, qPrintable(at));
-            e.LoadLine(row);
+            if (key.startsWith(QLatin1String("Load:"))) {
+                e.LoadLine(row);
+            } else {
+                d->m_list->setFocus();
+                d->m_list->selectRow(row);
+            }
+        } else if (key.startsWith(QLatin1String("?place="))) {
+            QVERIFY2(d->m_cboPosition->isVisible() && d->m_cboPosition->currentIndex() == key.mid(7).toInt(),
+                     qPrintable(at + ": " + d->m_cboPosition->currentText()));
+        } else if (key.startsWith(QLatin1String("?focus="))) {
+            const QString focus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            QVERIFY2(focus == key.mid(7), qPrintable(at + ": focus in \"" + focus + "\""));
+        } else if (key.startsWith(QLatin1String("?customer="))) {
+            QVERIFY2(d->m_cboCustomer->currentData().toInt() == key.mid(10).toInt(),
+                     qPrintable(at + ": " + d->m_cboCustomer->currentText()));
+        } else if (key.startsWith(QLatin1String("?hint:")) || key.startsWith(QLatin1String("?nohint:"))) {
+            // "_" stands for a space in the hint.
+            const bool wanted = key.startsWith(QLatin1String("?hint:"));
+            const QString text = key.section(':', 1).replace('_', ' ');
+            const QString hint = d->findChild<QLabel*>(QString::number(CTrans::IDC_HINT))->text();
+            QVERIFY2(hint.contains(text) == wanted, qPrintable(at + ": " + hint));
         } else if (key.startsWith('=')) {
             QVERIFY2(shownFields() == key.mid(1), qPrintable(at + ": " + shownFields()));
         } else if (key.startsWith('$')) {
@@ -1217,13 +1441,19 @@ void TestTrans::loadedLineThen()
     };
     QStringList got, wantLines;
     double total = 0;
+    const int storedCount = stored.isEmpty() ? 0 : int(stored.count(' ')) + 1;
+    int oldListed = 0;
     for (const QVariantList& r :
-         e.db->Query("select sqorder,digit,amnt1,amnt2,amnt3,flag from trans order by sqorder")) {
-        got << QStringLiteral("%1 %2:%3/%4/%5@%6")
+         e.db->Query("select sqorder,digit,amnt1,amnt2,amnt3,flag,cusno from trans order by sqorder")) {
+        // Another customer's line is marked with its number.
+        got << QStringLiteral("%1 %2:%3/%4/%5@%6%7")
                    .arg(r[0].toInt())
                    .arg(r[1].toString().trimmed())
                    .arg(exact(r[2]), exact(r[3]), exact(r[4]))
-                   .arg(r[5].toInt());
+                   .arg(r[5].toInt())
+                   .arg(r[6].toInt() == 1 ? QString() : QStringLiteral(" customer %1").arg(r[6].toInt()));
+        if (r[0].toInt() <= storedCount)
+            ++oldListed;
         wantLines.prepend(QStringList{r[1].toString().trimmed(), listed(r[2].toDouble()), listed(r[3].toDouble()),
                                       listed(r[4].toDouble()), "1"}
                               .join('|'));
@@ -1232,10 +1462,8 @@ void TestTrans::loadedLineThen()
     QCOMPARE(got.join(';'), rows);
     // The list shows what is stored, the lines of this session on top.
     QStringList lines = e.Lines();
-    if (!stored.isEmpty()) {
-        const int old = stored.count(' ') + 1;
-        std::reverse(lines.end() - old, lines.end());
-    }
+    if (oldListed > 0 && oldListed <= lines.size())
+        std::reverse(lines.end() - oldListed, lines.end());
     QCOMPARE(lines, wantLines);
     QCOMPARE(e.SlipTotal(), FormatMoney(total));
     QStringList texts;

@@ -221,6 +221,7 @@ CTrans::CTrans(QWidget* parent) : QDialog(parent)
         OnEditChangeSlip();
     });
     connect(m_cboCustomer, &QComboBox::activated, this, [this] { OnSelChangeCustomer(); });
+    connect(m_cboPosition, &QComboBox::activated, this, [this](int place) { m_nPosition = place; });
     connect(m_chkHeng, &QCheckBox::clicked, this, &CTrans::OnHengStyle);
     m_editDigit->installEventFilter(this);
     m_cboCustomer->installEventFilter(this);
@@ -268,6 +269,8 @@ bool CTrans::OnInitDialog()
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->verticalHeader()->hide();
     m_list->setMinimumWidth(560);
+    // Tab and Shift+Tab move between the dialog's controls, not the cells.
+    m_list->setTabKeyNavigation(false);
 
     if (!open.IsOpen())
         return false;
@@ -392,7 +395,10 @@ void CTrans::UpdateData(bool save)
         m_strField2 = m_editField2->text();
         m_strField3 = m_editField3->text();
         m_nCustomer = m_cboCustomer->currentIndex();
-        m_nPosition = m_cboPosition->currentIndex();
+        // A place the combo does not offer (the third pair of a loaded
+        // three-digit line) shows no selection and stays as it is.
+        if (m_cboPosition->currentIndex() >= 0)
+            m_nPosition = m_cboPosition->currentIndex();
     } else {
         if (m_editDigit->text() != m_strDigit)
             m_editDigit->setText(m_strDigit);
@@ -438,11 +444,14 @@ void CTrans::ShowFormat()
 {
     const int n = m_editDigit->text().size();
     QWidget* positionLabel = findChild<QWidget*>(QString::number(IDC_POSITION_LABEL));
+    // A loaded line shows the place it is stored at until it is saved.
+    const bool placeLoaded = m_nPlaceBeforeLoad >= 0;
     if (n == 1) {
         m_cboPosition->clear();
         m_cboPosition->addItems(OneDigitPositions());
-        m_cboPosition->setCurrentIndex(0);
-        m_nPosition = 0;
+        if (!placeLoaded)
+            m_nPosition = 0;
+        m_cboPosition->setCurrentIndex(m_nPosition < m_cboPosition->count() ? m_nPosition : -1);
         m_cboPosition->show();
         positionLabel->show();
     } else if (n == 3 && m_bFmt10) {
@@ -452,7 +461,7 @@ void CTrans::ShowFormat()
         m_cboPosition->show();
         positionLabel->show();
     } else {
-        if (n == 3)
+        if (n == 3 && !placeLoaded)
             m_nPosition = 0;
         m_cboPosition->hide();
         positionLabel->hide();
@@ -463,6 +472,15 @@ void CTrans::ShowFormat()
     m_stCaption3->setText(QString::fromUtf8(kCaptions[format][2]));
     const bool second = format <= 3 || format == 14;
     const bool third = format <= 1;
+    // A field that hides with the focus hands it to the last amount field
+    // left, where the arrows go on changing the format; left to itself the
+    // focus would fall on the customer, whom the next arrow would change.
+    QWidget* focus = focusWidget();
+    if ((focus == m_editField2 && !second) || (focus == m_editField3 && !third)) {
+        QLineEdit* last = second ? m_editField2 : m_editField1;
+        last->show();
+        FocusField(last);
+    }
     m_editField2->setVisible(second);
     m_stCaption2->setVisible(second);
     m_editField3->setVisible(third);
@@ -493,6 +511,18 @@ void CTrans::ShowHint()
         hint = QStringLiteral("ใช้ปุ่ม F1 ถึง F8 เพื่อเปลี่ยนรูปแบบการป้อนข้อมูล");
     else
         hint = QStringLiteral("ใช้ลูกศร ขึ้น,ลง เพื่อเปลี่ยนรูปแบบการป้อนข้อมูล");
+    // While a line is loaded the next save rewrites it: the hint says which,
+    // as it is stored, so that it is never taken for a new line.
+    if (const int row = m_bEditing && m_editKey ? RowOfKey(*m_editKey) : -1; row >= 0) {
+        const char* const kinds[3] = {"บน", "ล่าง", "โต๊ด"};
+        QStringList amounts;
+        for (int c = 0; c < 3; ++c)
+            if (m_list->item(row, c + 2)->text() != QLatin1String("-"))
+                amounts << QString::fromUtf8(kinds[c]) + ' ' + m_list->item(row, c + 2)->text();
+        hint = QStringLiteral("กำลังแก้ไขรายการ %1").arg(m_list->item(row, 1)->text());
+        if (!amounts.isEmpty())
+            hint += QStringLiteral(" (%1)").arg(amounts.join(' '));
+    }
     m_stHint->setText(hint);
 }
 
@@ -743,7 +773,10 @@ bool CTrans::eventFilter(QObject* watched, QEvent* event)
 bool CTrans::Commit()
 {
     UpdateData(true);
-    if (AmountValue(m_strField1) + AmountValue(m_strField2) + AmountValue(m_strField3) == 0)
+    // Nothing to store: the amounts the current format takes, not the
+    // texts a narrower format hides, add up to 0.
+    double upper, lower, tod;
+    if (SplitAmounts(upper, lower, tod, m_strField1, m_strField2, m_strField3) == 0)
         return true;
     if (m_strDigit.size() > 3)
         AddSortedEntry();
@@ -843,6 +876,11 @@ void CTrans::LoadLineForEdit()
         }
     m_strDigit = m_list->item(row, 1)->text();
     SetSlipText(m_list->item(row, 5)->text());
+    // The place as stored, not as the combo last showed it: saved unchanged
+    // the line stays at its place.
+    if (m_nPlaceBeforeLoad < 0)
+        m_nPlaceBeforeLoad = m_nPosition;
+    m_nPosition = m_list->item(row, 0)->data(RoleFlag).toInt();
     // The amounts as stored, not as listed, so that a line saved unchanged
     // stays what it was.
     const QVariantList amounts = m_list->item(row, 0)->data(RoleAmounts).toList();
@@ -890,6 +928,7 @@ void CTrans::LoadLineForEdit()
         m_nEditFormat = format;
     UpdateData(false);
     ShowFormat();
+    ShowHint();
     FocusField(m_editDigit);
 }
 
@@ -947,6 +986,7 @@ void CTrans::LoadedLineRewritten()
 {
     m_bEditing = 0;
     m_editKey.reset();
+    ShowHint();
 }
 
 void CTrans::EndEdit()
@@ -954,7 +994,24 @@ void CTrans::EndEdit()
     m_bEditing = 0;
     m_editKey.reset();
     m_dOldUpper = m_dOldLower = m_dOldTod = 0;
+    PlaceForNextLine();
     DropEditFormat();
+    ShowHint();
+}
+
+void CTrans::LoadedLineDeleted()
+{
+    EndEdit();
+    ClearEntry();
+}
+
+void CTrans::PlaceForNextLine()
+{
+    if (m_bEditing || m_nPlaceBeforeLoad < 0)
+        return;
+    m_nPosition = m_nPlaceBeforeLoad;
+    m_nPlaceBeforeLoad = -1;
+    m_cboPosition->setCurrentIndex(m_nPosition < m_cboPosition->count() ? m_nPosition : -1);
 }
 
 void CTrans::FormatForNextLine()
@@ -962,6 +1019,7 @@ void CTrans::FormatForNextLine()
     // A refused save leaves the edit, and its format, in place.
     if (m_bEditing)
         return;
+    PlaceForNextLine();
     bool changed = m_nEditFormat >= 0;
     m_nEditFormat = -1;
     if (!m_bHengOff && m_nFormatIndex != 0) {
@@ -990,7 +1048,7 @@ bool CTrans::CustomerChosen()
     return false;
 }
 
-void CTrans::ShowLineAmounts(int line, const QString& number, double upper, double lower, double tod)
+void CTrans::ShowLineAmounts(int line, const QString& number, double upper, double lower, double tod, int flag)
 {
     // The line shows and keeps the amounts as they are stored: to the satang.
     const double stored[3] = {BetBook::Cents(upper), BetBook::Cents(lower), BetBook::Cents(tod)};
@@ -998,6 +1056,7 @@ void CTrans::ShowLineAmounts(int line, const QString& number, double upper, doub
     for (int c = 0; c < 3; ++c)
         m_list->item(line, c + 2)->setText(stored[c] == 0 ? QStringLiteral("-") : AmountText(stored[c]));
     m_list->item(line, 0)->setData(RoleAmounts, QVariantList{stored[0], stored[1], stored[2]});
+    m_list->item(line, 0)->setData(RoleFlag, flag);
     UpdateSlipTotal();
 }
 
@@ -1176,7 +1235,7 @@ void CTrans::AddEntry()
             break;
         int cusno;
         const int line = ShowLine(m_bEditing, customerText, cusno, slipText);
-        ShowLineAmounts(line, row.digit, row.amounts.upper, row.amounts.lower, row.amounts.tod);
+        ShowLineAmounts(line, row.digit, row.amounts.upper, row.amounts.lower, row.amounts.tod, row.flag);
         ++stored;
         LoadedLineRewritten();
     }
@@ -1200,7 +1259,16 @@ bool CTrans::SaveEntry(int cusno, const QString& number, double upper, double lo
             if (!WhileSaving(this, m_stHint, [&] {
                     return book->Update({*m_editKey, number, {upper, lower, tod}, m_nPosition});
                 })) {
-                EndEdit();
+                // The line is gone: it leaves the list and the slip total,
+                // and what was typed stays, in its format, to be stored as
+                // a new line.
+                if (const int row = RowOfKey(*m_editKey); row >= 0)
+                    m_list->removeRow(row);
+                UpdateSlipTotal();
+                m_bEditing = 0;
+                m_editKey.reset();
+                m_dOldUpper = m_dOldLower = m_dOldTod = 0;
+                ShowHint();
                 AppMessageBox(QStringLiteral("ไม่พบรายการนี้ในฐานข้อมูลแล้ว กรุณาดึงข้อมูลการซื้อใหม่"), kWarning,
                               MB_ICONINFORMATION);
                 return false;
@@ -1291,9 +1359,10 @@ void CTrans::DeleteEntry()
         }
     }
     for (auto it = removed.crbegin(); it != removed.crend(); ++it) {
-        if (m_bEditing && m_editKey && RowOfKey(*m_editKey) == *it)
-            EndEdit();
+        const bool loaded = m_bEditing && m_editKey && RowOfKey(*m_editKey) == *it;
         m_list->removeRow(*it);
+        if (loaded)
+            LoadedLineDeleted();
     }
     UpdateSlipTotal();
 }

@@ -152,6 +152,11 @@ public:
     void EndEdit();
     // Gives up the format a loaded line forced, showing the operator's own.
     void DropEditFormat();
+    // The loaded line was deleted: the edit ends and the fields clear.
+    void LoadedLineDeleted();
+    // Once no line is loaded, the digit place the operator had before the
+    // loaded line brought its own.
+    void PlaceForNextLine();
     // The format of the line after a commit: the one a loaded line forced
     // is given up and, in keypad style, the first format is current again;
     // the captions are redrawn when it changes.
@@ -185,7 +190,7 @@ public:
     bool CheckReverseLimits();
     double GetTypedAmounts(double& upper, double& lower, double& tod);
     void SetTypedAmounts(double upper, double lower, double tod);
-    void ShowLineAmounts(int line, const QString& number, double upper, double lower, double tod);
+    void ShowLineAmounts(int line, const QString& number, double upper, double lower, double tod, int flag = 0);
 
     // --- slips and customers -----------------------------------------------------
     int LoadCustomers();
@@ -208,9 +213,9 @@ public:
 
     // The key of a list line: the row of trans it shows.
     BetLineKey LineKey(int row) const;
-    // Roles of a list line's first cell: the trans row the line shows and
-    // its three amounts as stored.
-    enum LineRole { RoleSqorder = Qt::UserRole, RoleOprno, RoleCusno, RolePoyno, RoleAmounts };
+    // Roles of a list line's first cell: the trans row the line shows, its
+    // three amounts and its digit place as stored.
+    enum LineRole { RoleSqorder = Qt::UserRole, RoleOprno, RoleCusno, RolePoyno, RoleAmounts, RoleFlag };
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -250,6 +255,9 @@ private:
     // The stored line being edited: it is rewritten by its key, whatever
     // the list shows selected meanwhile.
     std::optional<BetLineKey> m_editKey;
+    // The digit place shown before a loaded line brought its own, or -1
+    // while the place is the operator's.
+    int m_nPlaceBeforeLoad = -1;
     QString m_strSlipShown = QStringLiteral("1");
     bool m_bSettingSlip = false;
     bool m_bClosing = false;

@@ -171,6 +171,9 @@ int CTrans::OnDigitStar()
     default:
         break;
     }
+    // A series that rewrote the loaded line ends it: the operator's place
+    // comes back for the next line.
+    PlaceForNextLine();
     return 0;
 }
 
@@ -358,7 +361,7 @@ void CTrans::SavePermutations()
             }
             int cusno;
             const int line = ShowLine(m_bEditing, customerText, cusno, slipText);
-            ShowLineAmounts(line, p, a.upper, a.lower, a.tod);
+            ShowLineAmounts(line, p, a.upper, a.lower, a.tod, m_nPosition);
             ++stored;
             LoadedLineRewritten();
         }

@@ -94,14 +94,13 @@ void CTrans::LoadSlip()
     const int slip = SlipNumber();
     const int cusno = SelectedCusno();
     Recordset rs;
-    rs.Open(
-        QStringLiteral("Select trans.sqorder,customer.cusno,customer.cusname,trans.digit,trans.amnt1,trans.amnt2,"
-                       "trans.amnt3,poyno,trans.oprno From trans,customer where trans.trandt = %1 and trans.cusno = "
-                       "customer.cusno and trans.cusno=%2 and trans.poyno=%3 order by trans.sqorder")
-            .arg(theApp.m_strTrandt)
-            .arg(cusno)
-            .arg(slip),
-        g_pConnection, CursorType::Dynamic);
+    rs.Open(QStringLiteral("Select trans.sqorder,customer.cusno,customer.cusname,trans.digit,trans.amnt1,trans.amnt2,"
+                           "trans.amnt3,poyno,trans.oprno,trans.flag From trans,customer where trans.trandt = %1 and "
+                           "trans.cusno = customer.cusno and trans.cusno=%2 and trans.poyno=%3 order by trans.sqorder")
+                .arg(theApp.m_strTrandt)
+                .arg(cusno)
+                .arg(slip),
+            g_pConnection, CursorType::Dynamic);
     while (!rs.IsEOF()) {
         const int row = m_list->rowCount();
         m_list->insertRow(row);
@@ -122,6 +121,7 @@ void CTrans::LoadSlip()
             amounts << amount;
         }
         first->setData(RoleAmounts, amounts);
+        first->setData(RoleFlag, GetFieldLong(rs, 9));
         m_list->setItem(row, 5, new QTableWidgetItem(QString::number(GetFieldLong(rs, 7))));
         rs.MoveNext();
     }
@@ -229,6 +229,8 @@ void CTrans::OnSelChangeSlip(int item)
         dlg.m_strSlip = QString::number(IntOf(slipText));
         if (dlg.exec() == QDialog::Accepted) {
             const int deleted = IntOf(dlg.m_strSlip);
+            if (m_bEditing && m_editKey && m_editKey->cusno == cusno && m_editKey->poyno == deleted)
+                LoadedLineDeleted();
             for (int row = m_list->rowCount() - 1; row >= 0; --row) {
                 const BetLineKey key = LineKey(row);
                 if (key.cusno == cusno && key.poyno == deleted)
