@@ -25,10 +25,7 @@ bool LogBeside(const QString& databasePath)
 
 QString CleanCloseRecordPath(const QString& appDir)
 {
-    QString folder = appDir;
-    if (!folder.isEmpty() && !folder.endsWith(u'/'))
-        folder += u'/';
-    return folder + QStringLiteral("KORVAL.CLOSED");
+    return RecordBesideSettings(appDir, QStringLiteral("KORVAL.CLOSED"));
 }
 
 SqliteCheckDepth CheckDepthAfterLastClose(const QString& recordPath, const QString& databasePath)

@@ -84,12 +84,17 @@ QString SqliteFileIdentity(const QString& databasePath)
     }.join(u'\n') + u'\n';
 }
 
-QString OpenRecordPath(const QString& appDir)
+QString RecordBesideSettings(const QString& appDir, const QString& name)
 {
     QString folder = appDir;
     if (!folder.isEmpty() && !folder.endsWith(u'/'))
         folder += u'/';
-    return folder + QStringLiteral("KORVAL.OPEN");
+    return folder + name;
+}
+
+QString OpenRecordPath(const QString& appDir)
+{
+    return RecordBesideSettings(appDir, QStringLiteral("KORVAL.OPEN"));
 }
 
 void RecordSqliteOpen(const QString& recordPath, const QString& databasePath)

@@ -15,6 +15,9 @@
 // when it cannot be read.
 QString SqliteFileIdentity(const QString& databasePath);
 
+// A record of the program's beside its settings file in `appDir`.
+QString RecordBesideSettings(const QString& appDir, const QString& name);
+
 // The record of the files a run has open, beside the settings file.
 QString OpenRecordPath(const QString& appDir);
 

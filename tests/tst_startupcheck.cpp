@@ -176,20 +176,20 @@ void KillWriterAt(const QString& file, bool commits, bool checkpoint)
         sqlite3* db = nullptr;
         sqlite3_open(QFile::encodeName(file).constData(), &db);
         sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
+        auto commit = [db](int lines, int from) {
+            const QByteArray sql = "with recursive n(value) as (select 1 union all select value + 1 from n where value < "
+                                   + QByteArray::number(lines)
+                                   + ") insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,"
+                                     "poyno) select '2005-02-02','PC8',1,value + "
+                                   + QByteArray::number(from) + ",'456',10,0,0,0,1 from n";
+            sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+        };
         if (commits)
-            sqlite3_exec(db,
-                     "with recursive n(value) as (select 1 union all select value + 1 from n where value < 300) "
-                     "insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
-                     "select '2005-02-02','PC8',1,value,'456',10,0,0,0,1 from n;",
-                     nullptr, nullptr, nullptr);
+            commit(300, 0);
         if (checkpoint)
             sqlite3_exec(db, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
         if (commits)
-            sqlite3_exec(db,
-                     "with recursive n(value) as (select 1 union all select value + 1 from n where value < 105) "
-                     "insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
-                     "select '2005-02-02','PC8',1,1000 + value,'456',10,0,0,0,1 from n;",
-                     nullptr, nullptr, nullptr);
+            commit(105, 1000);
         sqlite3_exec(db,
                      "PRAGMA cache_size=5; BEGIN;"
                      "with recursive n(value) as (select 1 union all select value + 1 from n where value < 5000) "
