@@ -145,6 +145,10 @@ extern CKorval2App theApp;
 
 // The configured database cannot be reached: the run goes on with the
 // local one.
+// What the check of a file database opened since the last call has to
+// tell the operator (copies kept before a log was taken in).
+OperatorNotices FileCheckNotices();
+
 OperatorNotice FallbackWarning();
 // Neither the configured nor the local database opens.
 OperatorNotice CannotConnect();

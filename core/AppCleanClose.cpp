@@ -2,12 +2,12 @@
 
 #include "core/App.h"
 #include "core/ConnectionString.h"
+#include "core/SqliteLogOwner.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
-#include <sys/stat.h>
 
 namespace {
 
@@ -21,41 +21,11 @@ bool LogBeside(const QString& databasePath)
     return false;
 }
 
-// What identifies the file as it is now, one "key=value" a line; empty
-// when it cannot be read.
-QString Identity(const QString& databasePath)
-{
-    const QString canonical = QFileInfo(databasePath).canonicalFilePath();
-    if (canonical.isEmpty())
-        return QString();
-    struct stat st {};
-    if (::stat(QFile::encodeName(canonical).constData(), &st) != 0)
-        return QString();
-    QFile file(canonical);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray header = file.read(100);
-    if (header.size() != 100)
-        return QString();
-    return QStringList{
-        QStringLiteral("file=") + canonical,
-        QStringLiteral("device=%1").arg(quint64(st.st_dev)),
-        QStringLiteral("inode=%1").arg(quint64(st.st_ino)),
-        QStringLiteral("size=%1").arg(qint64(st.st_size)),
-        QStringLiteral("mtime=%1.%2").arg(qint64(st.st_mtim.tv_sec)).arg(qint64(st.st_mtim.tv_nsec), 9, 10, QLatin1Char('0')),
-        QStringLiteral("ctime=%1.%2").arg(qint64(st.st_ctim.tv_sec)).arg(qint64(st.st_ctim.tv_nsec), 9, 10, QLatin1Char('0')),
-        QStringLiteral("header=") + QString::fromLatin1(header.toHex()),
-    }.join(u'\n') + u'\n';
-}
-
 }  // namespace
 
 QString CleanCloseRecordPath(const QString& appDir)
 {
-    QString folder = appDir;
-    if (!folder.isEmpty() && !folder.endsWith(u'/'))
-        folder += u'/';
-    return folder + QStringLiteral("KORVAL.CLOSED");
+    return RecordBesideSettings(appDir, QStringLiteral("KORVAL.CLOSED"));
 }
 
 SqliteCheckDepth CheckDepthAfterLastClose(const QString& recordPath, const QString& databasePath)
@@ -66,7 +36,7 @@ SqliteCheckDepth CheckDepthAfterLastClose(const QString& recordPath, const QStri
     const QString recorded = QString::fromUtf8(record.readAll());
     if (LogBeside(databasePath))
         return SqliteCheckDepth::Full;
-    const QString now = Identity(databasePath);
+    const QString now = SqliteFileIdentity(databasePath);
     return !now.isEmpty() && now == recorded ? SqliteCheckDepth::Quick : SqliteCheckDepth::Full;
 }
 
@@ -83,7 +53,7 @@ void RecordCleanClose(const QString& recordPath, const QString& databasePath)
     ForgetCleanClose(recordPath);
     if (LogBeside(databasePath))
         return;
-    const QString identity = Identity(databasePath);
+    const QString identity = SqliteFileIdentity(databasePath);
     if (identity.isEmpty())
         return;
     QSaveFile record(recordPath);
@@ -97,6 +67,8 @@ SqliteOpenCheckPlanner StartupCheckPlanner(const SqliteCheckWatcher& watcher)
 {
     return [watcher](const QString& path) {
         const QString recordPath = CleanCloseRecordPath(theApp.m_strAppDir);
+        // The run records the files it opens beside the settings file.
+        KeepSqliteOpenRecordAt(OpenRecordPath(theApp.m_strAppDir));
         SqliteOpenCheck plan;
         plan.depth = CheckDepthAfterLastClose(recordPath, path);
         ForgetCleanClose(recordPath);
@@ -110,6 +82,8 @@ void RecordCleanCloseOfDatabase()
     if (theApp.m_nDbKind != DbAccess || (g_pConnection && g_pConnection->IsOpen()))
         return;
     const QString path = ConnectionFields(theApp.m_strConnection).DataSource();
+    // Its connections closed, the run left no log of its own.
+    ForgetSqliteOpens(OpenRecordPath(theApp.m_strAppDir));
     if (!path.isEmpty())
         RecordCleanClose(CleanCloseRecordPath(theApp.m_strAppDir), path);
 }

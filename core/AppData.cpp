@@ -2,6 +2,7 @@
 #include "core/App.h"
 #include "core/FirstValue.h"
 #include "core/MessageBox.h"
+#include "core/SqliteFileCheck.h"
 #include "core/SumTranRebuild.h"
 
 OperatorNotice OperatorNotice::Error(const DbError& error, unsigned type)
@@ -33,12 +34,20 @@ OperatorNotice CannotConnect()
                                    MB_ICONINFORMATION);
 }
 
+OperatorNotices FileCheckNotices()
+{
+    OperatorNotices notices;
+    for (const SqliteFileNote& note : TakeSqliteFileNotes())
+        notices << OperatorNotice::Message(note.text, note.caption, MB_OK | MB_ICONEXCLAMATION);
+    return notices;
+}
+
 OperatorNotices CKorval2App::OpenConnection()
 {
     OperatorNotices notices;
     try {
         g_pConnection->Open(m_strConnection, DatabaseUser(), DatabasePassword());
-        return notices;
+        return FileCheckNotices();
     } catch (const DbError& e) {
         notices << OperatorNotice::Error(e, MB_OK);
     }

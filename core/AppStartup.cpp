@@ -157,6 +157,8 @@ bool CKorval2App::StartupDatabase(const QString& programFolder, const TellOperat
         try {
             g_pConnection->Open(m_strConnection, DatabaseUser(), DatabasePassword());
             g_pConnection->Close();
+            for (const OperatorNotice& notice : FileCheckNotices())
+                tell(notice);
         } catch (const DbError& e) {
             tell(OperatorNotice::Error(e, MB_OK));
             tell(FallbackWarning());

@@ -5,6 +5,7 @@
 #include "core/SqlRewrite.h"
 #include "core/SqliteExtensions.h"
 #include "core/SqliteFileCheck.h"
+#include "core/SqliteLogOwner.h"
 #include "core/SqliteOpenCheck.h"
 
 #include <QDir>
@@ -307,8 +308,28 @@ private:
     Columns m_columns;
 };
 
+// The engine's own checkpoint after a commit, at its usual size of the log,
+// and then the record of the file as the checkpoint left it: a log left by
+// this run later is judged against the file as this run last wrote it.
+int CheckpointAndRecord(void* context, sqlite3* db, const char* name, int frames)
+{
+    constexpr int kCheckpointFrames = 1000;
+    if (frames < kCheckpointFrames)
+        return SQLITE_OK;
+    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    const auto* opened = static_cast<const QStringList*>(context);
+    RecordSqliteOpen(opened->at(0), opened->at(1));
+    return SQLITE_OK;
+}
+
 class SqliteBackend final : public DbBackend {
 public:
+    ~SqliteBackend() override
+    {
+        if (m_h.db)
+            sqlite3_wal_hook(m_h.db, nullptr, nullptr);
+    }
+
     void Open(const ConnectionFields& cs, const QString& qtName, const QString& user, const QString& password) override
     {
         const QString path = cs.DataSource();
@@ -325,7 +346,12 @@ public:
             // is one another run left, and a log that is not its own would be
             // written into it at the first read.
             const SqliteOpenCheck plan = PlanSqliteOpenCheck(path);
-            CheckSqliteFile(path, plan.depth, plan.runner);
+            CheckSqliteFile(path, plan.depth, plan.runner, plan.openRecord);
+            // Before the engine takes in a log: a run that stops from here on
+            // leaves a log that is the file's own.
+            RecordSqliteOpen(plan.openRecord, path);
+            if (!plan.openRecord.isEmpty())
+                m_opened = {plan.openRecord, path};
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), qtName);
             db.setDatabaseName(path);
             // A second connection of this program (the totals refresh) waits for
@@ -436,10 +462,13 @@ private:
         m_h.db = *static_cast<sqlite3* const*>(handle.constData());
         sqlite3_extended_result_codes(m_h.db, 1);
         InstallSqliteExtensions(m_h.db);
+        if (!m_opened.isEmpty())
+            sqlite3_wal_hook(m_h.db, CheckpointAndRecord, &m_opened);
     }
 
     SqliteHandle m_h;
     QString m_qtName;
+    QStringList m_opened;  // the record and the file, for the checkpoints
 };
 
 }  // namespace

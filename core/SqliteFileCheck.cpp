@@ -2,6 +2,7 @@
 
 #include "core/DataAccess.h"
 #include "core/DbBackend.h"
+#include "core/SqliteLogOwner.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -301,10 +303,18 @@ QByteArray WalStamp(SideFiles& files)
 
 class ReadOnlyHandle {
 public:
-    explicit ReadOnlyHandle(const QString& file)
+    // With `keepIndex` the log's index beside the file is read, never
+    // written: the engine builds its own in memory.
+    ReadOnlyHandle(const QString& file, bool keepIndex)
     {
         // The path is absolute, so the engine never reads it as a URI.
-        m_rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        if (keepIndex)
+            m_rc = sqlite3_open_v2(
+                (QByteArrayLiteral("file:") + QUrl::toPercentEncoding(file, "/") + QByteArrayLiteral("?readonly_shm=1"))
+                    .constData(),
+                &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        else
+            m_rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
         if (m_db) {
             sqlite3_extended_result_codes(m_db, 1);
             sqlite3_busy_timeout(m_db, 5000);
@@ -458,10 +468,11 @@ Finding FreePageInUse(sqlite3* db, const QSet<quint32>& free)
 
 // The checks on a connection that cannot write the file: a log beside it
 // is read, never written into it.
-Finding CheckOnReadOnlyConnection(const QString& file, SqliteCheckDepth depth, const SqliteCheckRunner& runner)
+Finding CheckOnReadOnlyConnection(const QString& file, SqliteCheckDepth depth, const SqliteCheckRunner& runner,
+                                  bool keepIndex = false)
 {
     SideFiles files(file);
-    ReadOnlyHandle handle(file);
+    ReadOnlyHandle handle(file, keepIndex);
     sqlite3* db = handle.db();
     if (handle.rc() != SQLITE_OK)
         return EngineFinding(db, handle.rc());
@@ -588,6 +599,34 @@ QString CheckCopyRefusedText(const QString& real, int error)
              advice);
 }
 
+// Whether another process has the file open now: a log beside it is then
+// that connection's, in use, not one left behind. The engine holds a lock
+// on the log's index while a connection has it, and a writer in journal
+// mode one on the file; another process's lock shows, this process's own
+// never do.
+bool HeldByAnotherProcess(QFile& file, off_t at)
+{
+    if (!file.isOpen())
+        return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = at;
+    lock.l_len = 1;
+    return fcntl(file.handle(), F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+bool LogsInUse(const QString& real)
+{
+    const off_t kIndexInUse = 128;            // the index's lock kept by every connection
+    const off_t kWriterInJournal = 0x40000001;  // the file's lock kept by a writer
+    return HeldByAnotherProcess(KeptOpen(real + QStringLiteral("-shm")), kIndexInUse)
+           || HeldByAnotherProcess(KeptOpen(real), kWriterInJournal);
+}
+
+QMutex g_notesMutex;
+QList<SqliteFileNote> g_notes;
+
 QString FoundText(const Finding& finding)
 {
     return QStringLiteral("\n(") + finding.detail + u')';
@@ -661,7 +700,8 @@ QString NotOurFileCaption()
     return QStringLiteral("ไม่ใช่ฐานข้อมูลของโปรแกรมนี้");
 }
 
-void VerifySqliteFile(const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner& runner)
+void VerifySqliteFile(const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner& runner,
+                      const QString& openRecord)
 {
     static QMutex checking;
     QMutexLocker lock(&checking);
@@ -672,6 +712,12 @@ void VerifySqliteFile(const QString& path, SqliteCheckDepth depth, const SqliteC
     const bool hadWal = QFileInfo::exists(walPath);
     const bool hadShm = QFileInfo::exists(shmPath);
     Finding finding;
+
+    // 0. A log left behind is taken in only when it is the file's own.
+    const bool leftBehind = !logs.isEmpty() && !LogsInUse(real);
+    const LogOwnerFinding owner = leftBehind ? JudgeLogOwner(openRecord, real) : LogOwnerFinding{LogOwner::Own, {}};
+    if (owner.owner == LogOwner::Foreign)
+        throw DbError(LogOfAnotherCopyText(path, logs, owner.why), LogOfAnotherCopyCaption());
 
     // 1. The header, read as bytes: a file too short for one is no
     // database at all, and the engine would take an empty one for a new one.
@@ -689,7 +735,7 @@ void VerifySqliteFile(const QString& path, SqliteCheckDepth depth, const SqliteC
     // 2. Our tables, every page and index, the file's size and its free
     // pages, on a read-only connection.
     if (finding.verdict == Verdict::Sound)
-        finding = CheckOnReadOnlyConnection(real, depth, runner);
+        finding = CheckOnReadOnlyConnection(real, depth, runner, hadShm && !LogsInUse(real));
 
     // 3. A journal left by a writer that stopped half-way must be played
     // back before the file can be read, and playing it back writes: that
@@ -718,8 +764,16 @@ void VerifySqliteFile(const QString& path, SqliteCheckDepth depth, const SqliteC
             finding.verdict = Verdict::Damaged;
     }
 
-    if (finding.verdict == Verdict::Sound)
+    if (finding.verdict == Verdict::Sound) {
+        // Kept before the engine takes the log in, so that no playback
+        // can lose a line for good.
+        if (owner.owner == LogOwner::Unsure) {
+            const QStringList copies = KeepCopiesBeforePlayback(real, logs);
+            QMutexLocker noted(&g_notesMutex);
+            g_notes.append({CopiesKeptText(path, logs, owner.why, copies), CopiesKeptCaption()});
+        }
         return;
+    }
     // A read-only connection leaves an empty log and the log's index
     // behind where the file had none.
     if (!hadWal && QFileInfo(walPath).size() == 0)
@@ -733,7 +787,14 @@ void VerifySqliteFile(const QString& path, SqliteCheckDepth depth, const SqliteC
     throw DbError(DamagedFileText(path) + FoundText(finding), DamagedCaption());
 }
 
-void CheckSqliteFile(const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner& runner)
+QList<SqliteFileNote> TakeSqliteFileNotes()
+{
+    QMutexLocker lock(&g_notesMutex);
+    return std::exchange(g_notes, {});
+}
+
+void CheckSqliteFile(const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner& runner,
+                     const QString& openRecord)
 {
     static QMutex mutex;
     static QSet<QString> sound;
@@ -743,7 +804,7 @@ void CheckSqliteFile(const QString& path, SqliteCheckDepth depth, const SqliteCh
         if (sound.contains(key))
             return;
     }
-    VerifySqliteFile(path, depth, runner);
+    VerifySqliteFile(path, depth, runner, openRecord);
     QMutexLocker lock(&mutex);
     sound.insert(key);
 }

@@ -36,13 +36,27 @@ using SqliteCheckRunner =
 // the file or its logs.
 // At the quick depth the free pages are not looked for among the pages in
 // use: the file is as the program left it.
+// A log left beside the file by a run that stopped is judged first after
+// the record of the files a run had open (`openRecord`, see
+// core/SqliteLogOwner.h): a log of another copy is refused in Thai before
+// anything reads it; one the record cannot vouch for is taken in only after
+// copies of the file and the log as they were are kept beside them, which
+// a note (TakeSqliteFileNotes) names.
 void VerifySqliteFile(const QString& path, SqliteCheckDepth depth = SqliteCheckDepth::Full,
-                      const SqliteCheckRunner& runner = {});
+                      const SqliteCheckRunner& runner = {}, const QString& openRecord = {});
 
 // VerifySqliteFile once per file and run: it reads the whole file, and the
 // program opens its connection for every command.
 void CheckSqliteFile(const QString& path, SqliteCheckDepth depth = SqliteCheckDepth::Full,
-                     const SqliteCheckRunner& runner = {});
+                     const SqliteCheckRunner& runner = {}, const QString& openRecord = {});
+
+// What the checks of the opens since the last call have to tell the
+// operator, in the order they arose; the opener shows them.
+struct SqliteFileNote {
+    QString text;
+    QString caption;
+};
+QList<SqliteFileNote> TakeSqliteFileNotes();
 
 // The Thai texts of the refusals, and their captions.
 QString DamagedFileText(const QString& path);

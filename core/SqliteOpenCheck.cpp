@@ -6,6 +6,7 @@ namespace {
 
 QMutex g_mutex;
 SqliteOpenCheckPlanner g_planner;
+QString g_openRecord;
 
 }  // namespace
 
@@ -16,7 +17,18 @@ SqliteOpenCheck PlanSqliteOpenCheck(const QString& path)
         QMutexLocker lock(&g_mutex);
         planner = g_planner;
     }
-    return planner ? planner(path) : SqliteOpenCheck{};
+    SqliteOpenCheck plan = planner ? planner(path) : SqliteOpenCheck{};
+    if (plan.openRecord.isEmpty()) {
+        QMutexLocker lock(&g_mutex);
+        plan.openRecord = g_openRecord;
+    }
+    return plan;
+}
+
+void KeepSqliteOpenRecordAt(const QString& recordPath)
+{
+    QMutexLocker lock(&g_mutex);
+    g_openRecord = recordPath;
 }
 
 SqliteOpenCheckScope::SqliteOpenCheckScope(SqliteOpenCheckPlanner planner)

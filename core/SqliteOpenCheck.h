@@ -10,6 +10,9 @@
 struct SqliteOpenCheck {
     SqliteCheckDepth depth = SqliteCheckDepth::Full;
     SqliteCheckRunner runner;  // none: the check runs as it is
+    // The record of the files the run has open (core/SqliteLogOwner.h),
+    // which tells whose a log left beside the file is; none: no record.
+    QString openRecord;
 };
 
 // Asked by the open, before the engine touches the file, with its path.
@@ -17,6 +20,10 @@ using SqliteOpenCheckPlanner = std::function<SqliteOpenCheck(const QString& path
 
 // The plan for the file about to be opened.
 SqliteOpenCheck PlanSqliteOpenCheck(const QString& path);
+
+// Where every open of the run records its file from now on (the program
+// folder's record, set at the start-up's first open).
+void KeepSqliteOpenRecordAt(const QString& recordPath);
 
 // The planner of the opens made while this object lives (one at a time;
 // the one before comes back at its end).

@@ -1,15 +1,17 @@
 // A run of the program that never reaches its clean end: opens the file
 // database as the start-up does (planned from the program folder's
 // clean-close record), with "write" also leaves a bet line's transaction
-// open, prints "ready" and waits to be killed.
+// open, with "commit N" stores N bet lines (sqorder from 100000, number
+// 777), each in its own transaction, prints "ready" and waits to be killed.
 //
-//   helper_killedatwork <program folder> <file> [write]
+//   helper_killedatwork <program folder> <file> [write | commit N]
 #include "core/App.h"
 #include "core/AppCleanClose.h"
 #include "core/DataAccess.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -29,6 +31,11 @@ int main(int argc, char** argv)
             connection.Execute(QStringLiteral(
                 "insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
                 "values('2005-01-16','PC9',1,99998,'321',10,0,0,0,1)"));
+        } else if (argc > 4 && qstrcmp(argv[3], "commit") == 0) {
+            for (int i = 0, lines = atoi(argv[4]); i < lines; ++i)
+                connection.Execute(QStringLiteral("insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,"
+                                                  "amnt3,flag,poyno) values('2005-01-16','PC9',1,?,'777',10,0,0,0,1)"),
+                                   {100000 + i});
         }
         std::printf("ready\n");
         std::fflush(stdout);

@@ -694,15 +694,20 @@ void TestDamagedFile::logNotOfTheFileIsRefusedUnchanged_data()
     QTest::addColumn<QString>("log");
     // The file as it was before a draw was deleted and the log written
     // into it, beside the log of the changes made after that.
-    QTest::newRow("older copy beside its newer log") << QStringLiteral("older copy") << QStringLiteral("-wal");
-    QTest::newRow("another database's log") << QStringLiteral("other log") << QStringLiteral("-wal");
-    QTest::newRow("another program's hot journal") << QStringLiteral("other journal") << QStringLiteral("-journal");
+    QTest::addColumn<bool>("withIndex");  // the log's index copied beside it too
+    QTest::newRow("older copy beside its newer log") << QStringLiteral("older copy") << QStringLiteral("-wal") << false;
+    QTest::newRow("older copy beside its newer log and the log's index")
+        << QStringLiteral("older copy") << QStringLiteral("-wal") << true;
+    QTest::newRow("another database's log") << QStringLiteral("other log") << QStringLiteral("-wal") << false;
+    QTest::newRow("another program's hot journal")
+        << QStringLiteral("other journal") << QStringLiteral("-journal") << false;
 }
 
 void TestDamagedFile::logNotOfTheFileIsRefusedUnchanged()
 {
     QFETCH(QString, kind);
     QFETCH(QString, log);
+    QFETCH(bool, withIndex);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("Korval.mdb"));
     const QString source = dir.filePath(QStringLiteral("source.db"));
@@ -718,6 +723,8 @@ void TestDamagedFile::logNotOfTheFileIsRefusedUnchanged()
         ExecRaw(db, "update trans set amnt1 = amnt1 + 1 where trandt = '2005-01-11'");
         ExecRaw(db, "delete from trans where trandt = '2005-01-12'");
         QVERIFY(QFile::copy(source + log, file + log));
+        if (withIndex)
+            QVERIFY(QFile::copy(source + QStringLiteral("-shm"), file + QStringLiteral("-shm")));
         sqlite3_close(db);
     } else if (kind == QLatin1String("other log")) {
         ExecOn(file, "PRAGMA journal_mode=WAL");
@@ -751,6 +758,7 @@ void TestDamagedFile::logNotOfTheFileIsRefusedUnchanged()
         QVERIFY(HasHotJournal(file));
     const QByteArray before = Sha(file);
     const QByteArray logBefore = Sha(file + log);
+    const QByteArray indexBefore = withIndex ? Sha(file + QStringLiteral("-shm")) : QByteArray();
     const qint64 sizeBefore = QFileInfo(file).size();
     Connection c;
     for (int open = 0; open < 2; ++open) {
@@ -766,9 +774,13 @@ void TestDamagedFile::logNotOfTheFileIsRefusedUnchanged()
         QCOMPARE(Sha(file), before);
         QVERIFY(QFile::exists(file + log));
         QCOMPARE(Sha(file + log), logBefore);
-        QVERIFY(!QFile::exists(file + QStringLiteral("-shm")));
+        if (withIndex)
+            QVERIFY2(Sha(file + QStringLiteral("-shm")) == indexBefore, "the log's index was written");
+        else
+            QVERIFY(!QFile::exists(file + QStringLiteral("-shm")));
         QVERIFY2(!c.IsOpen(), "the file opened with a log not its own");
-        QVERIFY2(said.startsWith(LogsNotOfFileText(file, {file + log})), qPrintable(said));
+        const QStringList named = withIndex ? QStringList{file + log, file + QStringLiteral("-shm")} : QStringList{file + log};
+        QVERIFY2(said.startsWith(LogsNotOfFileText(file, named)), qPrintable(said));
         QCOMPARE(caption, DamagedCaption());
     }
 }

@@ -15,6 +15,8 @@
 #include "tests/support/WhenModal.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +29,10 @@
 #include <QtTest>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -125,6 +130,90 @@ void ReplaceByCopy(const QString& file, const std::function<void(const QString&)
     QVERIFY(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(file).constData()) == 0);
 }
 
+QByteArray Sha(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("none");
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+qint64 Count(const QString& file, const char* sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    qint64 count = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        count = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return count;
+}
+
+// A run of the program on `file` killed -9 (the program folder's record
+// as that run left it); `work` as helper_killedatwork takes it.
+void KillRunAt(const QString& folder, const QString& file, const QStringList& work)
+{
+    QProcess run;
+    run.start(QStringLiteral(KORVAL_BINARY_DIR "/tests/helper_killedatwork"), QStringList{folder, file} + work);
+    QVERIFY(run.waitForReadyRead(120000));
+    QCOMPARE(run.readLine().trimmed(), QByteArray("ready"));
+    run.kill();
+    QVERIFY(run.waitForFinished(60000));
+    QCOMPARE(run.exitStatus(), QProcess::CrashExit);
+}
+
+// Another program's writer on `file` killed -9 half-way: with `commits`
+// 405 lines of 2005-02-02 committed into the log (with a checkpoint between
+// them when asked); then a transaction spilled into the file behind its
+// journal in journal mode.
+void KillWriterAt(const QString& file, bool commits, bool checkpoint)
+{
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open(QFile::encodeName(file).constData(), &db);
+        sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
+        auto commit = [db](int lines, int from) {
+            const QByteArray sql = "with recursive n(value) as (select 1 union all select value + 1 from n where value < "
+                                   + QByteArray::number(lines)
+                                   + ") insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,"
+                                     "poyno) select '2005-02-02','PC8',1,value + "
+                                   + QByteArray::number(from) + ",'456',10,0,0,0,1 from n";
+            sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+        };
+        if (commits)
+            commit(300, 0);
+        if (checkpoint)
+            sqlite3_exec(db, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
+        if (commits)
+            commit(105, 1000);
+        sqlite3_exec(db,
+                     "PRAGMA cache_size=5; BEGIN;"
+                     "with recursive n(value) as (select 1 union all select value + 1 from n where value < 5000) "
+                     "insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
+                     "select '2005-02-03','PC8',1,value,'456',10,0,0,0,1 from n;",
+                     nullptr, nullptr, nullptr);
+        ::kill(getpid(), SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// The file's bytes put in place of its own, as a copy tool writes over it.
+void WriteOver(const QString& file, const QString& from)
+{
+    QFile source(from);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QFile target(file);
+    QVERIFY(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(target.write(source.readAll()), QFileInfo(from).size());
+}
+
 // What the start-up window shows at one moment.
 struct Seen {
     qint64 ms = 0;
@@ -160,6 +249,8 @@ private slots:
     void damagedFileIsRefusedAfterCleanClose();
     void startupShowsTheCheckAsItRuns_data();
     void startupShowsTheCheckAsItRuns();
+    void logLeftBesideIsTakenInOnlyWhenItsOwn_data();
+    void logLeftBesideIsTakenInOnlyWhenItsOwn();
 };
 
 void TestStartupCheck::depthFollowsTheLastCleanClose_data()
@@ -373,6 +464,147 @@ void TestStartupCheck::startupShowsTheCheckAsItRuns()
     QVERIFY(!FindStartupWindow() || !FindStartupWindow()->isVisible());
     // The start forgot the record: an unclean end now means a full check.
     QVERIFY(!QFile::exists(CleanCloseRecordPath(folder)));
+}
+
+// A log left beside the file when a run ended uncleanly: taken in when it
+// is the file's own as the run's record knows it; refused, with the file,
+// the log and its index untouched, when the record says the file is another
+// one or another copy; taken in after copies of the file and the log are
+// kept beside them when the record cannot tell.
+void TestStartupCheck::logLeftBesideIsTakenInOnlyWhenItsOwn_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("log");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("own log after kill -9") << "own" << "-wal" << "taken in";
+    QTest::newRow("own log after kill -9, checkpoints during the run") << "own, checkpoints" << "-wal" << "taken in";
+    QTest::newRow("older copy written over the file beside the newer copy's log")
+        << "written over" << "-wal" << "refused";
+    QTest::newRow("older copy put under the file's name beside the newer copy's log")
+        << "renamed in" << "-wal" << "refused";
+    QTest::newRow("older copy beside another copy's hot journal") << "journal" << "-journal" << "refused";
+    QTest::newRow("the run had another file open, a log left by another program")
+        << "other file" << "-wal" << "refused";
+    QTest::newRow("no record: the first start of this version") << "no record" << "-wal" << "copies kept";
+    QTest::newRow("written by another machine since the run") << "moved on" << "-wal" << "copies kept";
+}
+
+void TestStartupCheck::logLeftBesideIsTakenInOnlyWhenItsOwn()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, log);
+    QFETCH(QString, outcome);
+    auto local = TestDb::CreateForApp(TestDb::Sqlite);
+    QVERIFY(local);
+    const QString folder = local->AppDir();
+    const QString file = MakeFile(folder, 2000);
+    // Another copy of the same database, which holds lines this one never
+    // had; this one goes on (its header rewritten each time).
+    const QString restored = folder + QStringLiteral("/restored.mdb");
+    const QString other = folder + QStringLiteral("/other.mdb");
+    QVERIFY(QFile::copy(file, restored));
+    if (kind == QLatin1String("journal")) {
+        // As the database tool leaves a file; a third copy as it was then.
+        Exec(restored, "PRAGMA journal_mode=DELETE");
+        QVERIFY(QFile::copy(restored, other));
+    }
+    Exec(restored,
+         "with recursive n(value) as (select 1 union all select value + 1 from n where value < 5) "
+         "insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
+         "select '2005-01-16','PC9',1,99990 + value,'777',10,0,0,0,1 from n");
+    for (const char* version : {"PRAGMA user_version=1", "PRAGMA user_version=2", "PRAGMA user_version=3"})
+        Exec(file, version);
+    const qint64 lines = Count(file, "select count(*) from trans");
+
+    if (kind.startsWith(QLatin1String("own"))) {
+        const bool checkpoints = kind.endsWith(QLatin1String("checkpoints"));
+        KillRunAt(folder, file, {QStringLiteral("commit"), checkpoints ? QStringLiteral("1500") : QStringLiteral("405")});
+    } else if (kind == QLatin1String("written over") || kind == QLatin1String("renamed in")) {
+        KillRunAt(folder, file, {QStringLiteral("commit"), QStringLiteral("405")});
+        if (kind == QLatin1String("written over"))
+            WriteOver(file, restored);
+        else
+            QVERIFY(::rename(QFile::encodeName(restored).constData(), QFile::encodeName(file).constData()) == 0);
+    } else if (kind == QLatin1String("journal")) {
+        KillRunAt(folder, file, {});
+        KillWriterAt(other, false, false);
+        WriteOver(file, restored);
+        QVERIFY(QFile::copy(other + log, file + log));
+        QFile::remove(file + QStringLiteral("-shm"));
+        QFile::remove(file + QStringLiteral("-wal"));
+    } else if (kind == QLatin1String("other file")) {
+        QTemporaryDir elsewhere;
+        KillRunAt(folder, MakeFile(elsewhere.path(), 10), {});
+        KillWriterAt(file, true, false);
+    } else if (kind == QLatin1String("no record")) {
+        KillRunAt(folder, file, {QStringLiteral("commit"), QStringLiteral("405")});
+        QVERIFY(QFile::remove(folder + QStringLiteral("/KORVAL.OPEN")));
+    } else if (kind == QLatin1String("moved on")) {
+        KillRunAt(folder, file, {});
+        KillWriterAt(file, true, true);
+    }
+    QVERIFY(QFileInfo(file + log).size() > 0);
+    const QStringList sides{file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm"),
+                            file + QStringLiteral("-journal")};
+    QList<QByteArray> before;
+    for (const QString& side : sides)
+        before << Sha(side);
+    const QStringList keptBefore = QDir(folder).entryList({QStringLiteral("Korval.mdb.kept-*")});
+    QVERIFY(keptBefore.isEmpty());
+
+    // The start-up's first open, as the program makes it.
+    QVERIFY(theApp.WriteIniString(QStringLiteral("database"), QStringLiteral("Connection"), ConnectionFor(file)));
+    OperatorNotices told;
+    bool started = false;
+    {
+        SqliteOpenCheckScope plan(StartupCheckPlanner({}));
+        started = theApp.StartupDatabase(folder, [&](const OperatorNotice& n) { told << n; });
+    }
+    theApp.CloseConnection();
+    QStringList said;
+    for (const OperatorNotice& n : told)
+        said << (n.error ? n.error->ErrorMessage() + u'|' + n.error->Description() : n.caption + u'|' + n.text);
+    const QStringList kept = QDir(folder).entryList({QStringLiteral("Korval.mdb.kept-*")}, QDir::Files, QDir::Name);
+
+    if (outcome == QLatin1String("refused")) {
+        QVERIFY2(!told.isEmpty() && told.first().error, qPrintable(said.join(u'\n')));
+        QCOMPARE(told.first().error->ErrorMessage(), QStringLiteral("แฟ้มบันทึกการเขียนไม่ใช่ของไฟล์นี้"));
+        QVERIFY2(told.first().error->Description().contains(file + log), qPrintable(said.join(u'\n')));
+        QVERIFY2(told.first().error->Description().contains(QStringLiteral("ย้ายแฟ้ม")), qPrintable(said.join(u'\n')));
+        // The file, its log and the log's index as they were, byte for byte.
+        for (int i = 0; i < sides.size(); ++i)
+            QVERIFY2(Sha(sides.at(i)) == before.at(i), qPrintable(sides.at(i) + QStringLiteral(" changed")));
+        QVERIFY(kept.isEmpty());
+        return;
+    }
+    QVERIFY2(started, qPrintable(said.join(u'\n')));
+    QCOMPARE(theApp.m_strConnection, ConnectionFor(file));
+    QVERIFY(!QFile::exists(file + log));
+    if (kind.startsWith(QLatin1String("own"))) {
+        QVERIFY2(told.isEmpty(), qPrintable(said.join(u'\n')));
+        QVERIFY2(kept.isEmpty(), qPrintable(kept.join(u' ')));
+        const qint64 committed = kind.endsWith(QLatin1String("checkpoints")) ? 1500 : 405;
+        QCOMPARE(Count(file, "select count(*) from trans where sqorder >= 100000"), committed);
+        QCOMPARE(Count(file, "select count(*) from trans"), lines + committed);
+        return;
+    }
+    // Copies of the file and its log as they were, the copy of the log
+    // beside the copy of the file under the engine's name for it.
+    QCOMPARE(kept.size(), 2);
+    const QString keptFile = folder + u'/' + kept.at(0);
+    QCOMPARE(folder + u'/' + kept.at(1), keptFile + log);
+    QVERIFY(Sha(keptFile) == before.at(0));
+    QVERIFY(Sha(keptFile + log) == before.at(1));
+    QVERIFY2(told.size() == 1 && !told.first().error, qPrintable(said.join(u'\n')));
+    QCOMPARE(told.first().caption, QStringLiteral("เก็บสำเนาไว้ก่อนรวมแฟ้มบันทึกการเขียน"));
+    QVERIFY2(told.first().text.contains(keptFile) && told.first().text.contains(keptFile + log)
+                 && told.first().text.contains(file + log),
+             qPrintable(told.first().text));
+    const char* taken = kind == QLatin1String("no record") ? "select count(*) from trans where sqorder >= 100000"
+                                                           : "select count(*) from trans where trandt = '2005-02-02'";
+    QCOMPARE(Count(file, taken), 405);
+    // The kept pair opens to what the log held, as the file did.
+    QCOMPARE(Count(keptFile, taken), 405);
 }
 
 QTEST_MAIN(TestStartupCheck)

@@ -1,0 +1,234 @@
+#include "core/SqliteLogOwner.h"
+
+#include "core/DataAccess.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QSaveFile>
+#include <sys/stat.h>
+
+namespace {
+
+using Fields = QHash<QString, QString>;
+
+Fields Parse(const QString& identity)
+{
+    Fields fields;
+    for (const QString& line : identity.split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq > 0)
+            fields.insert(line.left(eq), line.mid(eq + 1));
+    }
+    return fields;
+}
+
+// The record holds one identity per file, each ended by an empty line.
+QStringList ReadEntries(const QString& recordPath)
+{
+    QFile record(recordPath);
+    if (!record.open(QIODevice::ReadOnly))
+        return {};
+    QStringList entries;
+    for (const QString& entry : QString::fromUtf8(record.readAll()).split(QStringLiteral("\n\n"), Qt::SkipEmptyParts))
+        if (!Parse(entry).value(QStringLiteral("file")).isEmpty())
+            entries << entry.trimmed() + u'\n';
+    return entries;
+}
+
+QMutex g_recordMutex;
+
+quint32 ChangeCounter(const QByteArray& header)
+{
+    if (header.size() < 28)
+        return 0;
+    const auto* u = reinterpret_cast<const uchar*>(header.constData() + 24);
+    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | u[3];
+}
+
+QString Shown(const QStringList& paths)
+{
+    QStringList shown;
+    for (const QString& path : paths)
+        shown << QDir::toNativeSeparators(path);
+    return shown.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+QString SqliteFileIdentity(const QString& databasePath)
+{
+    const QString canonical = QFileInfo(databasePath).canonicalFilePath();
+    if (canonical.isEmpty())
+        return QString();
+    struct stat st {};
+    if (::stat(QFile::encodeName(canonical).constData(), &st) != 0)
+        return QString();
+    QFile file(canonical);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray header = file.read(100);
+    if (header.size() != 100)
+        return QString();
+    return QStringList{
+        QStringLiteral("file=") + canonical,
+        QStringLiteral("device=%1").arg(quint64(st.st_dev)),
+        QStringLiteral("inode=%1").arg(quint64(st.st_ino)),
+        QStringLiteral("size=%1").arg(qint64(st.st_size)),
+        QStringLiteral("mtime=%1.%2").arg(qint64(st.st_mtim.tv_sec)).arg(qint64(st.st_mtim.tv_nsec), 9, 10, QLatin1Char('0')),
+        QStringLiteral("ctime=%1.%2").arg(qint64(st.st_ctim.tv_sec)).arg(qint64(st.st_ctim.tv_nsec), 9, 10, QLatin1Char('0')),
+        QStringLiteral("header=") + QString::fromLatin1(header.toHex()),
+    }.join(u'\n') + u'\n';
+}
+
+QString RecordBesideSettings(const QString& appDir, const QString& name)
+{
+    QString folder = appDir;
+    if (!folder.isEmpty() && !folder.endsWith(u'/'))
+        folder += u'/';
+    return folder + name;
+}
+
+QString OpenRecordPath(const QString& appDir)
+{
+    return RecordBesideSettings(appDir, QStringLiteral("KORVAL.OPEN"));
+}
+
+void RecordSqliteOpen(const QString& recordPath, const QString& databasePath)
+{
+    if (recordPath.isEmpty())
+        return;
+    const QString identity = SqliteFileIdentity(databasePath);
+    if (identity.isEmpty())
+        return;
+    const QString file = Parse(identity).value(QStringLiteral("file"));
+    QMutexLocker lock(&g_recordMutex);
+    QStringList entries = ReadEntries(recordPath);
+    if (entries.contains(identity))
+        return;
+    entries.removeIf([&file](const QString& entry) { return Parse(entry).value(QStringLiteral("file")) == file; });
+    entries << identity;
+    // A record that cannot be written leaves the old one, which at worst
+    // makes the next start keep copies before it takes a log in.
+    QSaveFile record(recordPath);
+    if (!record.open(QIODevice::WriteOnly))
+        return;
+    record.write(entries.join(u'\n').toUtf8());
+    record.commit();
+}
+
+void ForgetSqliteOpens(const QString& recordPath)
+{
+    if (recordPath.isEmpty())
+        return;
+    QMutexLocker lock(&g_recordMutex);
+    QFile::remove(recordPath);
+}
+
+LogOwnerFinding JudgeLogOwner(const QString& recordPath, const QString& databasePath)
+{
+    const QStringList entries = recordPath.isEmpty() ? QStringList() : ReadEntries(recordPath);
+    if (entries.isEmpty())
+        return {LogOwner::Unsure, QStringLiteral("ไม่มีบันทึกว่าโปรแกรมบนเครื่องนี้เปิดไฟล์ใดค้างไว้เมื่อหยุดทำงานครั้งก่อน")};
+    const Fields now = Parse(SqliteFileIdentity(databasePath));
+    const QString file = now.value(QStringLiteral("file"));
+    Fields was;
+    QStringList others;
+    for (const QString& entry : entries) {
+        const Fields fields = Parse(entry);
+        if (fields.value(QStringLiteral("file")) == file)
+            was = fields;
+        else
+            others << fields.value(QStringLiteral("file"));
+    }
+    if (was.isEmpty())
+        return {LogOwner::Foreign,
+                QStringLiteral("เมื่อโปรแกรมบนเครื่องนี้หยุดทำงานครั้งก่อน ไฟล์ที่เปิดค้างไว้คือ %1 ไม่ใช่ไฟล์นี้")
+                    .arg(Shown(others))};
+    const auto same = [&](const char* key) { return now.value(QLatin1String(key)) == was.value(QLatin1String(key)); };
+    if (!same("device") || !same("inode"))
+        return {LogOwner::Foreign,
+                QStringLiteral("ไฟล์นี้ถูกแทนด้วยไฟล์อื่นที่ใช้ชื่อเดียวกัน หลังจากโปรแกรมบนเครื่องนี้หยุดทำงานขณะเปิดไฟล์เดิมไว้")};
+    const QByteArray headerNow = QByteArray::fromHex(now.value(QStringLiteral("header")).toLatin1());
+    const QByteArray headerWas = QByteArray::fromHex(was.value(QStringLiteral("header")).toLatin1());
+    // Every write of the header counts one up: a lower count, or another
+    // header under the same count, is an older or another copy.
+    if (ChangeCounter(headerNow) < ChangeCounter(headerWas)
+        || (ChangeCounter(headerNow) == ChangeCounter(headerWas) && headerNow != headerWas))
+        return {LogOwner::Foreign,
+                QStringLiteral("ไฟล์นี้ถูกเขียนทับด้วยสำเนาที่เก่ากว่าหรือสำเนาอื่น หลังจากโปรแกรมบนเครื่องนี้หยุดทำงานขณะเปิดไฟล์นี้ไว้")};
+    if (same("size") && same("mtime") && same("ctime") && headerNow == headerWas)
+        return {LogOwner::Own, QString()};
+    // Moved on: another machine or program wrote the file after this run.
+    return {LogOwner::Unsure,
+            QStringLiteral("ไฟล์ถูกเขียนโดยเครื่องอื่นหรือโปรแกรมอื่น หลังจากโปรแกรมบนเครื่องนี้เปิดไฟล์ไว้ครั้งก่อน")};
+}
+
+QStringList KeepCopiesBeforePlayback(const QString& databasePath, const QStringList& logs)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString base = databasePath + QStringLiteral(".kept-") + stamp;
+    for (int n = 2; QFileInfo::exists(base); ++n)
+        base = databasePath + QStringLiteral(".kept-%1-%2").arg(stamp).arg(n);
+    QStringList copies;
+    auto copy = [&](const QString& from, const QString& to) {
+        copies << to;
+        if (!QFile::copy(from, to))
+            return false;
+        // Like the file itself: it holds the operators' password hashes.
+        QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+        return QFileInfo(to).size() == QFileInfo(from).size();
+    };
+    bool kept = copy(databasePath, base);
+    for (const QString& log : logs) {
+        // The index of a log is made again from the log itself.
+        if (kept && !log.endsWith(QLatin1String("-shm")))
+            kept = copy(log, base + log.mid(databasePath.size()));
+    }
+    if (kept)
+        return copies;
+    for (const QString& made : copies)
+        QFile::remove(made);
+    throw DbError(QStringLiteral("โปรแกรมเก็บสำเนาของไฟล์ฐานข้อมูล %1 และแฟ้มบันทึกการเขียน %2 ไว้ที่ %3 ไม่ได้ "
+                                 "(ที่ว่างบนดิสก์ไม่พอ หรือไม่มีสิทธิ์สร้างแฟ้มในโฟลเดอร์นั้น) "
+                                 "จึงไม่รวมแฟ้มบันทึกเข้ากับไฟล์ และไม่เปิดไฟล์นี้ โดยไม่ได้แก้ไขไฟล์ใด ๆ\n"
+                                 "กรุณาเพิ่มที่ว่างบนดิสก์หรือให้สิทธิ์เขียนโฟลเดอร์นั้น แล้วเปิดโปรแกรมใหม่")
+                      .arg(QDir::toNativeSeparators(databasePath), Shown(logs),
+                           QDir::toNativeSeparators(QFileInfo(databasePath).absolutePath())),
+                  CopiesKeptCaption());
+}
+
+QString LogOfAnotherCopyText(const QString& path, const QStringList& logs, const QString& why)
+{
+    return QStringLiteral(
+               "ไฟล์ฐานข้อมูล %1 มีแฟ้มบันทึกการเขียน %2 ค้างอยู่ข้างไฟล์ ซึ่งไม่ใช่ของไฟล์นี้: %3\n"
+               "ถ้ารวมแฟ้มนั้นเข้ากับไฟล์นี้ รายการที่มีอยู่ในไฟล์นี้อาจหายไป "
+               "โปรแกรมจึงไม่เปิดไฟล์นี้ และไม่ได้แก้ไขไฟล์ใด ๆ\n"
+               "กรุณาย้ายแฟ้ม %2 ออกไปเก็บไว้ที่อื่น (อย่าลบทิ้ง) แล้วเปิดโปรแกรมใหม่ "
+               "หรือถ้าต้องการรายการในแฟ้มนั้น ให้นำไฟล์ที่เป็นเจ้าของแฟ้มนั้นกลับมาไว้ที่เดิมก่อน")
+        .arg(QDir::toNativeSeparators(path), Shown(logs), why);
+}
+
+QString LogOfAnotherCopyCaption()
+{
+    return QStringLiteral("แฟ้มบันทึกการเขียนไม่ใช่ของไฟล์นี้");
+}
+
+QString CopiesKeptText(const QString& path, const QStringList& logs, const QString& why, const QStringList& copies)
+{
+    return QStringLiteral(
+               "ไฟล์ฐานข้อมูล %1 มีแฟ้มบันทึกการเขียน %2 ค้างอยู่ข้างไฟล์ "
+               "และโปรแกรมไม่แน่ใจว่าเป็นของไฟล์นี้: %3\n"
+               "ก่อนรวมแฟ้มนั้นเข้ากับไฟล์ โปรแกรมได้เก็บสำเนาของไฟล์และแฟ้มบันทึกตามที่เป็นอยู่ไว้ที่ %4\n"
+               "ถ้าพบว่ารายการใดหายไป กรุณาให้ผู้ดูแลเครื่องนำรายการกลับมาจากสำเนานั้น "
+               "ถ้าไม่มีรายการใดหายไป จะลบสำเนานั้นก็ได้")
+        .arg(QDir::toNativeSeparators(path), Shown(logs), why, Shown(copies));
+}
+
+QString CopiesKeptCaption()
+{
+    return QStringLiteral("เก็บสำเนาไว้ก่อนรวมแฟ้มบันทึกการเขียน");
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Whose log lies beside a file database. A log left by a run that stopped
+// is written into the file at the next open; a log of another copy of the
+// same database (the file restored from a backup, or copied in beside an
+// old log) plays back into a sound file that has silently lost the lines
+// only it held. So each run records, beside its settings file, the files
+// it has open as they are on the disk (path, device, inode, size, times and
+// the 100-byte header with its change counter), again after each of its
+// checkpoints; a clean end drops the record. A leftover log is the file's
+// own only when that record matches the file as it is now.
+#include <QString>
+#include <QStringList>
+
+// What identifies the file as it is now, one "key=value" a line; empty
+// when it cannot be read.
+QString SqliteFileIdentity(const QString& databasePath);
+
+// A record of the program's beside its settings file in `appDir`.
+QString RecordBesideSettings(const QString& appDir, const QString& name);
+
+// The record of the files a run has open, beside the settings file.
+QString OpenRecordPath(const QString& appDir);
+
+// Records the file as it is now in the record at `recordPath` (nothing
+// when the path is empty); the entries of other files stay.
+void RecordSqliteOpen(const QString& recordPath, const QString& databasePath);
+
+// Drops the record: the run ended cleanly, no log of it is left.
+void ForgetSqliteOpens(const QString& recordPath);
+
+enum class LogOwner {
+    Own,      // the file is as the run that left the log last wrote it
+    Foreign,  // the record names another file, or this one replaced since
+    Unsure,   // no record, or the file written since by another connection
+};
+
+struct LogOwnerFinding {
+    LogOwner owner = LogOwner::Unsure;
+    QString why;  // in Thai, for the operator
+};
+
+// Whose is a log left beside the file, after the record.
+LogOwnerFinding JudgeLogOwner(const QString& recordPath, const QString& databasePath);
+
+// Copies of the file and its logs as they are, beside them under one new
+// name, so that the copy opens with its logs; the names of the copies.
+// Throws DbError in Thai when they cannot be made (nothing is left behind).
+QStringList KeepCopiesBeforePlayback(const QString& databasePath, const QStringList& logs);
+
+// The Thai texts: a log of another copy refused; copies kept before a log
+// the program was not sure of was taken in.
+QString LogOfAnotherCopyText(const QString& path, const QStringList& logs, const QString& why);
+QString LogOfAnotherCopyCaption();
+QString CopiesKeptText(const QString& path, const QStringList& logs, const QString& why, const QStringList& copies);
+QString CopiesKeptCaption();
