@@ -14,7 +14,6 @@ enum StatementId {
     StInsertTrans,
     StUpdateTrans,
     StDeleteTrans,
-    StFindTrans,
     StAddAll,
     StInsertAll,
     StAddUpperLower,
@@ -300,24 +299,47 @@ void BetBook::Add(const BetLine& line, bool wholeAmounts)
     });
 }
 
+std::vector<BetLine> BetBook::Lines(const QString& condition, const QVariantList& params, bool locked)
+{
+    const QString columns = QStringLiteral("oprno,cusno,poyno,sqorder,digit,amnt1,amnt2,amnt3,flag");
+    const QString where = QStringLiteral("trandt=%s and ") + condition;
+    Recordset rs;
+    rs.Open(Trandt(locked ? LockingSelect(columns, QStringLiteral("trans"), where, m_connection.Kind())
+                          : QStringLiteral("select %1 from trans where %2").arg(columns, where),
+                   m_trandt),
+            params, &m_connection);
+    std::vector<BetLine> lines;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        BetLine line;
+        line.key = {GetFieldString(rs, 0), GetFieldLong(rs, 1), GetFieldLong(rs, 2), GetFieldLong(rs, 3)};
+        line.digit = GetFieldString(rs, 4).trimmed();
+        line.amounts = {GetFieldDouble(rs, 5), GetFieldDouble(rs, 6), GetFieldDouble(rs, 7)};
+        line.flag = GetFieldLong(rs, 8);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::optional<BetLine> BetBook::Line(const BetLineKey& key, bool locked)
+{
+    const std::vector<BetLine> lines = Lines(QStringLiteral("oprno=? and sqorder=? and cusno=? and poyno=?"),
+                                             {key.oprno, key.sqorder, key.cusno, key.poyno}, locked);
+    if (lines.empty())
+        return std::nullopt;
+    return lines.front();
+}
+
 std::optional<BetLine> BetBook::Find(const BetLineKey& key)
 {
-    Recordset rs;
-    rs.Open(Trandt(QStringLiteral("select digit,amnt1,amnt2,amnt3,flag from trans where trandt=%s and oprno=? and "
-                                  "sqorder=? and cusno=? and poyno=?"),
-                   m_trandt),
-            {key.oprno, key.sqorder, key.cusno, key.poyno}, &m_connection);
-    if (rs.IsEOF()) {
-        rs.Close();
-        return std::nullopt;
-    }
-    BetLine line;
-    line.key = key;
-    line.digit = GetFieldString(rs, 0).trimmed();
-    line.amounts = {GetFieldDouble(rs, 1), GetFieldDouble(rs, 2), GetFieldDouble(rs, 3)};
-    line.flag = rs.Field(4).value.toInt();
-    rs.Close();
-    return line;
+    return Line(key, false);
+}
+
+std::vector<BetLine> BetBook::LockLinesOfComputer()
+{
+    std::vector<BetLine> lines = Lines(QStringLiteral("oprno=?"), {m_oprno}, true);
+    std::sort(lines.begin(), lines.end(),
+              [](const BetLine& a, const BetLine& b) { return a.key.sqorder < b.key.sqorder; });
+    return lines;
 }
 
 bool BetBook::Update(const BetLine& line)
@@ -326,7 +348,7 @@ bool BetBook::Update(const BetLine& line)
     const BetAmounts stored = Stored(line.amounts, false);
     InTransaction([&] {
         found = false;
-        const std::optional<BetLine> old = Find(line.key);
+        const std::optional<BetLine> old = Line(line.key, true);
         if (!old)
             return;
         const int rows =
@@ -352,14 +374,10 @@ bool BetBook::Remove(const BetLineKey& key)
     bool removed = false;
     InTransaction([&] {
         removed = false;
-        const std::optional<BetLine> old = Find(key);
+        const std::optional<BetLine> old = Line(key, true);
         if (!old)
             return;
-        const int rows = Run(StDeleteTrans,
-                             QStringLiteral("Delete From Trans Where trandt=%s and oprno=? and sqorder=? and cusno=? "
-                                            "and poyno=?"),
-                             {key.oprno, key.sqorder, key.cusno, key.poyno});
-        if (rows != 1)
+        if (Delete(key) != 1)
             return;
         removed = true;
         BookTotals(old->digit, {-old->amounts.upper, -old->amounts.lower, -old->amounts.tod}, true);
@@ -367,34 +385,24 @@ bool BetBook::Remove(const BetLineKey& key)
     return removed;
 }
 
+int BetBook::Delete(const BetLineKey& key)
+{
+    return Run(StDeleteTrans,
+               QStringLiteral("Delete From Trans Where trandt=%s and oprno=? and sqorder=? and cusno=? and poyno=?"),
+               {key.oprno, key.sqorder, key.cusno, key.poyno});
+}
+
 int BetBook::RemoveSlip(int cusno, int poyno)
 {
     int removed = 0;
     InTransaction([&] {
         removed = 0;
-        std::vector<BetLineKey> keys;
-        Recordset rs;
-        rs.Open(
-            Trandt(QStringLiteral("select oprno,sqorder from trans where trandt=%s and cusno=? and poyno=?"), m_trandt),
-            {cusno, poyno}, &m_connection);
-        while (!rs.IsEOF()) {
-            keys.push_back({GetFieldString(rs, 0), cusno, poyno, rs.Field(1).value.toInt()});
-            rs.MoveNext();
-        }
-        rs.Close();
         std::vector<Booking> plan;
-        for (const BetLineKey& key : keys) {
-            const std::optional<BetLine> old = Find(key);
-            if (!old)
-                continue;
-            if (Run(StDeleteTrans,
-                    QStringLiteral("Delete From Trans Where trandt=%s and oprno=? and sqorder=? and cusno=? "
-                                   "and poyno=?"),
-                    {key.oprno, key.sqorder, key.cusno, key.poyno})
-                != 1)
+        for (const BetLine& old : Lines(QStringLiteral("cusno=? and poyno=?"), {cusno, poyno}, true)) {
+            if (Delete(old.key) != 1)
                 continue;
             ++removed;
-            Plan(plan, old->digit, {-old->amounts.upper, -old->amounts.lower, -old->amounts.tod}, true);
+            Plan(plan, old.digit, {-old.amounts.upper, -old.amounts.lower, -old.amounts.tod}, true);
         }
         BookInOrder(std::move(plan));
     });

@@ -112,6 +112,11 @@ public:
     int RemoveSlip(int cusno, int poyno);
     // The stored line, if any.
     std::optional<BetLine> Find(const BetLineKey& key);
+    // Every line of this book's computer in the draw, in sqorder order,
+    // kept from other computers' corrections and removals until the
+    // caller's transaction ends: what is read is what the caller then
+    // moves or removes.
+    std::vector<BetLine> LockLinesOfComputer();
 
     // Adds amounts (negative to subtract) to the totals inside the caller's
     // transaction: upper and lower on the number, tod on its tod key.
@@ -144,6 +149,14 @@ private:
     };
     static void Plan(std::vector<Booking>& plan, const QString& digit, const BetAmounts& amounts, bool subtractOnly);
     void BookInOrder(std::vector<Booking> plan);
+
+    // The lines of the draw the condition names. Locked, they stay so until
+    // the transaction ends: another computer's correction or removal of one
+    // waits for this transaction (or this for it), so the amounts read are
+    // those of the row this transaction then changes or removes.
+    std::vector<BetLine> Lines(const QString& condition, const QVariantList& params, bool locked);
+    std::optional<BetLine> Line(const BetLineKey& key, bool locked);
+    int Delete(const BetLineKey& key);
 
     Statement& Prepared(int which, const QString& sql);
     int Run(int which, const QString& sql, const QVariantList& params);

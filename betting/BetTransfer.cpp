@@ -40,52 +40,45 @@ bool SameDatabase(const QString& a, const QString& b)
 int SendToMaster(Connection& master, const QString& masterTrandt, Connection& local, const QString& localTrandt,
                  const QString& oprno)
 {
-    struct Line {
-        int cusno, sqorder, flag, poyno;
-        QString digit;
-        double amnt1, amnt2, amnt3;
-    };
-    TransactionScope localTx(local);
-    std::vector<Line> lines;
-    {
-        Recordset rs;
-        rs.Open(QStringLiteral("Select trandt,oprno,cusno,digit,amnt1,amnt2,amnt3,flag,poyno,sqorder From trans "
-                               "where trandt = %1 and oprno = ? order by sqorder")
-                    .arg(localTrandt),
-                {oprno}, &local);
-        for (; !rs.IsEOF(); rs.MoveNext())
-            lines.push_back({GetFieldLong(rs, 2), GetFieldLong(rs, 9), GetFieldLong(rs, 7), GetFieldLong(rs, 8),
-                             GetFieldString(rs, 3), GetFieldDouble(rs, 4), GetFieldDouble(rs, 5),
-                             GetFieldDouble(rs, 6)});
-    }
-    if (lines.empty())
-        return 0;
-    {
-        TransactionScope tx(master);
-        int next = 1;
+    int sent = 0;
+    // The lines read are kept from another computer's correction or
+    // removal until they are deleted here, so what reaches the master is
+    // what leaves. A try that met such a change before the master's
+    // commit is run again from the start.
+    RunInTransaction(local, [&] {
+        sent = 0;
+        const std::vector<BetLine> lines = BetBook(local, localTrandt, oprno).LockLinesOfComputer();
+        if (lines.empty())
+            return;
         {
-            Recordset rs;
-            rs.Open(QStringLiteral("Select max(sqorder) From trans where trandt = %1 and oprno = ?").arg(masterTrandt),
+            TransactionScope tx(master);
+            int next = 1;
+            {
+                Recordset rs;
+                rs.Open(
+                    QStringLiteral("Select max(sqorder) From trans where trandt = %1 and oprno = ?").arg(masterTrandt),
                     {oprno}, &master);
-            if (!rs.IsEOF())
-                next = rs.Field(0).value.toInt() + 1;
+                if (!rs.IsEOF())
+                    next = rs.Field(0).value.toInt() + 1;
+            }
+            Statement insert(master,
+                             QStringLiteral("Insert Into Trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,"
+                                            "flag,poyno) Values(%1,?,?,?,?,?,?,?,?,?)")
+                                 .arg(masterTrandt));
+            for (const BetLine& l : lines)
+                insert.Execute({oprno, l.key.cusno, next++, l.digit, l.amounts.upper, l.amounts.lower, l.amounts.tod,
+                                l.flag, l.key.poyno});
+            tx.Commit();
         }
-        Statement insert(
-            master, QStringLiteral("Insert Into Trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
-                                   "Values(%1,?,?,?,?,?,?,?,?,?)")
-                        .arg(masterTrandt));
-        for (const Line& l : lines)
-            insert.Execute({oprno, l.cusno, next++, l.digit, l.amnt1, l.amnt2, l.amnt3, l.flag, l.poyno});
-        tx.Commit();
-    }
-    // Only what went: a line booked here meanwhile stays for the next transfer.
-    Statement remove(local, QStringLiteral("delete from trans where trandt = %1 and oprno = ? and sqorder = ? and "
-                                           "cusno = ? and poyno = ?")
-                                .arg(localTrandt));
-    for (const Line& l : lines)
-        remove.Execute({oprno, l.sqorder, l.cusno, l.poyno});
-    localTx.Commit();
-    return int(lines.size());
+        // Only what went: a line booked here meanwhile stays for the next transfer.
+        Statement remove(local, QStringLiteral("delete from trans where trandt = %1 and oprno = ? and sqorder = ? and "
+                                               "cusno = ? and poyno = ?")
+                                    .arg(localTrandt));
+        for (const BetLine& l : lines)
+            remove.Execute({oprno, l.key.sqorder, l.key.cusno, l.key.poyno});
+        sent = int(lines.size());
+    });
+    return sent;
 }
 
 int RebookTotalsFromLines(Connection& connection, const QString& trandt)

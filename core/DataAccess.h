@@ -21,7 +21,8 @@ public:
     enum class Reason {
         Other,
         // Another connection holds or changed the rows (Firebird update
-        // conflict, deadlock or lock time-out; SQLite busy or locked):
+        // conflict, deadlock, lock time-out or a row removed while this one
+        // waited for it; SQLite busy or locked):
         // running the transaction again may succeed. A statement waits for
         // a row another connection holds at most 10 seconds on Firebird
         // and 5 seconds on the file database before it ends so.

@@ -136,3 +136,18 @@ QString MultiRowInsert(const QString& head, const QString& values, int rows, int
         selects << row;
     return head + QLatin1Char(' ') + selects.join(QStringLiteral(" UNION ALL "));
 }
+
+QString LockingSelect(const QString& columns, const QString& table, const QString& condition, int kind)
+{
+    const QString select = QStringLiteral("SELECT %1 FROM %2").arg(columns, table);
+    switch (kind) {
+    case DbFirebird:
+        return select + QStringLiteral(" WHERE ") + condition + QStringLiteral(" WITH LOCK");
+    case DbSqlServer:
+        return select + QStringLiteral(" WITH (UPDLOCK, ROWLOCK) WHERE ") + condition;
+    case DbOracle:
+        return select + QStringLiteral(" WHERE ") + condition + QStringLiteral(" FOR UPDATE");
+    default:
+        return select + QStringLiteral(" WHERE ") + condition;
+    }
+}

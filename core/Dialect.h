@@ -31,3 +31,10 @@ QString FormatBuddhistDate(const QDate& date);
 // "<head> SELECT <values> [FROM <one-row table>] UNION ALL ..." with the
 // values written once per row.
 QString MultiRowInsert(const QString& head, const QString& values, int rows, int kind);
+
+// "SELECT <columns> FROM <table> WHERE <condition>" that keeps the rows it
+// reads locked until the transaction ends, as a change of them would: a
+// change another connection makes meanwhile waits for this transaction,
+// so what is read is what this transaction goes on to change. The file
+// database's writers already keep the whole file: its text locks nothing.
+QString LockingSelect(const QString& columns, const QString& table, const QString& condition, int kind);

@@ -85,6 +85,11 @@ DbError FbError(const FbStatus& status, const char* what)
     // told by the server only in the text that follows the time-out.
     if (reason == DbError::Reason::Conflict && text.contains(QLatin1String("Acquire lock for relation")))
         reason = DbError::Reason::TablesHeld;
+    // A change of a row another transaction removed and committed while
+    // this one waited for it comes only as this text: tried again, the row
+    // is not found.
+    if (reason == DbError::Reason::Other && text.contains(QLatin1String("cannot update erased record")))
+        reason = DbError::Reason::Conflict;
     return DbError(e.Description(), e.ErrorMessage(), reason);
 }
 

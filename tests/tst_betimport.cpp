@@ -11,6 +11,7 @@
 #include "support/XlsFile.h"
 #include "support/ZipParts.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
@@ -125,6 +126,8 @@ private slots:
     void sameDatabase_data();
     void sameDatabase();
     void transferBetweenFirebirdDatabases();
+    void transferBesideAChangeOfItsLine_data();
+    void transferBesideAChangeOfItsLine();
     void rebuildTotals_data()
     {
         QTest::addColumn<int>("engine");
@@ -473,6 +476,51 @@ void TestBetImport::transferBetweenFirebirdDatabases()
     // Again: nothing left to send, nothing doubled.
     QCOMPARE(SendToMaster(master, m.Date(), local, l.Date(), QStringLiteral("PC1")), 0);
     QCOMPARE(masterDb->Scalar(QStringLiteral("select count(*) from trans")).toInt(), 6);
+}
+
+void TestBetImport::transferBesideAChangeOfItsLine_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("removed") << QStringLiteral("remove-held") << QStringLiteral("321:7/0/0");
+    QTest::newRow("corrected") << QStringLiteral("correct-held") << QStringLiteral("123:15/0/0;321:7/0/0");
+}
+
+// Another computer removes or corrects one of the lines on the local
+// database while they are sent: the master gets each line as it is once
+// that change is committed, and no line stays or is sent twice.
+void TestBetImport::transferBesideAChangeOfItsLine()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, sent);
+    auto masterDb = TestDb::Create(TestDb::Firebird);
+    auto localDb = TestDb::Create(TestDb::Firebird);
+    Fixture m(*masterDb), l(*localDb);
+    l.Bet(1, 1, "123", 10, 0, 0).Bet(1, 1, "321", 7, 0, 0);
+    QProcess other;
+    other.start(QStringLiteral(KORVAL_BINARY_DIR "/tests/helper_contender"),
+                {change, localDb->ConnectionString(), l.Date(), QStringLiteral("PC1"), QStringLiteral("1"),
+                 QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("700")});
+    QVERIFY(other.waitForReadyRead(30000));
+    QCOMPARE(other.readLine(), QByteArray("HELD\n"));
+    Connection master, local;
+    master.Open(masterDb->ConnectionString());
+    local.Open(localDb->ConnectionString());
+    QString outcome;
+    try {
+        outcome = QString::number(SendToMaster(master, m.Date(), local, l.Date(), QStringLiteral("PC1")));
+    } catch (const DbError& e) {
+        outcome = e.Description();
+    }
+    QVERIFY(other.waitForFinished(30000));
+    QVERIFY2(other.exitCode() == 0, other.readAllStandardError().constData());
+    QCOMPARE(outcome, QString::number(sent.count(u';') + 1));
+    QStringList rows;
+    for (const QVariantList& r :
+         masterDb->Query(QStringLiteral("select digit,amnt1,amnt2,amnt3 from trans order by digit")))
+        rows << QStringLiteral("%1:%2/%3/%4").arg(r[0].toString(), r[1].toString(), r[2].toString(), r[3].toString());
+    QCOMPARE(rows.join(u';'), sent);
+    QCOMPARE(localDb->Scalar(QStringLiteral("select count(*) from trans")).toInt(), 0);
 }
 
 // More new numbers than one statement of totals holds, next to numbers

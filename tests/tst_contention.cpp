@@ -3,6 +3,10 @@
 // removing its lines, slips imported (three at once too), with and without
 // a totals rebuild beside them. No line or slip is refused, every line
 // reported is stored once (a slip whole), and the totals equal a recount.
+// Computers correcting, removing and putting back the same lines keep the
+// totals exact, and a line removed by another computer while it is being
+// corrected or removed is told as gone.
+#include "betting/BetBook.h"
 #include "core/DataAccess.h"
 
 #include "support/Fixture.h"
@@ -61,6 +65,10 @@ class TestContention : public QObject {
 private slots:
     void nothingRefusedNothingTwice_data();
     void nothingRefusedNothingTwice();
+    void sameLinesStayTotalled_data();
+    void sameLinesStayTotalled();
+    void lineRemovedMeanwhileIsGone_data();
+    void lineRemovedMeanwhileIsGone();
 };
 
 void TestContention::nothingRefusedNothingTwice_data()
@@ -158,6 +166,119 @@ void TestContention::nothingRefusedNothingTwice()
         }
     }
     QCOMPARE(f.TotalsMismatch(true), QString());
+}
+
+void TestContention::sameLinesStayTotalled_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::newRow("sqlite") << int(TestDb::Sqlite);
+    QTest::newRow("firebird") << int(TestDb::Firebird);
+}
+
+// Four computers correct, remove (a line or a whole slip) and put back the
+// same twenty lines for a few seconds, three times: after every trial each
+// number's totals equal a recount of its lines, none below zero, and no
+// computer was refused.
+void TestContention::sameLinesStayTotalled()
+{
+    QFETCH(int, engine);
+    auto db = TestDb::Create(TestDb::Engine(engine));
+    Fixture f(*db);
+    f.Customer(1, QStringLiteral("สมชาย")).Customer(2, QStringLiteral("สมหญิง"));
+    f.ZeroTotals();
+    const char* const numbers[] = {"123", "321", "12", "21", "5", "4321", "213", "99"};
+    for (int i = 0; i < 20; ++i)
+        f.Bet(1 + i % 2, 1 + (i / 2) % 2, QString::fromLatin1(numbers[i % 8]), 10 + i, i % 4, 2.5 * (i % 3), 0,
+              QStringLiteral("BASE"));
+    for (int trial = 1; trial <= 3; ++trial) {
+        QByteArray done = "\n";
+        {
+            Office office;
+            for (int i = 0; i < 4; ++i) {
+                Computer c{QStringLiteral("PC%1").arg(i), QStringLiteral("share"), std::make_unique<QProcess>(), {}};
+                c.process->start(Helper("helper_contender"), {QStringLiteral("share"), db->ConnectionString(), f.Date(),
+                                                              c.oprno, QStringLiteral("1000"), QStringLiteral("20")});
+                office.computers.push_back(std::move(c));
+            }
+            for (Computer& c : office.computers)
+                QVERIFY(c.process->waitForStarted());
+            QTest::qWait(2500);
+            for (Computer& c : office.computers)
+                c.process->closeWriteChannel();
+            for (Computer& c : office.computers) {
+                // One that did all its work already has ended.
+                QVERIFY(c.process->state() == QProcess::NotRunning || c.process->waitForFinished(60000));
+                c.out = c.process->readAllStandardOutput();
+                const QByteArray refused = c.process->readAllStandardError();
+                QVERIFY2(
+                    c.process->exitStatus() == QProcess::NormalExit && c.process->exitCode() == 0 && refused.isEmpty(),
+                    qPrintable(QStringLiteral("trial %1, %2 refused: ").arg(trial).arg(c.oprno)
+                               + QString::fromUtf8(refused)));
+                done += c.out;
+            }
+        }
+        // The computers did meet on the same lines.
+        QVERIFY2(done.contains("\nU ") && done.contains("\nR "), done.constData());
+        QCOMPARE(f.TotalsMismatch(), QString());
+        QCOMPARE(db->Scalar(QStringLiteral("select count(*) from sumtran where trandt=%1 and "
+                                           "(uamnt < 0 or lamnt < 0 or tamnt < 0)")
+                                .arg(f.Date()))
+                     .toInt(),
+                 0);
+    }
+}
+
+void TestContention::lineRemovedMeanwhileIsGone_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("work");
+    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
+        const QByteArray e = engine == TestDb::Sqlite ? "sqlite " : "firebird ";
+        for (const char* work : {"correction", "removal", "slip removal"})
+            QTest::newRow(e + work) << engine << QString::fromLatin1(work);
+    }
+}
+
+// Another computer removes a line and has not yet committed when this one
+// corrects or removes it: once the removal commits, the line is told as
+// gone (nothing stored, nothing subtracted twice), never as the engine's error.
+void TestContention::lineRemovedMeanwhileIsGone()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, work);
+    auto db = TestDb::Create(TestDb::Engine(engine));
+    Fixture f(*db);
+    f.Customer(1, QStringLiteral("สมชาย"));
+    f.ZeroTotals();
+    f.Bet(1, 1, QStringLiteral("123"), 10, 5, 2.5).Bet(1, 2, QStringLiteral("321"), 7, 0, 1);
+    const BetLineKey key{QStringLiteral("PC1"), 1, 1, 1};
+    QProcess other;
+    other.start(Helper("helper_contender"),
+                {QStringLiteral("remove-held"), db->ConnectionString(), f.Date(), key.oprno, QString::number(key.cusno),
+                 QString::number(key.poyno), QString::number(key.sqorder), QStringLiteral("700")});
+    QVERIFY(other.waitForReadyRead(30000));
+    QCOMPARE(other.readLine(), QByteArray("HELD\n"));
+
+    Connection connection;
+    connection.Open(db->ConnectionString());
+    BetBook book(connection, f.Date(), QStringLiteral("PC1"));
+    QString outcome;
+    try {
+        if (work == u"correction")
+            outcome = book.Update({key, QStringLiteral("555"), {20, 0, 0}, 0}) ? QStringLiteral("stored")
+                                                                               : QStringLiteral("gone");
+        else if (work == u"removal")
+            outcome = book.Remove(key) ? QStringLiteral("removed") : QStringLiteral("gone");
+        else
+            outcome = QStringLiteral("%1 removed").arg(book.RemoveSlip(key.cusno, key.poyno));
+    } catch (const DbError& e) {
+        outcome = e.Description();
+    }
+    QVERIFY(other.waitForFinished(30000));
+    QVERIFY2(other.exitCode() == 0, other.readAllStandardError().constData());
+    QCOMPARE(outcome, work == u"slip removal" ? QStringLiteral("0 removed") : QStringLiteral("gone"));
+    QCOMPARE(f.TransRowsText(), QStringLiteral("321:7/0/1@0"));
+    QCOMPARE(f.TotalsMismatch(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestContention)

@@ -1,6 +1,8 @@
 // A save in the bet-entry dialog that waits for another computer's work on
 // the draw's totals: the operator sees the wait and its cause, and the line
-// is stored once the work ends, or refused with that cause in Thai.
+// is stored once the work ends, or refused with that cause in Thai. A
+// correction that waits for another computer's removal of its line is told
+// that the line is gone.
 #include "betting/ui/Trans.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
@@ -16,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSemaphore>
 #include <QTableWidget>
 #include <QTest>
@@ -79,6 +82,8 @@ class TestSaveWait : public QObject {
 private slots:
     void saveWaitsForTotalsWork_data();
     void saveWaitsForTotalsWork();
+    void correctionOfALineRemovedMeanwhile_data();
+    void correctionOfALineRemovedMeanwhile();
 };
 
 void TestSaveWait::saveWaitsForTotalsWork_data()
@@ -174,6 +179,46 @@ void TestSaveWait::saveWaitsForTotalsWork()
         QCOMPARE(e.Rows(), QString());
         QCOMPARE(e.dlg->m_list->rowCount(), 0);
     }
+}
+
+void TestSaveWait::correctionOfALineRemovedMeanwhile_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::newRow("sqlite") << int(TestDb::Sqlite);
+    QTest::newRow("firebird") << int(TestDb::Firebird);
+}
+
+// A line is loaded and corrected while another computer removes it and
+// has not yet committed: the operator is told in Thai that the line is no
+// longer there, and nothing is stored.
+void TestSaveWait::correctionOfALineRemovedMeanwhile()
+{
+    QFETCH(int, engine);
+    Entry e(engine);
+    theApp.WriteIniInt("option", "F1", 4);
+    CTrans* dlg = e.Open();
+    e.Press(Qt::Key_F1);
+    e.Line(QStringLiteral("123"), QStringLiteral("10"));
+    QCOMPARE(e.Rows(), QStringLiteral("123:10/0/0@0"));
+    dlg->m_list->setFocus();
+    dlg->m_list->selectRow(0);
+    e.Press(Qt::Key_Return);
+    QProcess other;
+    other.start(QStringLiteral(KORVAL_BINARY_DIR "/tests/helper_contender"),
+                {QStringLiteral("remove-held"), e.db->ConnectionString(), e.f->Date(), QStringLiteral("PC1"),
+                 QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("700")});
+    QVERIFY(other.waitForReadyRead(30000));
+    QCOMPARE(other.readLine(), QByteArray("HELD\n"));
+    MessageScript messages;
+    e.Press(Qt::Key_Return);
+    e.Type(QStringLiteral("20"));
+    e.Press(Qt::Key_Return);
+    QVERIFY(other.waitForFinished(30000));
+    QVERIFY2(other.exitCode() == 0, other.readAllStandardError().constData());
+    QVERIFY2(messages.Count() == 1 && messages.Saw(QStringLiteral("ไม่พบรายการนี้ในฐานข้อมูลแล้ว")),
+             qPrintable(messages.Texts()));
+    QCOMPARE(e.Rows(), QString());
+    QCOMPARE(e.f->TotalsMismatch(), QString());
 }
 
 QTEST_MAIN(TestSaveWait)

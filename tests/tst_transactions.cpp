@@ -8,7 +8,10 @@
 #include "core/DataAccess.h"
 #include "core/RowBatch.h"
 
+#include <QSemaphore>
+#include <QThread>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -45,6 +48,8 @@ private slots:
     void failureInPreparedLoopLeavesNothing();
     void rowHeldByAnotherConnectionIsAConflict_data() { EngineRows(); }
     void rowHeldByAnotherConnectionIsAConflict();
+    void rowErasedWhileWaitedForIsGone_data();
+    void rowErasedWhileWaitedForIsGone();
     void preparedStatementAcrossTransactions_data() { EngineRows(); }
     void preparedStatementAcrossTransactions();
     void forwardOnlyStreamsInFlatMemory_data() { EngineRows(); }
@@ -286,6 +291,72 @@ void TestTransactions::rowHeldByAnotherConnectionIsAConflict()
     // once the row is free, the retry goes through
     QCOMPARE(g_pConnection->Execute(update, {QStringLiteral("mine")}), 1);
     QCOMPARE(db->Scalar(QStringLiteral("select cusname from customer")).toString(), QStringLiteral("mine"));
+}
+
+void TestTransactions::rowErasedWhileWaitedForIsGone_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("statement");
+    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
+        const QByteArray e = engine == TestDb::Sqlite ? "sqlite " : "firebird ";
+        QTest::newRow(e + "update") << engine << QStringLiteral("update customer set cusname='mine' where cusno=1");
+        QTest::newRow(e + "delete") << engine << QStringLiteral("delete from customer where cusno=1");
+        QTest::newRow(e + "locking read")
+            << engine
+            << LockingSelect(QStringLiteral("cusname"), QStringLiteral("customer"), QStringLiteral("cusno=1"),
+                             engine == TestDb::Sqlite ? DbAccess : DbFirebird);
+    }
+}
+
+// Another connection removes a row and commits while a write of this one
+// waits for it: the write is tried again and finds no row, as when the
+// removal had come first; the engine's own text never reaches the caller.
+void TestTransactions::rowErasedWhileWaitedForIsGone()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, statement);
+    auto db = UseEngine(engine);
+    db->Exec(QStringLiteral("insert into customer(cusno,cusname) values(1,'gone')"));
+    OpenForTest open;
+    QSemaphore held;
+    QString otherFailed;
+    std::unique_ptr<QThread> other(QThread::create([&] {
+        try {
+            Connection c;
+            c.Open(theApp.m_strConnection, theApp.DatabaseUser(), theApp.DatabasePassword());
+            TransactionScope tx(c);
+            c.Execute(QStringLiteral("delete from customer where cusno=1"));
+            held.release();
+            QThread::msleep(500);
+            tx.Commit();
+        } catch (const DbError& e) {
+            otherFailed = e.Description();
+            held.release();
+        }
+    }));
+    other->start();
+    QVERIFY(held.tryAcquire(1, 30000));
+    int rows = -1;
+    QString failed;
+    try {
+        RunInTransaction(*g_pConnection, [&] {
+            if (statement.startsWith(u"SELECT")) {
+                Recordset rs;
+                rs.Open(statement, g_pConnection);
+                for (rows = 0; !rs.IsEOF(); rs.MoveNext())
+                    ++rows;
+            } else {
+                rows = g_pConnection->Execute(statement);
+            }
+        });
+    } catch (const DbError& e) {
+        failed = e.Description();
+    }
+    QVERIFY(other->wait(30000));
+    QVERIFY2(otherFailed.isEmpty(), qPrintable(otherFailed));
+    QCOMPARE(failed, QString());
+    QCOMPARE(rows, 0);
+    QCOMPARE(Customers(*db), 0);
 }
 
 void TestTransactions::preparedStatementAcrossTransactions()
