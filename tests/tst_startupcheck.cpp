@@ -647,22 +647,28 @@ void TestStartupCheck::logLeftBesideIsTakenInOnlyWhenItsOwn()
         return;
     }
     // Copies of the file and its log as they were, the copy of the log
-    // beside the copy of the file under the engine's name for it.
+    // beside the copy of the file under a name the engine never takes in.
     QCOMPARE(kept.size(), 2);
     const QString keptFile = folder + u'/' + kept.at(0);
-    QCOMPARE(folder + u'/' + kept.at(1), keptFile + log);
+    const QString keptLog = keptFile + u'.' + log.mid(1);
+    QCOMPARE(folder + u'/' + kept.at(1), keptLog);
     QVERIFY(Sha(keptFile) == before.at(0));
-    QVERIFY(Sha(keptFile + log) == before.at(1));
+    QVERIFY(Sha(keptLog) == before.at(1));
     QVERIFY2(told.size() == 1 && !told.first().error, qPrintable(said.join(u'\n')));
     QCOMPARE(told.first().caption, QStringLiteral("เก็บสำเนาไว้ก่อนรวมแฟ้มบันทึกการเขียน"));
-    QVERIFY2(told.first().text.contains(keptFile) && told.first().text.contains(keptFile + log)
+    QVERIFY2(told.first().text.contains(keptFile) && told.first().text.contains(keptLog)
                  && told.first().text.contains(file + log),
              qPrintable(told.first().text));
     const char* taken = kind == QLatin1String("no record") ? "select count(*) from trans where sqorder >= 100000"
                                                            : "select count(*) from trans where trandt = '2005-02-02'";
     QCOMPARE(Count(file, taken), 405);
-    // The kept pair opens to what the log held, as the file did.
-    QCOMPARE(Count(keptFile, taken), 405);
+    // Opened as a database tool opens a file and closed again, the kept
+    // copy is still the file as it lay: no log is played into it.
+    QVERIFY(Count(keptFile, taken) < 405);
+    Exec(keptFile, "select count(*) from trans");
+    if (newer)
+        QCOMPARE(Count(keptFile, "select count(*) from trans where sqorder between 99991 and 99995"), 5);
+    QVERIFY2(Sha(keptFile) == before.at(0), "the kept copy of the file changed when it was opened");
 }
 
 QTEST_MAIN(TestStartupCheck)
