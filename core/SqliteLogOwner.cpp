@@ -184,9 +184,11 @@ QStringList KeepCopiesBeforePlayback(const QString& databasePath, const QStringL
     };
     bool kept = copy(databasePath, base);
     for (const QString& log : logs) {
-        // The index of a log is made again from the log itself.
+        // The index of a log is made again from the log itself. The copy of
+        // a log is named so that the engine never takes it into the copy of
+        // the file: opened, the copy stays the file as it lay.
         if (kept && !log.endsWith(QLatin1String("-shm")))
-            kept = copy(log, base + log.mid(databasePath.size()));
+            kept = copy(log, base + u'.' + log.mid(databasePath.size() + 1));
     }
     if (kept)
         return copies;

@@ -43,7 +43,8 @@ struct LogOwnerFinding {
 LogOwnerFinding JudgeLogOwner(const QString& recordPath, const QString& databasePath);
 
 // Copies of the file and its logs as they are, beside them under one new
-// name, so that the copy opens with its logs; the names of the copies.
+// name, each log's copy under a name the engine never takes in, so that
+// the copy of the file opens as the file lay; the names of the copies.
 // Throws DbError in Thai when they cannot be made (nothing is left behind).
 QStringList KeepCopiesBeforePlayback(const QString& databasePath, const QStringList& logs);
 

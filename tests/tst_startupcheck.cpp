@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QtEndian>
 #include <QtTest>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -166,9 +167,10 @@ void KillRunAt(const QString& folder, const QString& file, const QStringList& wo
 
 // Another program's writer on `file` killed -9 half-way: with `commits`
 // 405 lines of 2005-02-02 committed into the log (with a checkpoint between
-// them when asked); then a transaction spilled into the file behind its
+// them when asked), with `rewriteAll` then every page of the file written
+// again into the log; then a transaction spilled into the file behind its
 // journal in journal mode.
-void KillWriterAt(const QString& file, bool commits, bool checkpoint)
+void KillWriterAt(const QString& file, bool commits, bool checkpoint, bool rewriteAll = false)
 {
     const pid_t child = fork();
     QVERIFY(child >= 0);
@@ -190,6 +192,8 @@ void KillWriterAt(const QString& file, bool commits, bool checkpoint)
             sqlite3_exec(db, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
         if (commits)
             commit(105, 1000);
+        if (rewriteAll)
+            sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr);
         sqlite3_exec(db,
                      "PRAGMA cache_size=5; BEGIN;"
                      "with recursive n(value) as (select 1 union all select value + 1 from n where value < 5000) "
@@ -202,6 +206,25 @@ void KillWriterAt(const QString& file, bool commits, bool checkpoint)
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);
     QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+// `sql` counted on the file's bytes alone, without a log beside them.
+qint64 CountAlone(const QString& file, const char* sql)
+{
+    QTemporaryDir alone;
+    const QString copy = alone.filePath(QStringLiteral("alone.mdb"));
+    if (!QFile::copy(file, copy))
+        return -1;
+    return Count(copy, sql);
+}
+
+quint32 ChangeCounterOf(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(24))
+        return 0;
+    const QByteArray bytes = f.read(4);
+    return bytes.size() == 4 ? qFromBigEndian<quint32>(bytes.constData()) : 0;
 }
 
 // The file's bytes put in place of its own, as a copy tool writes over it.
@@ -482,6 +505,12 @@ void TestStartupCheck::logLeftBesideIsTakenInOnlyWhenItsOwn_data()
         << "written over" << "-wal" << "refused";
     QTest::newRow("older copy put under the file's name beside the newer copy's log")
         << "renamed in" << "-wal" << "refused";
+    // A log that wrote every page again plays back into a sound file that
+    // lacks the lines only the newer copy held.
+    QTest::newRow("newer copy written over the file beside a log that rewrote every page")
+        << "newer copy written over" << "-wal" << "copies kept";
+    QTest::newRow("newer copy put under the file's name beside a log that rewrote every page")
+        << "newer copy renamed in" << "-wal" << "refused";
     QTest::newRow("older copy beside another copy's hot journal") << "journal" << "-journal" << "refused";
     QTest::newRow("the run had another file open, a log left by another program")
         << "other file" << "-wal" << "refused";
@@ -514,6 +543,14 @@ void TestStartupCheck::logLeftBesideIsTakenInOnlyWhenItsOwn()
          "select '2005-01-16','PC9',1,99990 + value,'777',10,0,0,0,1 from n");
     for (const char* version : {"PRAGMA user_version=1", "PRAGMA user_version=2", "PRAGMA user_version=3"})
         Exec(file, version);
+    const bool newer = kind.startsWith(QLatin1String("newer copy"));
+    if (newer) {
+        // The copy went on further than this file: a higher change count.
+        for (const char* version : {"PRAGMA user_version=4", "PRAGMA user_version=5", "PRAGMA user_version=6",
+                                    "PRAGMA user_version=7", "PRAGMA user_version=8"})
+            Exec(restored, version);
+        QVERIFY(ChangeCounterOf(restored) > ChangeCounterOf(file));
+    }
     const qint64 lines = Count(file, "select count(*) from trans");
 
     if (kind.startsWith(QLatin1String("own"))) {
@@ -522,6 +559,13 @@ void TestStartupCheck::logLeftBesideIsTakenInOnlyWhenItsOwn()
     } else if (kind == QLatin1String("written over") || kind == QLatin1String("renamed in")) {
         KillRunAt(folder, file, {QStringLiteral("commit"), QStringLiteral("405")});
         if (kind == QLatin1String("written over"))
+            WriteOver(file, restored);
+        else
+            QVERIFY(::rename(QFile::encodeName(restored).constData(), QFile::encodeName(file).constData()) == 0);
+    } else if (newer) {
+        KillRunAt(folder, file, {});
+        KillWriterAt(file, true, false, true);
+        if (kind.endsWith(QLatin1String("written over")))
             WriteOver(file, restored);
         else
             QVERIFY(::rename(QFile::encodeName(restored).constData(), QFile::encodeName(file).constData()) == 0);
@@ -565,6 +609,20 @@ void TestStartupCheck::logLeftBesideIsTakenInOnlyWhenItsOwn()
     for (const OperatorNotice& n : told)
         said << (n.error ? n.error->ErrorMessage() + u'|' + n.error->Description() : n.caption + u'|' + n.text);
     const QStringList kept = QDir(folder).entryList({QStringLiteral("Korval.mdb.kept-*")}, QDir::Files, QDir::Name);
+    if (newer) {
+        // The lines only the newer copy held are not lost for good: they are
+        // in the file as it lies now, or in the copy kept before the playback.
+        const char* only = "select count(*) from trans where sqorder between 99991 and 99995";
+        const qint64 inFile = CountAlone(file, only);
+        const qint64 inKept = kept.isEmpty() ? 0 : CountAlone(folder + u'/' + kept.at(0), only);
+        QVERIFY2(inFile == 5 || inKept == 5,
+                 qPrintable(QStringLiteral("of the 5 lines only the newer copy held: %1 in the file (of %2 lines), "
+                                           "%3 in a kept copy; told: %4")
+                                .arg(inFile)
+                                .arg(CountAlone(file, "select count(*) from trans"))
+                                .arg(inKept)
+                                .arg(said.isEmpty() ? QStringLiteral("nothing") : said.join(u'\n'))));
+    }
 
     if (outcome == QLatin1String("refused")) {
         QVERIFY2(!told.isEmpty() && told.first().error, qPrintable(said.join(u'\n')));
@@ -589,22 +647,28 @@ void TestStartupCheck::logLeftBesideIsTakenInOnlyWhenItsOwn()
         return;
     }
     // Copies of the file and its log as they were, the copy of the log
-    // beside the copy of the file under the engine's name for it.
+    // beside the copy of the file under a name the engine never takes in.
     QCOMPARE(kept.size(), 2);
     const QString keptFile = folder + u'/' + kept.at(0);
-    QCOMPARE(folder + u'/' + kept.at(1), keptFile + log);
+    const QString keptLog = keptFile + u'.' + log.mid(1);
+    QCOMPARE(folder + u'/' + kept.at(1), keptLog);
     QVERIFY(Sha(keptFile) == before.at(0));
-    QVERIFY(Sha(keptFile + log) == before.at(1));
+    QVERIFY(Sha(keptLog) == before.at(1));
     QVERIFY2(told.size() == 1 && !told.first().error, qPrintable(said.join(u'\n')));
     QCOMPARE(told.first().caption, QStringLiteral("เก็บสำเนาไว้ก่อนรวมแฟ้มบันทึกการเขียน"));
-    QVERIFY2(told.first().text.contains(keptFile) && told.first().text.contains(keptFile + log)
+    QVERIFY2(told.first().text.contains(keptFile) && told.first().text.contains(keptLog)
                  && told.first().text.contains(file + log),
              qPrintable(told.first().text));
     const char* taken = kind == QLatin1String("no record") ? "select count(*) from trans where sqorder >= 100000"
                                                            : "select count(*) from trans where trandt = '2005-02-02'";
     QCOMPARE(Count(file, taken), 405);
-    // The kept pair opens to what the log held, as the file did.
-    QCOMPARE(Count(keptFile, taken), 405);
+    // Opened as a database tool opens a file and closed again, the kept
+    // copy is still the file as it lay: no log is played into it.
+    QVERIFY(Count(keptFile, taken) < 405);
+    Exec(keptFile, "select count(*) from trans");
+    if (newer)
+        QCOMPARE(Count(keptFile, "select count(*) from trans where sqorder between 99991 and 99995"), 5);
+    QVERIFY2(Sha(keptFile) == before.at(0), "the kept copy of the file changed when it was opened");
 }
 
 QTEST_MAIN(TestStartupCheck)
