@@ -928,9 +928,7 @@ void CTrans::UpdateSlipTotal()
     for (int row = 0; row < m_list->rowCount(); ++row)
         for (const QVariant& amount : m_list->item(row, 0)->data(RoleAmounts).toList())
             satang += std::llround(amount.toDouble() * 100);
-    // Half a satang over: the money text cuts to whole satang, and the
-    // division may fall just below one.
-    SetDlgItemMoney(this, IDC_SLIP_TOTAL, (double(satang) + (satang < 0 ? -0.5 : 0.5)) / 100);
+    SetDlgItemMoneyToSatang(this, IDC_SLIP_TOTAL, double(satang) / 100);
 }
 
 int CTrans::RowOfKey(const BetLineKey& key) const
@@ -1342,8 +1340,10 @@ int CTrans::RefreshTotals(CTrans* dialog)
         ShowDatabaseError(e, MB_OK);
     }
     v[10] = grand;
+    // A single-precision sum lies just off the stored satang (2999.70 reads
+    // 2999.69995): shown rounded, as the slip total and the lines are.
     for (int i = 0; i < 11; ++i)
-        SetDlgItemMoney(dialog, kTotalIds[i], v[i]);
+        SetDlgItemMoneyToSatang(dialog, kTotalIds[i], v[i]);
     return 0;
 }
 
