@@ -87,12 +87,15 @@ void TestSaveWait::saveWaitsForTotalsWork_data()
     QTest::addColumn<int>("holdMs");
     QTest::addColumn<QString>("note");
     QTest::addColumn<QString>("refusal");
-    const QString files = QStringLiteral("เครื่องอื่นกำลังบันทึกยอดรวมของงวดนี้อยู่ กรุณารอสักครู่");
-    const QString totals = QStringLiteral("เครื่องอื่นกำลังประมวลผลยอดรวมของงวดนี้อยู่ (คำนวณยอดใหม่ ตัดส่ง หรือประมวลผลรายการซื้อ)");
-    QTest::newRow("sqlite, work ends") << int(TestDb::Sqlite) << 2500 << files << QString();
-    QTest::newRow("firebird, work ends") << int(TestDb::Firebird) << 2500 << totals << QString();
-    QTest::newRow("firebird, work outlasts the wait")
-        << int(TestDb::Firebird) << 12000 << totals << totals + " นานเกินรอ";
+    // The note is short enough for the hint line; the refusal names the work.
+    const QString note = QStringLiteral("เครื่องอื่นกำลังประมวลผลยอดรวมของงวดนี้อยู่ กรุณารอสักครู่");
+    const QString refusal =
+        QStringLiteral("เครื่องอื่นกำลังประมวลผลยอดรวมของงวดนี้อยู่ (คำนวณยอดใหม่ ตัดส่ง หรือประมวลผลรายการซื้อ) นานเกินรอ");
+    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
+        const char* name = engine == TestDb::Sqlite ? "sqlite" : "firebird";
+        QTest::addRow("%s, work ends", name) << engine << 2500 << note << QString();
+        QTest::addRow("%s, work outlasts the wait", name) << engine << 12000 << note << refusal;
+    }
 }
 
 // Another computer keeps the draw's totals for its work (a rebuild, a

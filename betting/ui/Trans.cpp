@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScopeGuard>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -496,12 +497,31 @@ void CTrans::ShowHint()
     m_stHint->setText(hint);
 }
 
+namespace {
+// A stored amount longer than one typed (4999.95) is drawn smaller, so that
+// it shows whole in a field sized for six characters.
+void FitAmountFont(QLineEdit* edit, const QFont& big)
+{
+    const int frame = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
+    const QMargins m = edit->textMargins();
+    // The edit keeps 2 pixels of its own on each side of the text.
+    const int room = edit->width() - 2 * frame - 4 - m.left() - m.right();
+    QFont font = big;
+    while (font.pixelSize() > 10 && QFontMetrics(font).horizontalAdvance(edit->text()) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    if (edit->font() != font)
+        edit->setFont(font);
+}
+}  // namespace
+
 void CTrans::AmountChanged(QLineEdit* edit)
 {
-    if (!edit->text().isEmpty())
+    if (edit->text().isEmpty()) {
+        edit->setText(QStringLiteral("0"));
+        edit->selectAll();
         return;
-    edit->setText(QStringLiteral("0"));
-    edit->selectAll();
+    }
+    FitAmountFont(edit, m_fontBig);
 }
 
 void CTrans::OnNumberKillFocus()
@@ -1023,10 +1043,10 @@ auto WhileSaving(QWidget* dialog, QLabel* hint, Save&& save)
 constexpr qint64 kWaitNoteAfterMs = 1000;
 QString WaitingNote(const DbError& last)
 {
+    // Short enough for the hint line in every font; the refusal, if it
+    // comes, names the work.
     if (last.AreTablesHeld())
-        return QStringLiteral(
-            "เครื่องอื่นกำลังประมวลผลยอดรวมของงวดนี้อยู่ (คำนวณยอดใหม่ ตัดส่ง หรือประมวลผลรายการซื้อ) "
-            "กรุณารอสักครู่…");
+        return QStringLiteral("เครื่องอื่นกำลังประมวลผลยอดรวมของงวดนี้อยู่ กรุณารอสักครู่…");
     return QStringLiteral("เครื่องอื่นกำลังบันทึกยอดรวมของงวดนี้อยู่ กรุณารอสักครู่…");
 }
 }  // namespace
