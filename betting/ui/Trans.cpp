@@ -37,6 +37,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -1055,8 +1056,43 @@ bool CTrans::ShowBookError(const DbError& e)
 {
     if (!e.IsConflict() && !e.IsDuplicate())
         DropBook();
+    // Told with the numbers it left unstored, when the series ends.
+    if (m_series.depth > 0) {
+        m_series.stopped = true;
+        if (!m_series.error)
+            m_series.error = e;
+        return false;
+    }
     ShowDatabaseError(e, MB_ICONINFORMATION);
     return false;
+}
+
+void CTrans::NotStored(const QStringList& numbers)
+{
+    if (m_series.depth == 0)
+        return;
+    m_series.stopped = true;
+    m_series.notStored += numbers;
+}
+
+void CTrans::EndSeries()
+{
+    if (--m_series.depth > 0)
+        return;
+    const SeriesState ended = std::exchange(m_series, SeriesState());
+    if (!ended.stopped)
+        return;
+    QString text;
+    if (!ended.notStored.isEmpty())
+        text = QStringLiteral("บันทึกได้ไม่ครบ ตัวเลขต่อไปนี้ยังไม่ได้บันทึก:\n%1\nกรุณาป้อนตัวเลขเหล่านี้ใหม่อีกครั้ง")
+                   .arg(ended.notStored.join(QStringLiteral(", ")));
+    if (ended.error)
+        ShowDatabaseError(DbError(text.isEmpty() ? ended.error->Description()
+                                                 : text + QStringLiteral("\n\n") + ended.error->Description(),
+                                  ended.error->ErrorMessage(), ended.error->Why()),
+                          MB_ICONINFORMATION);
+    else if (!text.isEmpty())
+        AppMessageBox(text, kWarning, MB_ICONINFORMATION);
 }
 
 BetBook* CTrans::Book()
@@ -1154,8 +1190,10 @@ void CTrans::AddEntry()
         m_strField3 = typed[2];
     };
     BetBook* book = BookWhileOpen();
-    if (!book)
+    if (!book) {
+        NotStored({m_strDigit});
         return;
+    }
     if (m_strDigit.isEmpty()) {
         m_entryEnd = EntryEnd::Declined;
         return;
@@ -1188,10 +1226,20 @@ void CTrans::AddEntry()
     m_strField1 = plan.field1;
     const int position = m_nPosition;
     int stored = 0;
+    std::optional<Series> rows;
+    if (plan.rows.size() > 1)
+        rows.emplace(this);
     for (const EntryRow& row : plan.rows) {
         m_nPosition = row.flag;
-        if (!SaveEntry(SelectedCusno(), row.digit, row.amounts.upper, row.amounts.lower, row.amounts.tod))
+        if (!SaveEntry(SelectedCusno(), row.digit, row.amounts.upper, row.amounts.lower, row.amounts.tod)) {
+            QStringList left;
+            for (size_t i = size_t(stored); i < plan.rows.size(); ++i)
+                left << (plan.rows[i].flag == 0
+                             ? plan.rows[i].digit
+                             : QStringLiteral("%1 (ตำแหน่ง %2)").arg(plan.rows[i].digit).arg(plan.rows[i].flag));
+            NotStored(left);
             break;
+        }
         int cusno;
         const int line = ShowLine(m_bEditing, customerText, cusno, slipText);
         ShowLineAmounts(line, row.digit, row.amounts.upper, row.amounts.lower, row.amounts.tod);
