@@ -4,10 +4,10 @@
 #include "betting/ui/Trans.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
-#include "core/SumTranRebuild.h"
 #include "core/ui/LotDigit.h"
 
 #include "support/Fixture.h"
+#include "support/HeldTotals.h"
 #include "support/MessageScript.h"
 #include "support/TestDb.h"
 #include "support/TransDialog.h"
@@ -16,12 +16,9 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSemaphore>
 #include <QTableWidget>
 #include <QTest>
-#include <QThread>
 #include <algorithm>
-#include <functional>
 #include <memory>
 
 namespace {
@@ -59,17 +56,6 @@ struct Entry {
     std::unique_ptr<TestDb> db;
     std::unique_ptr<Fixture> f;
     std::unique_ptr<CTrans> dlg;
-};
-
-// Counts the paint events of a widget, calling back at each.
-struct PaintWatch : QObject {
-    std::function<void()> painted;
-    bool eventFilter(QObject*, QEvent* ev) override
-    {
-        if (ev->type() == QEvent::Paint)
-            painted();
-        return false;
-    }
 };
 
 }  // namespace
@@ -113,26 +99,8 @@ void TestSaveWait::saveWaitsForTotalsWork()
     theApp.WriteIniInt("option", "F1", 4);
     CTrans* dlg = e.Open();
     const QString title = dlg->windowTitle();
-    const QString cs = e.db->ConnectionString(), trandt = e.f->Date();
-    QSemaphore kept;
-    QString workFailed;
-    std::unique_ptr<QThread> work(QThread::create([&] {
-        try {
-            Connection c;
-            c.Open(cs);
-            TransactionScope tx(c, DrawTotalsTables());
-            c.Execute(QStringLiteral("update sumtran set uamnt=0 where trandt=%1").arg(trandt));
-            kept.release();
-            QThread::msleep(static_cast<unsigned long>(holdMs));
-            tx.Commit();
-        } catch (const DbError& err) {
-            workFailed = err.Description();
-            kept.release();
-        }
-    }));
-    work->start();
-    QVERIFY(kept.tryAcquire(1, 30000));
-    QVERIFY2(workFailed.isEmpty(), qPrintable(workFailed));
+    HeldTotals work(e.db->ConnectionString(), e.f->Date(), holdMs);
+    QVERIFY2(work.Failed().isEmpty(), qPrintable(work.Failed()));
 
     // What the hint line showed each time it was painted, and the cursor then.
     struct Painted {
@@ -153,7 +121,7 @@ void TestSaveWait::saveWaitsForTotalsWork()
     e.Line(QStringLiteral("123"), QStringLiteral("10"));
     const qint64 waited = took.elapsed();
     dlg->m_stHint->removeEventFilter(&watch);
-    QVERIFY(work->wait(30000));
+    QVERIFY(work.Ended(30000));
 
     QStringList seen;
     for (const Painted& p : painted)

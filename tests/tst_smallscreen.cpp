@@ -7,11 +7,11 @@
 #include "betting/ui/Trans.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
-#include "core/SumTranRebuild.h"
 #include "core/ui/ColorStatic.h"
 #include "core/ui/DlgItem.h"
 #include "core/ui/LotDigit.h"
 #include "support/Fixture.h"
+#include "support/HeldTotals.h"
 #include "support/MessageScript.h"
 #include "support/TestDb.h"
 #include "support/TransDialog.h"
@@ -21,11 +21,8 @@
 #include <QCheckBox>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QSemaphore>
 #include <QTableWidget>
-#include <QThread>
 #include <QtTest>
-#include <functional>
 #include <memory>
 
 namespace {
@@ -74,17 +71,6 @@ const FontChoice kFonts[] = {{"", 0},          {"Laksaman", 12},   {"Laksaman", 
                              {"Kinnari", 11},  {"Garuda", 10},     {"Loma", 10},           {"Waree", 10},
                              {"Umpush", 11},   {"Tlwg Typist", 9}, {"Tlwg Typewriter", 9}, {"Tlwg Typo", 9},
                              {"Tlwg Mono", 9}, {"Sawasdee", 11},   {"Purisa", 10}};
-
-// Calls back at each paint event of a widget, before it is painted.
-struct PaintWatch : QObject {
-    std::function<void()> painted;
-    bool eventFilter(QObject*, QEvent* ev) override
-    {
-        if (ev->type() == QEvent::Paint)
-            painted();
-        return false;
-    }
-};
 
 }  // namespace
 
@@ -234,26 +220,8 @@ void TestSmallScreen::entryShowsItsWaitAndALoadedAmountWhole()
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; ")) + QStringLiteral(" — see ") + loaded));
 
     // Another computer keeps the draw's totals for two seconds and a half.
-    const QString cs = db->ConnectionString(), trandt = f.Date();
-    QSemaphore kept;
-    QString workFailed;
-    std::unique_ptr<QThread> work(QThread::create([&] {
-        try {
-            Connection c;
-            c.Open(cs);
-            TransactionScope tx(c, DrawTotalsTables());
-            c.Execute(QStringLiteral("update sumtran set uamnt=uamnt where trandt=%1").arg(trandt));
-            kept.release();
-            QThread::msleep(2500);
-            tx.Commit();
-        } catch (const DbError& err) {
-            workFailed = err.Description();
-            kept.release();
-        }
-    }));
-    work->start();
-    QVERIFY(kept.tryAcquire(1, 30000));
-    QVERIFY2(workFailed.isEmpty(), qPrintable(workFailed));
+    HeldTotals work(db->ConnectionString(), f.Date(), 2500);
+    QVERIFY2(work.Failed().isEmpty(), qPrintable(work.Failed()));
     const QString hint = dlg->m_stHint->text();
     QString note;
     PaintWatch watch;
@@ -268,7 +236,7 @@ void TestSmallScreen::entryShowsItsWaitAndALoadedAmountWhole()
     for (int i = 0; i < 4; ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     dlg->m_stHint->removeEventFilter(&watch);
-    QVERIFY(work->wait(30000));
+    QVERIFY(work.Ended(30000));
     QVERIFY2(note.startsWith(QStringLiteral("เครื่องอื่น")), qPrintable(note));
     // The note as it showed, put back for looking at.
     dlg->m_stHint->setText(note);
