@@ -86,21 +86,24 @@ QDateTime DateTimeFromText(const QString& text)
     return {};
 }
 
-QString FormatMoney(double amount)
+namespace {
+// Whole satang of an amount scaled by 100, taken by `whole` (a cut or a
+// rounding); 64-bit, held at its ends.
+template <typename Whole>
+qint64 Satang(double amount, Whole whole)
 {
-    // Whole satang, truncated toward zero: 0.29 gives 28 satang, as the
-    // bookmaker's figures always have.
     const double scaled = amount * 100;
-    qint64 cents = 0;
     if (std::isnan(scaled))
-        cents = 0;
-    else if (scaled >= 9.2e18)
-        cents = std::numeric_limits<qint64>::max();
-    else if (scaled <= -9.2e18)
-        cents = std::numeric_limits<qint64>::min() + 1;
-    else
-        cents = (qint64)scaled;
+        return 0;
+    if (scaled >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    if (scaled <= -9.2e18)
+        return std::numeric_limits<qint64>::min() + 1;
+    return qint64(whole(scaled));
+}
 
+QString MoneyText(qint64 cents)
+{
     const qint64 whole = cents / 100;
     const qint64 rest = cents % 100;
     const QString fraction = rest != 0 ? QString::asprintf(".%02lld", (long long)std::llabs(rest)) : QString();
@@ -115,6 +118,19 @@ QString FormatMoney(double amount)
         grouped += digits.at(i);
     }
     return sign + grouped + fraction;
+}
+}  // namespace
+
+QString FormatMoney(double amount)
+{
+    // Whole satang, truncated toward zero: 0.29 gives 28 satang, as the
+    // bookmaker's figures always have.
+    return MoneyText(Satang(amount, [](double s) { return std::trunc(s); }));
+}
+
+QString FormatMoneyToSatang(double amount)
+{
+    return MoneyText(Satang(amount, [](double s) { return std::round(s); }));
 }
 
 QString FormatBuddhistDate(const QDate& date)

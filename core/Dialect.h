@@ -23,6 +23,9 @@ QDateTime DateTimeFromText(const QString& text);
 // "1,234,567.50": thousands separated, cents only when not zero,
 // truncated (not rounded) to whole cents; 64-bit so large totals keep a text.
 QString FormatMoney(double amount);
+// The same text rounded to the nearest satang: a stored amount read back
+// just below its satang (0.29 reads 0.28999...) shows as it was stored.
+QString FormatMoneyToSatang(double amount);
 
 // "16/01/2548": day, month, Gregorian year + 543.
 QString FormatBuddhistDate(const QDate& date);

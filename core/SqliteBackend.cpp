@@ -388,8 +388,12 @@ public:
         sqlite3_busy_timeout(m_h.db, lockWaitMs);
         try {
             Begin();
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
             sqlite3_busy_timeout(m_h.db, kBusyTimeoutMs);
+            // The write lock of the file keeps every table: another
+            // connection held the draw's tables, not one row of them.
+            if (e.Why() == DbError::Reason::Conflict)
+                throw DbError(e.Description(), e.ErrorMessage(), DbError::Reason::TablesHeld);
             throw;
         }
         sqlite3_busy_timeout(m_h.db, kBusyTimeoutMs);

@@ -13,7 +13,7 @@ QString AmountText(Recordset& rs, int column)
         return QString();
     if (f.type == FieldType::Text)
         return f.value.toString();
-    return FormatMoney(GetFieldDouble(rs, column));
+    return FormatMoneyToSatang(GetFieldDouble(rs, column));
 }
 }  // namespace
 

@@ -417,9 +417,15 @@ void TestBetBook::heldTotalsEndInTheBusyMessage()
         told = true;
         QVERIFY(e.IsConflict());
         QCOMPARE(e.ErrorMessage(), QStringLiteral("บันทึกไม่สำเร็จ"));
-        QVERIFY2(e.Description().startsWith(QStringLiteral("เครื่องอื่นกำลังบันทึกตัวเลขเดียวกันอยู่ รายการนี้ยังไม่ได้บันทึก\n"
-                                                           "กรุณาบันทึกรายการนี้ใหม่อีกครั้ง\n\n")),
-                 qPrintable(e.Description()));
+        // The server holds the row; the file's write lock holds every table.
+        const QString cause = engine == TestDb::Sqlite ? QStringLiteral(
+                                  "เครื่องอื่นกำลังประมวลผลยอดรวมของงวดนี้อยู่ (คำนวณยอดใหม่ ตัดส่ง หรือประมวลผลรายการซื้อ) "
+                                  "นานเกินรอ รายการนี้ยังไม่ได้บันทึก\n"
+                                  "กรุณารอให้เครื่องนั้นทำเสร็จแล้วบันทึกรายการนี้ใหม่อีกครั้ง\n\n")
+                                                       : QStringLiteral(
+                                                           "เครื่องอื่นกำลังบันทึกตัวเลขเดียวกันอยู่ รายการนี้ยังไม่ได้บันทึก\n"
+                                                           "กรุณาบันทึกรายการนี้ใหม่อีกครั้ง\n\n");
+        QVERIFY2(e.Description().startsWith(cause), qPrintable(e.Description()));
     }
     QVERIFY(told);
     other.connection.RollbackTrans();

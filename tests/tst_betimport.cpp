@@ -398,8 +398,12 @@ void TestBetImport::heldTotalsRefuseTheSlipInThai()
         QCOMPARE(e.ErrorMessage(), QStringLiteral("นำเข้าไม่สำเร็จ"));
     }
     other.RollbackTrans();
-    QVERIFY2(told.startsWith(QStringLiteral("เครื่องอื่นกำลังบันทึกตัวเลขเดียวกันอยู่ตลอดเวลาที่รอ "
-                                            "โพยนี้ยังไม่ได้บันทึกเลยแม้แต่รายการเดียว\nกรุณานำเข้าไฟล์นี้ใหม่อีกครั้ง\n\n")),
+    // The server holds the row; the file's write lock holds every table.
+    const QString cause =
+        engine == TestDb::Sqlite
+            ? QStringLiteral("เครื่องอื่นกำลังประมวลผลยอดรวมของงวดนี้อยู่ (คำนวณยอดใหม่ ตัดส่ง หรือประมวลผลรายการซื้อ) นานเกินรอ ")
+            : QStringLiteral("เครื่องอื่นกำลังบันทึกตัวเลขเดียวกันอยู่ตลอดเวลาที่รอ ");
+    QVERIFY2(told.startsWith(cause + QStringLiteral("โพยนี้ยังไม่ได้บันทึกเลยแม้แต่รายการเดียว\nกรุณานำเข้าไฟล์นี้ใหม่อีกครั้ง\n\n")),
              qPrintable(told));
     QCOMPARE(db->Scalar(QStringLiteral("select count(*) from trans")).toInt(), 1);
     QCOMPARE(f.TotalsMismatch(), QString());

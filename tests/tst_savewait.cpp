@@ -6,10 +6,10 @@
 #include "betting/ui/Trans.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
-#include "core/SumTranRebuild.h"
 #include "core/ui/LotDigit.h"
 
 #include "support/Fixture.h"
+#include "support/HeldTotals.h"
 #include "support/MessageScript.h"
 #include "support/TestDb.h"
 #include "support/TransDialog.h"
@@ -22,9 +22,7 @@
 #include <QSemaphore>
 #include <QTableWidget>
 #include <QTest>
-#include <QThread>
 #include <algorithm>
-#include <functional>
 #include <memory>
 
 namespace {
@@ -64,17 +62,6 @@ struct Entry {
     std::unique_ptr<CTrans> dlg;
 };
 
-// Counts the paint events of a widget, calling back at each.
-struct PaintWatch : QObject {
-    std::function<void()> painted;
-    bool eventFilter(QObject*, QEvent* ev) override
-    {
-        if (ev->type() == QEvent::Paint)
-            painted();
-        return false;
-    }
-};
-
 }  // namespace
 
 class TestSaveWait : public QObject {
@@ -92,12 +79,15 @@ void TestSaveWait::saveWaitsForTotalsWork_data()
     QTest::addColumn<int>("holdMs");
     QTest::addColumn<QString>("note");
     QTest::addColumn<QString>("refusal");
-    const QString files = QStringLiteral("เครื่องอื่นกำลังบันทึกยอดรวมของงวดนี้อยู่ กรุณารอสักครู่");
-    const QString totals = QStringLiteral("เครื่องอื่นกำลังประมวลผลยอดรวมของงวดนี้อยู่ (คำนวณยอดใหม่ ตัดส่ง หรือประมวลผลรายการซื้อ)");
-    QTest::newRow("sqlite, work ends") << int(TestDb::Sqlite) << 2500 << files << QString();
-    QTest::newRow("firebird, work ends") << int(TestDb::Firebird) << 2500 << totals << QString();
-    QTest::newRow("firebird, work outlasts the wait")
-        << int(TestDb::Firebird) << 12000 << totals << totals + " นานเกินรอ";
+    // The note is short enough for the hint line; the refusal names the work.
+    const QString note = QStringLiteral("เครื่องอื่นกำลังประมวลผลยอดรวมของงวดนี้อยู่ กรุณารอสักครู่");
+    const QString refusal =
+        QStringLiteral("เครื่องอื่นกำลังประมวลผลยอดรวมของงวดนี้อยู่ (คำนวณยอดใหม่ ตัดส่ง หรือประมวลผลรายการซื้อ) นานเกินรอ");
+    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
+        const char* name = engine == TestDb::Sqlite ? "sqlite" : "firebird";
+        QTest::addRow("%s, work ends", name) << engine << 2500 << note << QString();
+        QTest::addRow("%s, work outlasts the wait", name) << engine << 12000 << note << refusal;
+    }
 }
 
 // Another computer keeps the draw's totals for its work (a rebuild, a
@@ -115,26 +105,8 @@ void TestSaveWait::saveWaitsForTotalsWork()
     theApp.WriteIniInt("option", "F1", 4);
     CTrans* dlg = e.Open();
     const QString title = dlg->windowTitle();
-    const QString cs = e.db->ConnectionString(), trandt = e.f->Date();
-    QSemaphore kept;
-    QString workFailed;
-    std::unique_ptr<QThread> work(QThread::create([&] {
-        try {
-            Connection c;
-            c.Open(cs);
-            TransactionScope tx(c, DrawTotalsTables());
-            c.Execute(QStringLiteral("update sumtran set uamnt=0 where trandt=%1").arg(trandt));
-            kept.release();
-            QThread::msleep(static_cast<unsigned long>(holdMs));
-            tx.Commit();
-        } catch (const DbError& err) {
-            workFailed = err.Description();
-            kept.release();
-        }
-    }));
-    work->start();
-    QVERIFY(kept.tryAcquire(1, 30000));
-    QVERIFY2(workFailed.isEmpty(), qPrintable(workFailed));
+    HeldTotals work(e.db->ConnectionString(), e.f->Date(), holdMs);
+    QVERIFY2(work.Failed().isEmpty(), qPrintable(work.Failed()));
 
     // What the hint line showed each time it was painted, and the cursor then.
     struct Painted {
@@ -155,7 +127,7 @@ void TestSaveWait::saveWaitsForTotalsWork()
     e.Line(QStringLiteral("123"), QStringLiteral("10"));
     const qint64 waited = took.elapsed();
     dlg->m_stHint->removeEventFilter(&watch);
-    QVERIFY(work->wait(30000));
+    QVERIFY(work.Ended(30000));
 
     QStringList seen;
     for (const Painted& p : painted)

@@ -11,8 +11,10 @@
 #include "core/ui/DlgItem.h"
 #include "core/ui/LotDigit.h"
 #include "support/Fixture.h"
+#include "support/HeldTotals.h"
 #include "support/MessageScript.h"
 #include "support/TestDb.h"
+#include "support/TransDialog.h"
 #include "support/WholeTexts.h"
 
 #include <QApplication>
@@ -59,6 +61,17 @@ QStringList OffScreen(QWidget* window)
     return off;
 }
 
+// The desktop's font and the Thai fonts the setup installs, at the sizes a
+// desktop gives them.
+struct FontChoice {
+    const char* family;
+    int points;
+};
+const FontChoice kFonts[] = {{"", 0},          {"Laksaman", 12},   {"Laksaman", 9},        {"Norasi", 11},
+                             {"Kinnari", 11},  {"Garuda", 10},     {"Loma", 10},           {"Waree", 10},
+                             {"Umpush", 11},   {"Tlwg Typist", 9}, {"Tlwg Typewriter", 9}, {"Tlwg Typo", 9},
+                             {"Tlwg Mono", 9}, {"Sawasdee", 11},   {"Purisa", 10}};
+
 }  // namespace
 
 class TestSmallScreen : public QObject {
@@ -67,6 +80,8 @@ private slots:
     void initTestCase();
     void dialogFitsTheScreen_data();
     void dialogFitsTheScreen();
+    void entryShowsItsWaitAndALoadedAmountWhole_data();
+    void entryShowsItsWaitAndALoadedAmountWhole();
 };
 
 void TestSmallScreen::initTestCase()
@@ -90,15 +105,8 @@ void TestSmallScreen::dialogFitsTheScreen_data()
                    {"bet entry, a line loaded", BetEntryLoaded},
                    {"customers", Customers},
                    {"suppliers", Suppliers}};
-    const struct {
-        const char* family;
-        int points;
-    } fonts[] = {{"", 0},          {"Laksaman", 12},   {"Laksaman", 9},        {"Norasi", 11},
-                 {"Kinnari", 11},  {"Garuda", 10},     {"Loma", 10},           {"Waree", 10},
-                 {"Umpush", 11},   {"Tlwg Typist", 9}, {"Tlwg Typewriter", 9}, {"Tlwg Typo", 9},
-                 {"Tlwg Mono", 9}, {"Sawasdee", 11},   {"Purisa", 10}};
     for (const auto& d : dialogs)
-        for (const auto& f : fonts)
+        for (const auto& f : kFonts)
             QTest::addRow("%s, %s %d", d.name, *f.family ? f.family : "desktop font", f.points)
                 << int(d.dialog) << QString::fromLatin1(f.family) << f.points;
 }
@@ -176,6 +184,75 @@ void TestSmallScreen::dialogFitsTheScreen()
     QVERIFY2(off.isEmpty(), qPrintable(off.join(QStringLiteral("; ")) + QStringLiteral(" — see ") + image));
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; ")) + QStringLiteral(" — see ") + image));
     QVERIFY2(shortOnes.isEmpty(), qPrintable(shortOnes.join(QStringLiteral("; ")) + QStringLiteral(" — see ") + image));
+    QVERIFY2(messages.Count() == 0, qPrintable(messages.Texts()));
+}
+
+void TestSmallScreen::entryShowsItsWaitAndALoadedAmountWhole_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)})
+        for (const auto& f : kFonts)
+            QTest::addRow("%s, %s %d", engine == TestDb::Sqlite ? "sqlite" : "firebird",
+                          *f.family ? f.family : "desktop font", f.points)
+                << engine << QString::fromLatin1(f.family) << f.points;
+}
+
+// A line of 4999.95 in each kind loaded for correcting shows each amount
+// whole; saved again while another computer keeps the draw's totals, the
+// note of the wait shows whole in the hint line.
+void TestSmallScreen::entryShowsItsWaitAndALoadedAmountWhole()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    const DesktopFont font(family, points);
+    QVERIFY2(font.Found(), qPrintable(family));
+    auto db = TestDb::CreateForApp(engine);
+    QVERIFY(db);
+    theApp.m_strOprno = QStringLiteral("PC1");
+    theApp.m_nRateSet = 1;
+    Fixture f(*db);
+    f.Customer(1, QStringLiteral("สมชาย")).ZeroTotals().Bet(1, 1, "12", 4999.95, 4999.95, 4999.95);
+    theApp.WriteIniInt(QStringLiteral("option"), QStringLiteral("ooo"), 1);
+    MessageScript messages;
+    std::unique_ptr<CTrans> dlg;
+    OpenTransDialog(dlg);
+    QCOMPARE(dlg->m_list->rowCount(), 1);
+    dlg->m_list->setFocus();
+    dlg->m_list->selectRow(0);
+    QTest::keyClick(dlg->m_list, Qt::Key_Return);
+    QCOMPARE(dlg->m_editField1->text() + u'|' + dlg->m_editField2->text() + u'|' + dlg->m_editField3->text(),
+             QStringLiteral("4999.95|4999.95|4999.95"));
+    const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').remove(u',');
+    const QString loaded = SaveWindowImage(dlg.get(), QStringLiteral("1024x768-loaded-") + tag);
+    QStringList cut = CutTexts(dlg.get());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; ")) + QStringLiteral(" — see ") + loaded));
+
+    // Another computer keeps the draw's totals for two seconds and a half.
+    HeldTotals work(db->ConnectionString(), f.Date(), 2500);
+    QVERIFY2(work.Failed().isEmpty(), qPrintable(work.Failed()));
+    const QString hint = dlg->m_stHint->text();
+    QString note;
+    PaintWatch watch;
+    watch.painted = [&] {
+        if (dlg->m_stHint->text() == hint || !note.isEmpty())
+            return;
+        note = dlg->m_stHint->text();
+        cut = CutTexts(dlg.get()) + ShortLabels(dlg.get());
+    };
+    dlg->m_stHint->installEventFilter(&watch);
+    // Enter through the number and the amounts saves the line.
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    dlg->m_stHint->removeEventFilter(&watch);
+    QVERIFY(work.Ended(30000));
+    QVERIFY2(note.startsWith(QStringLiteral("เครื่องอื่น")), qPrintable(note));
+    // The note as it showed, put back for looking at.
+    dlg->m_stHint->setText(note);
+    const QString waiting = SaveWindowImage(dlg.get(), QStringLiteral("1024x768-waiting-") + tag);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; ")) + QStringLiteral(" — see ") + waiting));
     QVERIFY2(messages.Count() == 0, qPrintable(messages.Texts()));
 }
 

@@ -455,13 +455,18 @@ void TestTrans::closedBetting()
     e.dlg->m_editField1->setText("10");
     e.Press(Qt::Key_Asterisk);
     QVERIFY(messages.Saw("ปิดรับข้อมูลแล้ว"));
-    // The 19 numbers of F9 each tell it.
+    // F9 tells it at its first number, tries no other, and names the 19
+    // numbers not stored.
     messages.Clear();
     e.dlg->m_editDigit->clear();
     e.Type("5");
     e.dlg->m_editField1->setText("10");
     e.Press(Qt::Key_F9);
-    QCOMPARE(messages.Count(), 19);
+    QCOMPARE(messages.Count(), 2);
+    QCOMPARE(messages.Shown().first().text, QStringLiteral("ปิดรับข้อมูลแล้ว"));
+    QVERIFY2(messages.Saw(QStringLiteral("ยังไม่ได้บันทึก:\n50, 05, 51, 15, 52, 25, 53, 35, 54, 45, 55, 56, 65, 57, "
+                                         "75, 58, 85, 59, 95\n")),
+             qPrintable(messages.Texts()));
     // The spread list refuses its numbers the same way, once.
     messages.Clear();
     e.dlg->m_editDigit->clear();

@@ -30,12 +30,14 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScopeGuard>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -526,12 +528,31 @@ void CTrans::ShowHint()
     m_stHint->setText(hint);
 }
 
+namespace {
+// A stored amount longer than one typed (4999.95) is drawn smaller, so that
+// it shows whole in a field sized for six characters.
+void FitAmountFont(QLineEdit* edit, const QFont& big)
+{
+    const int frame = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
+    const QMargins m = edit->textMargins();
+    // The edit keeps 2 pixels of its own on each side of the text.
+    const int room = edit->width() - 2 * frame - 4 - m.left() - m.right();
+    QFont font = big;
+    while (font.pixelSize() > 10 && QFontMetrics(font).horizontalAdvance(edit->text()) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    if (edit->font() != font)
+        edit->setFont(font);
+}
+}  // namespace
+
 void CTrans::AmountChanged(QLineEdit* edit)
 {
-    if (!edit->text().isEmpty())
+    if (edit->text().isEmpty()) {
+        edit->setText(QStringLiteral("0"));
+        edit->selectAll();
         return;
-    edit->setText(QStringLiteral("0"));
-    edit->selectAll();
+    }
+    FitAmountFont(edit, m_fontBig);
 }
 
 void CTrans::OnNumberKillFocus()
@@ -967,9 +988,7 @@ void CTrans::UpdateSlipTotal()
     for (int row = 0; row < m_list->rowCount(); ++row)
         for (const QVariant& amount : m_list->item(row, 0)->data(RoleAmounts).toList())
             satang += std::llround(amount.toDouble() * 100);
-    // Half a satang over: the money text cuts to whole satang, and the
-    // division may fall just below one.
-    SetDlgItemMoney(this, IDC_SLIP_TOTAL, (double(satang) + (satang < 0 ? -0.5 : 0.5)) / 100);
+    SetDlgItemMoneyToSatang(this, IDC_SLIP_TOTAL, double(satang) / 100);
 }
 
 int CTrans::RowOfKey(const BetLineKey& key) const
@@ -1084,10 +1103,10 @@ auto WhileSaving(QWidget* dialog, QLabel* hint, Save&& save)
 constexpr qint64 kWaitNoteAfterMs = 1000;
 QString WaitingNote(const DbError& last)
 {
+    // Short enough for the hint line in every font; the refusal, if it
+    // comes, names the work.
     if (last.AreTablesHeld())
-        return QStringLiteral(
-            "เครื่องอื่นกำลังประมวลผลยอดรวมของงวดนี้อยู่ (คำนวณยอดใหม่ ตัดส่ง หรือประมวลผลรายการซื้อ) "
-            "กรุณารอสักครู่…");
+        return QStringLiteral("เครื่องอื่นกำลังประมวลผลยอดรวมของงวดนี้อยู่ กรุณารอสักครู่…");
     return QStringLiteral("เครื่องอื่นกำลังบันทึกยอดรวมของงวดนี้อยู่ กรุณารอสักครู่…");
 }
 }  // namespace
@@ -1096,8 +1115,43 @@ bool CTrans::ShowBookError(const DbError& e)
 {
     if (!e.IsConflict() && !e.IsDuplicate())
         DropBook();
+    // Told with the numbers it left unstored, when the series ends.
+    if (m_series.depth > 0) {
+        m_series.stopped = true;
+        if (!m_series.error)
+            m_series.error = e;
+        return false;
+    }
     ShowDatabaseError(e, MB_ICONINFORMATION);
     return false;
+}
+
+void CTrans::NotStored(const QStringList& numbers)
+{
+    if (m_series.depth == 0)
+        return;
+    m_series.stopped = true;
+    m_series.notStored += numbers;
+}
+
+void CTrans::EndSeries()
+{
+    if (--m_series.depth > 0)
+        return;
+    const SeriesState ended = std::exchange(m_series, SeriesState());
+    if (!ended.stopped)
+        return;
+    QString text;
+    if (!ended.notStored.isEmpty())
+        text = QStringLiteral("บันทึกได้ไม่ครบ ตัวเลขต่อไปนี้ยังไม่ได้บันทึก:\n%1\nกรุณาป้อนตัวเลขเหล่านี้ใหม่อีกครั้ง")
+                   .arg(ended.notStored.join(QStringLiteral(", ")));
+    if (ended.error)
+        ShowDatabaseError(DbError(text.isEmpty() ? ended.error->Description()
+                                                 : text + QStringLiteral("\n\n") + ended.error->Description(),
+                                  ended.error->ErrorMessage(), ended.error->Why()),
+                          MB_ICONINFORMATION);
+    else if (!text.isEmpty())
+        AppMessageBox(text, kWarning, MB_ICONINFORMATION);
 }
 
 BetBook* CTrans::Book()
@@ -1195,8 +1249,10 @@ void CTrans::AddEntry()
         m_strField3 = typed[2];
     };
     BetBook* book = BookWhileOpen();
-    if (!book)
+    if (!book) {
+        NotStored({m_strDigit});
         return;
+    }
     if (m_strDigit.isEmpty()) {
         m_entryEnd = EntryEnd::Declined;
         return;
@@ -1229,10 +1285,20 @@ void CTrans::AddEntry()
     m_strField1 = plan.field1;
     const int position = m_nPosition;
     int stored = 0;
+    std::optional<Series> rows;
+    if (plan.rows.size() > 1)
+        rows.emplace(this);
     for (const EntryRow& row : plan.rows) {
         m_nPosition = row.flag;
-        if (!SaveEntry(SelectedCusno(), row.digit, row.amounts.upper, row.amounts.lower, row.amounts.tod))
+        if (!SaveEntry(SelectedCusno(), row.digit, row.amounts.upper, row.amounts.lower, row.amounts.tod)) {
+            QStringList left;
+            for (size_t i = size_t(stored); i < plan.rows.size(); ++i)
+                left << (plan.rows[i].flag == 0
+                             ? plan.rows[i].digit
+                             : QStringLiteral("%1 (ตำแหน่ง %2)").arg(plan.rows[i].digit).arg(plan.rows[i].flag));
+            NotStored(left);
             break;
+        }
         int cusno;
         const int line = ShowLine(m_bEditing, customerText, cusno, slipText);
         ShowLineAmounts(line, row.digit, row.amounts.upper, row.amounts.lower, row.amounts.tod, row.flag);
@@ -1411,8 +1477,10 @@ int CTrans::RefreshTotals(CTrans* dialog)
         ShowDatabaseError(e, MB_OK);
     }
     v[10] = grand;
+    // A single-precision sum lies just off the stored satang (2999.70 reads
+    // 2999.69995): shown rounded, as the slip total and the lines are.
     for (int i = 0; i < 11; ++i)
-        SetDlgItemMoney(dialog, kTotalIds[i], v[i]);
+        SetDlgItemMoneyToSatang(dialog, kTotalIds[i], v[i]);
     return 0;
 }
 

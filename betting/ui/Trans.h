@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -239,6 +240,32 @@ private:
     // entry's further numbers are new lines.
     void LoadedLineRewritten();
     bool ShowBookError(const DbError& e);
+
+    // An entry of several numbers (a reversal, a format of several rows,
+    // the permutations, the spread list) stops at its first failure: the
+    // numbers after it are not tried, and when the outermost one ends a
+    // single box names in Thai every number not stored, with the error.
+    class Series {
+    public:
+        explicit Series(CTrans* dialog) : m_dialog(dialog) { ++dialog->m_series.depth; }
+        ~Series() { m_dialog->EndSeries(); }
+        Series(const Series&) = delete;
+        Series& operator=(const Series&) = delete;
+
+    private:
+        CTrans* m_dialog;
+    };
+    struct SeriesState {
+        int depth = 0;
+        bool stopped = false;
+        QStringList notStored;
+        std::optional<DbError> error;
+    };
+    SeriesState m_series;
+    // The numbers (with their place when it is not 0) left unstored by a
+    // failure; the series stops. Nothing outside a series.
+    void NotStored(const QStringList& numbers);
+    void EndSeries();
 
     // How the last entry ended: stored, declined by the operator (a
     // question answered No), or failed for a reason he did not choose.

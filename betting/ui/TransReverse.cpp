@@ -32,6 +32,11 @@ QString Digit(int i)
 
 void CTrans::Record(const QString& number)
 {
+    // After a failure the rest of the series is not tried, only named.
+    if (m_series.stopped) {
+        m_series.notStored << number;
+        return;
+    }
     m_strDigit = number;
     AddEntry();
 }
@@ -112,6 +117,7 @@ bool CTrans::CheckReverseLimits()
 
 int CTrans::OnDigitStar()
 {
+    const Series series(this);
     UpdateData(true);
     if (CheckReverseLimits())
         return 0;
@@ -179,6 +185,7 @@ int CTrans::OnDigitStar()
 
 void CTrans::Reverse19()
 {
+    const Series series(this);
     UpdateData(true);
     if (CheckReverseLimits() || ZeroTest())
         return;
@@ -202,6 +209,7 @@ void CTrans::Reverse19()
 
 void CTrans::ReverseTod10()
 {
+    const Series series(this);
     UpdateData(true);
     if (ZeroTest())
         return;
@@ -225,6 +233,7 @@ void CTrans::ReverseTod10()
 
 void CTrans::ReverseTod10Scaled()
 {
+    const Series series(this);
     UpdateData(true);
     if (ZeroTest())
         return;
@@ -271,6 +280,7 @@ void CTrans::ReverseTod10Scaled()
 
 void CTrans::Reverse2()
 {
+    const Series series(this);
     UpdateData(true);
     if (ZeroTest())
         return;
@@ -286,6 +296,7 @@ void CTrans::Reverse2()
 
 void CTrans::Reverse24()
 {
+    const Series series(this);
     UpdateData(true);
     if (AmountValue(m_strField1) == 0)
         return;
@@ -342,7 +353,13 @@ void CTrans::SavePermutations()
             return;
         int stored = 0;
         bool failed = false;
-        for (const QString& p : DistinctPermutations(typed)) {
+        const Series series(this);
+        const QStringList permutations = DistinctPermutations(typed);
+        for (const QString& p : permutations) {
+            if (m_series.stopped) {
+                m_series.notStored << p;
+                continue;
+            }
             BetAmounts a{upper, lower, 0};
             if (p != typed && tod > 0)
                 a.upper = tod;
@@ -357,7 +374,8 @@ void CTrans::SavePermutations()
             }
             if (!SaveEntry(SelectedCusno(), p, a.upper, a.lower, a.tod)) {
                 failed = true;
-                break;
+                NotStored({p});
+                continue;
             }
             int cusno;
             const int line = ShowLine(m_bEditing, customerText, cusno, slipText);

@@ -417,9 +417,16 @@ void CTrans::OnSpreadList()
     // closed, not without a customer.
     if (!CustomerChosen() || !BookWhileOpen())
         return;
+    const Series series(this);
     for (const QString& number : dlg.m_numbers) {
-        if (!SaveEntryInt(cusno, slip, number, dlg.m_nUpper, dlg.m_nLower, 0))
-            break;
+        if (m_series.stopped) {
+            m_series.notStored << number;
+            continue;
+        }
+        if (!SaveEntryInt(cusno, slip, number, dlg.m_nUpper, dlg.m_nLower, 0)) {
+            NotStored({number});
+            continue;
+        }
         int shownCusno;
         const int line = ShowLine(0, customerText, shownCusno, slipText);
         ShowLineAmounts(line, number, dlg.m_nUpper, dlg.m_nLower, 0);

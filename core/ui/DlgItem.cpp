@@ -7,12 +7,24 @@
 #include <QWidget>
 #include <algorithm>
 
-void SetDlgItemMoney(QWidget* window, int id, double amount)
+namespace {
+void SetDlgItemText(QWidget* window, int id, const QString& text)
 {
     if (!window)
         return;
     if (QWidget* control = window->findChild<QWidget*>(QString::number(id)))
-        control->setProperty("text", FormatMoney(amount));
+        control->setProperty("text", text);
+}
+}  // namespace
+
+void SetDlgItemMoney(QWidget* window, int id, double amount)
+{
+    SetDlgItemText(window, id, FormatMoney(amount));
+}
+
+void SetDlgItemMoneyToSatang(QWidget* window, int id, double amount)
+{
+    SetDlgItemText(window, id, FormatMoneyToSatang(amount));
 }
 
 void FitColumnsToTexts(QTableWidget* table)

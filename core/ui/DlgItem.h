@@ -6,6 +6,8 @@ class QWidget;
 // The money text of the amount becomes the text of the window's control
 // with that id (a label, an edit or a button); nothing when there is none.
 void SetDlgItemMoney(QWidget* window, int id, double amount);
+// As above, the amount rounded to the nearest satang (FormatMoneyToSatang).
+void SetDlgItemMoneyToSatang(QWidget* window, int id, double amount);
 
 class QTableWidget;
 
