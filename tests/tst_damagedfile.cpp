@@ -2,6 +2,7 @@
 // message names the file and asks for its last copy, the program goes on
 // with its local database as for any database that does not open, and the
 // damaged file is neither read into sums nor written.
+#include "tests/support/ForkedWriter.h"
 #include "tests/support/MessageScript.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SmallDisk.h"
@@ -24,11 +25,8 @@
 #include <linux/fs.h>
 #include <pwd.h>
 #include <sqlite3.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -284,11 +282,7 @@ void DamageFile(const QString& file, Damage damage)
 // after a committed one of 100: its log stays beside the file.
 void KillWriterHalfWay(const QString& file)
 {
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        sqlite3* db = nullptr;
-        sqlite3_open(QFile::encodeName(file).constData(), &db);
+    KillWriterAfter(file, [](sqlite3* db) {
         sqlite3_exec(db,
                      "PRAGMA wal_autocheckpoint=0;"
                      "with recursive n(value) as (select 1 union all select value + 1 from n where value < 100) "
@@ -299,12 +293,7 @@ void KillWriterHalfWay(const QString& file)
                      "insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
                      "select '2005-02-02','PC9',1,value,'456',10,0,0,0,1 from n;",
                      nullptr, nullptr, nullptr);
-        ::kill(getpid(), SIGKILL);
-        _exit(1);
-    }
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    });
 }
 
 }  // namespace
@@ -829,12 +818,7 @@ void TestDamagedFile::soundFileIsPassedWhileAnotherWrites()
     const QString file = Copy(QStringLiteral("busy"), Damage::None);
     ExecOn(file, "PRAGMA journal_mode=WAL");
     ExecOn(file, "delete from trans where trandt = '2005-01-10'");
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        sqlite3* db = nullptr;
-        sqlite3_open(QFile::encodeName(file).constData(), &db);
+    RunningWriter other(file, [](sqlite3* db) {
         sqlite3_busy_timeout(db, 5000);
         sqlite3_exec(db, "PRAGMA wal_autocheckpoint=20", nullptr, nullptr, nullptr);
         for (int round = 0;; ++round) {
@@ -853,11 +837,8 @@ void TestDamagedFile::soundFileIsPassedWhileAnotherWrites()
             // An operator's pace, quick as it may be.
             usleep(5000);
         }
-    }
-    auto stop = qScopeGuard([child] {
-        ::kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
     });
+    QVERIFY(other.IsStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file + QStringLiteral("-wal")).size() > 0, 10000);
     for (int i = 0; i < 10; ++i) {
         try {

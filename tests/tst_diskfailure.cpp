@@ -8,6 +8,7 @@
 
 #include "support/FailingDisk.h"
 #include "support/Fixture.h"
+#include "support/ForkedWriter.h"
 #include "support/ScopedEnv.h"
 #include "support/SmallDisk.h"
 #include "support/TestDb.h"
@@ -19,9 +20,6 @@
 #include <QTest>
 #include <memory>
 #include <sqlite3.h>
-#include <csignal>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -63,12 +61,8 @@ public:
         int ready[2];
         if (pipe(ready) != 0)
             qFatal("no pipe");
-        m_child = fork();
-        if (m_child == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
+        m_child = std::make_unique<RunningWriter>(file, [ready](sqlite3* db) {
             ::close(ready[0]);
-            sqlite3* db = nullptr;
-            sqlite3_open(QFile::encodeName(file).constData(), &db);
             const int rc = sqlite3_exec(db,
                                         "PRAGMA locking_mode=EXCLUSIVE;"
                                         "BEGIN IMMEDIATE; create table held_here (n integer); COMMIT;",
@@ -76,27 +70,16 @@ public:
             const char answer = rc == SQLITE_OK ? 'y' : 'n';
             if (::write(ready[1], &answer, 1) != 1)
                 _exit(1);
-            for (;;)
-                pause();
-        }
+        });
         ::close(ready[1]);
         char answer = 0;
         m_holding = ::read(ready[0], &answer, 1) == 1 && answer == 'y';
         ::close(ready[0]);
     }
-    ~ExclusiveHolder()
-    {
-        if (m_child > 0) {
-            ::kill(m_child, SIGKILL);
-            waitpid(m_child, nullptr, 0);
-        }
-    }
-    ExclusiveHolder(const ExclusiveHolder&) = delete;
-    ExclusiveHolder& operator=(const ExclusiveHolder&) = delete;
     bool IsHolding() const { return m_holding; }
 
 private:
-    pid_t m_child = -1;
+    std::unique_ptr<RunningWriter> m_child;
     bool m_holding = false;
 };
 

@@ -9,6 +9,7 @@
 #include "core/DataAccess.h"
 #include "core/IniFile.h"
 #include "core/SqliteFileCheck.h"
+#include "tests/support/ForkedWriter.h"
 #include "tests/support/MessageScript.h"
 #include "tests/support/SqliteSample.h"
 #include "tests/support/TestDb.h"
@@ -30,9 +31,7 @@
 #include <QtTest>
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -172,11 +171,7 @@ void KillRunAt(const QString& folder, const QString& file, const QStringList& wo
 // journal in journal mode.
 void KillWriterAt(const QString& file, bool commits, bool checkpoint, bool rewriteAll = false)
 {
-    const pid_t child = fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        sqlite3* db = nullptr;
-        sqlite3_open(QFile::encodeName(file).constData(), &db);
+    KillWriterAfter(file, [commits, checkpoint, rewriteAll](sqlite3* db) {
         sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
         auto commit = [db](int lines, int from) {
             const QByteArray sql = "with recursive n(value) as (select 1 union all select value + 1 from n where value < "
@@ -200,12 +195,7 @@ void KillWriterAt(const QString& file, bool commits, bool checkpoint, bool rewri
                      "insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) "
                      "select '2005-02-03','PC8',1,value,'456',10,0,0,0,1 from n;",
                      nullptr, nullptr, nullptr);
-        ::kill(getpid(), SIGKILL);
-        _exit(1);
-    }
-    int status = 0;
-    QCOMPARE(waitpid(child, &status, 0), child);
-    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    });
 }
 
 // `sql` counted on the file's bytes alone, without a log beside them.
