@@ -242,8 +242,9 @@ void TestSmallScreen::entryShowsItsWaitAndALoadedAmountWhole()
     QStringList cut = CutTexts(dlg.get());
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; ")) + QStringLiteral(" — see ") + loaded));
 
-    // Another computer keeps the draw's totals for two seconds and a half.
-    HeldTotals work(db->ConnectionString(), f.Date(), 2500);
+    // Another computer keeps the draw's totals until the note has shown
+    // (within the save's window, however slow the machine).
+    HeldTotals work(db->ConnectionString(), f.Date(), 7000);
     QVERIFY2(work.Failed().isEmpty(), qPrintable(work.Failed()));
     const QString hint = dlg->m_stHint->text();
     QString note;
@@ -253,6 +254,7 @@ void TestSmallScreen::entryShowsItsWaitAndALoadedAmountWhole()
             return;
         note = dlg->m_stHint->text();
         cut = CutTexts(dlg.get()) + ShortLabels(dlg.get());
+        work.Release();
     };
     dlg->m_stHint->installEventFilter(&watch);
     // Enter through the number and the amounts saves the line.
