@@ -27,7 +27,7 @@
 
 namespace {
 
-enum Dialog { BetEntry, BetEntryLoaded, Customers, Suppliers };
+enum Dialog { BetEntry, BetEntryLoaded, BetEntryWidest, Customers, Suppliers };
 
 // The visible controls that leave the screen or their box ("objectName or class: rect").
 QStringList OffScreen(QWidget* window)
@@ -103,6 +103,7 @@ void TestSmallScreen::dialogFitsTheScreen_data()
         Dialog dialog;
     } dialogs[] = {{"bet entry", BetEntry},
                    {"bet entry, a line loaded", BetEntryLoaded},
+                   {"bet entry, the widest typing", BetEntryWidest},
                    {"customers", Customers},
                    {"suppliers", Suppliers}};
     for (const auto& d : dialogs)
@@ -139,8 +140,9 @@ void TestSmallScreen::dialogFitsTheScreen()
     theApp.WriteIniInt(QStringLiteral("option"), QStringLiteral("ooo"), 1);
     MessageScript messages;
     std::unique_ptr<QWidget> shown;
+    CTrans* widest = nullptr;
     bool connectionOpened = false;
-    if (dialog == BetEntry || dialog == BetEntryLoaded) {
+    if (dialog == BetEntry || dialog == BetEntryLoaded || dialog == BetEntryWidest) {
         auto trans = std::make_unique<CTrans>();
         trans->m_chkRefresh->setChecked(true);
         CTrans::RefreshTotals(trans.get());
@@ -149,6 +151,8 @@ void TestSmallScreen::dialogFitsTheScreen()
             // A one-digit number shows the position list as well.
             trans->m_editDigit->setText(QStringLiteral("1"));
             trans->ShowFormat();
+        } else if (dialog == BetEntryWidest) {
+            widest = trans.get();
         } else {
             trans->m_list->selectRow(5);
             trans->LoadLineForEdit();
@@ -164,6 +168,14 @@ void TestSmallScreen::dialogFitsTheScreen()
     }
     shown->show();
     QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+    if (widest) {
+        // The longest number and amounts an operator can type, typed.
+        QTest::keyClicks(widest->m_editDigit, QStringLiteral("88888"));
+        for (QLineEdit* amount : {widest->m_editField1, widest->m_editField2, widest->m_editField3}) {
+            amount->selectAll();
+            QTest::keyClicks(amount, QStringLiteral("888888"));
+        }
+    }
     QApplication::processEvents();
     const QString image = SaveWindowImage(
         shown.get(),
@@ -230,8 +242,9 @@ void TestSmallScreen::entryShowsItsWaitAndALoadedAmountWhole()
     QStringList cut = CutTexts(dlg.get());
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; ")) + QStringLiteral(" — see ") + loaded));
 
-    // Another computer keeps the draw's totals for two seconds and a half.
-    HeldTotals work(db->ConnectionString(), f.Date(), 2500);
+    // Another computer keeps the draw's totals until the note has shown
+    // (within the save's window, however slow the machine).
+    HeldTotals work(db->ConnectionString(), f.Date(), 7000);
     QVERIFY2(work.Failed().isEmpty(), qPrintable(work.Failed()));
     const QString hint = dlg->m_stHint->text();
     QString note;
@@ -241,6 +254,7 @@ void TestSmallScreen::entryShowsItsWaitAndALoadedAmountWhole()
             return;
         note = dlg->m_stHint->text();
         cut = CutTexts(dlg.get()) + ShortLabels(dlg.get());
+        work.Release();
     };
     dlg->m_stHint->installEventFilter(&watch);
     // Enter through the number and the amounts saves the line.

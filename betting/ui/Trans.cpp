@@ -263,7 +263,11 @@ bool CTrans::OnInitDialog()
     m_list->setColumnCount(6);
     m_list->setHorizontalHeaderLabels({QStringLiteral("ยี่ปั๊ว"), QStringLiteral("ตัวเลข"), QStringLiteral("บน"),
                                        QStringLiteral("ล่าง"), QStringLiteral("โต๊ด"), QStringLiteral("#")});
-    const int widths[6] = {120, 50, 120, 110, 110, 20};
+    // The number column holds the longest number whole in any font: its
+    // text margins on both sides and the grid line inside the cell.
+    const int cellMargins = 2 * (m_list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1) + 1;
+    const int numberWidth = std::max(50, m_list->fontMetrics().horizontalAdvance(QStringLiteral("88888")) + cellMargins);
+    const int widths[6] = {120, numberWidth, 120, 110, 110, 20};
     for (int c = 0; c < 6; ++c)
         m_list->setColumnWidth(c, widths[c]);
     m_list->setShowGrid(true);
@@ -765,6 +769,12 @@ bool CTrans::PreTranslateKey(QKeyEvent* event)
 
 bool CTrans::eventFilter(QObject* watched, QEvent* event)
 {
+    // A format of another width lays the amount fields out again: their
+    // text is fitted to the room they now have.
+    if (event->type() == QEvent::Resize)
+        for (CLotDigit* amount : {m_editField1, m_editField2, m_editField3})
+            if (watched == amount && !amount->text().isEmpty())
+                FitAmountFont(amount, m_fontBig);
     if (event->type() == QEvent::FocusOut) {
         if (watched == m_editDigit)
             OnNumberKillFocus();

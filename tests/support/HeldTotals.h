@@ -25,7 +25,8 @@ public:
                 TransactionScope tx(c, DrawTotalsTables());
                 c.Execute(QStringLiteral("update sumtran set uamnt=uamnt where trandt=%1").arg(trandt));
                 m_kept.release();
-                QThread::msleep(static_cast<unsigned long>(holdMs));
+                // Until the time is up, or the test has seen what it waited for.
+                m_release.tryAcquire(1, holdMs);
                 tx.Commit();
             } catch (const DbError& err) {
                 m_failed = err.Description();
@@ -41,11 +42,14 @@ public:
     HeldTotals& operator=(const HeldTotals&) = delete;
 
     const QString& Failed() const { return m_failed; }
+    // Ends the work before its time.
+    void Release() { m_release.release(); }
     // True once the work has ended, within the time.
     bool Ended(int ms) { return m_work->wait(ms); }
 
 private:
     QSemaphore m_kept;
+    QSemaphore m_release;
     QString m_failed;
     std::unique_ptr<QThread> m_work;
 };

@@ -60,6 +60,8 @@ QStringList CutTexts(QWidget* window)
         if (!Shown(table))
             continue;
         const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+        // The grid line is drawn inside the cell, on its right.
+        const int grid = table->showGrid() ? 1 : 0;
         for (int c = 0; c < table->columnCount(); ++c) {
             if (table->isColumnHidden(c) || table->columnWidth(c) == 0)
                 continue;
@@ -68,7 +70,7 @@ QStringList CutTexts(QWidget* window)
                 if (!item || item->text().isEmpty())
                     continue;
                 const QFontMetrics fm(item->data(Qt::FontRole).isValid() ? item->font() : table->font());
-                if (fm.horizontalAdvance(item->text()) > table->columnWidth(c) - 2 * margin)
+                if (fm.horizontalAdvance(item->text()) > table->columnWidth(c) - 2 * margin - grid)
                     cut << QStringLiteral("%1[%2,%3]: %4").arg(Name(table)).arg(r).arg(c).arg(item->text());
             }
         }
