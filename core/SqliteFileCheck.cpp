@@ -187,7 +187,9 @@ WalPages ReadWal(QFile& wal, int pageSize, quint32 maxFrames)
     const int walPage = int(Be32(header.constData() + 8));
     if (walPage < 512 || walPage > 65536 || (walPage & (walPage - 1)) != 0)
         return pages;
-    QHash<quint32, qint64> pending;
+    // The frames since the last commit, put into the pages at the next one:
+    // each frame is handled once, however many commits the log holds.
+    std::vector<std::pair<quint32, qint64>> pending;
     for (qint64 offset = 32, frames = 0; frames < maxFrames; offset += 24 + walPage, ++frames) {
         const QByteArray frame = wal.read(24 + walPage);
         if (frame.size() != 24 + walPage || Be32(frame.constData()) == 0 || frame.mid(8, 8) != header.mid(16, 8))
@@ -199,9 +201,12 @@ WalPages ReadWal(QFile& wal, int pageSize, quint32 maxFrames)
             break;
         s0 = c0;
         s1 = c1;
-        pending.insert(Be32(frame.constData()), offset + 24);
-        if (Be32(frame.constData() + 4) != 0)
-            pages.at = pending;
+        pending.emplace_back(Be32(frame.constData()), offset + 24);
+        if (Be32(frame.constData() + 4) != 0) {
+            for (const auto& [page, at] : pending)
+                pages.at.insert(page, at);
+            pending.clear();
+        }
     }
     if (!pages.at.isEmpty() && walPage != pageSize)
         pages.foreign = QStringLiteral("the log's page size %1 is not the file's %2").arg(walPage).arg(pageSize);
