@@ -705,8 +705,11 @@ QString NotOurFileCaption()
     return QStringLiteral("ไม่ใช่ฐานข้อมูลของโปรแกรมนี้");
 }
 
-void VerifySqliteFile(const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner& runner,
-                      const QString& openRecord)
+namespace {
+// `opening`: the engine opens the file next and takes in a log left beside
+// it, so one the record cannot vouch for is first kept as it lies.
+void Verify(const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner& runner, const QString& openRecord,
+            bool opening)
 {
     static QMutex checking;
     QMutexLocker lock(&checking);
@@ -772,7 +775,7 @@ void VerifySqliteFile(const QString& path, SqliteCheckDepth depth, const SqliteC
     if (finding.verdict == Verdict::Sound) {
         // Kept before the engine takes the log in, so that no playback
         // can lose a line for good.
-        if (owner.owner == LogOwner::Unsure) {
+        if (opening && owner.owner == LogOwner::Unsure) {
             const QStringList copies = KeepCopiesBeforePlayback(real, logs);
             QMutexLocker noted(&g_notesMutex);
             g_notes.append({CopiesKeptText(path, logs, owner.why, copies), CopiesKeptCaption()});
@@ -790,6 +793,13 @@ void VerifySqliteFile(const QString& path, SqliteCheckDepth depth, const SqliteC
     if (finding.verdict == Verdict::Foreign)
         throw DbError(NotOurFileText(path) + FoundText(finding), NotOurFileCaption());
     throw DbError(DamagedFileText(path) + FoundText(finding), DamagedCaption());
+}
+}  // namespace
+
+void VerifySqliteFile(const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner& runner,
+                      const QString& openRecord)
+{
+    Verify(path, depth, runner, openRecord, false);
 }
 
 QList<SqliteFileNote> TakeSqliteFileNotes()
@@ -809,7 +819,7 @@ void CheckSqliteFile(const QString& path, SqliteCheckDepth depth, const SqliteCh
         if (sound.contains(key))
             return;
     }
-    VerifySqliteFile(path, depth, runner, openRecord);
+    Verify(path, depth, runner, openRecord, true);
     QMutexLocker lock(&mutex);
     sound.insert(key);
 }

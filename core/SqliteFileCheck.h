@@ -39,14 +39,16 @@ using SqliteCheckRunner =
 // A log left beside the file by a run that stopped is judged first after
 // the record of the files a run had open (`openRecord`, see
 // core/SqliteLogOwner.h): a log of another copy is refused in Thai before
-// anything reads it; one the record cannot vouch for is taken in only after
-// copies of the file and the log as they were are kept beside them, which
-// a note (TakeSqliteFileNotes) names.
+// anything reads it. The check itself takes no log in and writes nothing
+// beside the file.
 void VerifySqliteFile(const QString& path, SqliteCheckDepth depth = SqliteCheckDepth::Full,
                       const SqliteCheckRunner& runner = {}, const QString& openRecord = {});
 
 // VerifySqliteFile once per file and run: it reads the whole file, and the
-// program opens its connection for every command.
+// program opens its connection for every command. The engine opens the
+// file next and takes in a log left beside it: one the record cannot vouch
+// for is taken in only after copies of the file and the log as they were
+// are kept beside them, which a note (TakeSqliteFileNotes) names.
 void CheckSqliteFile(const QString& path, SqliteCheckDepth depth = SqliteCheckDepth::Full,
                      const SqliteCheckRunner& runner = {}, const QString& openRecord = {});
 

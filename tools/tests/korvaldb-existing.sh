@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # korvaldb keeps what is already there and says so only when it is true:
-# an existing database of the program is kept (exit 0); anything else at
+# an existing database of the program is kept (exit 0), a log beside it
+# untouched and no copy made; anything else at
 # the path (a folder, a text file, an empty file, another program's
 # database) is an error that leaves it as it was, as is a part file of the
 # user's beside it; a Firebird name with a control character is refused
@@ -25,6 +26,7 @@ status=0
 # case | what lies at the path | exit (0 or "error") | what the output says
 cases=(
   "our database|ours|0|Kept the existing database"
+  "our database with a log left by a writer that was killed|logged|0|Kept the existing database"
   "folder|folder|error|is a folder"
   "text file|text|error|is not a database of the program"
   "empty file|empty|error|is not a database of the program"
@@ -37,6 +39,21 @@ for c in "${cases[@]}"; do
   mkdir -p "$dir/$what"
   case "$what" in
     ours) cp "$dir/ours.mdb" "$path" ;;
+    logged)
+      cp "$dir/ours.mdb" "$path"
+      sqlite3 "$path" "pragma journal_mode=wal;" >/dev/null
+      # The writer is killed with its commit in the log, which stays beside the file.
+      mkfifo "$dir/feed"
+      sqlite3 "$path" <"$dir/feed" >/dev/null &
+      writer=$!
+      exec 3>"$dir/feed"
+      printf "pragma wal_autocheckpoint=0;\ninsert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) values ('2005-02-01','PC9',1,1,'123',10,0,0,0,1);\n" >&3
+      for _ in $(seq 100); do [ -s "$path-wal" ] && break; sleep 0.1; done
+      kill -9 "$writer"; wait "$writer" 2>/dev/null || true
+      exec 3>&-
+      rm -f "$dir/feed"
+      [ -s "$path-wal" ] || fail "$name: no log was left beside the file"
+      ;;
     folder) mkdir "$path"; echo "keep me" >"$path/note.txt" ;;
     text) printf 'Korval settings\nline two\n' >"$path" ;;
     empty) : >"$path" ;;
