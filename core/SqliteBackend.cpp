@@ -5,6 +5,7 @@
 #include "core/SqlRewrite.h"
 #include "core/SqliteExtensions.h"
 #include "core/SqliteFileCheck.h"
+#include "core/SqliteKeptFiles.h"
 #include "core/SqliteLogOwner.h"
 #include "core/SqliteOpenCheck.h"
 
@@ -308,17 +309,40 @@ private:
     Columns m_columns;
 };
 
+// Where a connection records the file it has open, and what of the log it
+// last found written into the file.
+struct OpenRecordHook {
+    QString record;
+    QString file;
+    QString log;         // beside the file a link points at, as the engine keeps it
+    QByteArray salt;     // of the log's header: a log begun again has new ones
+    int backfilled = 0;  // frames of that log in the file at the last record
+};
+
 // The engine's own checkpoint after a commit, at its usual size of the log,
 // and then the record of the file as the checkpoint left it: a log left by
 // this run later is judged against the file as this run last wrote it.
+// Only a checkpoint that wrote pages into the file changes it: while a
+// reader keeps the log from beginning again, the checkpoint after each
+// commit writes none, and the record stays as it is.
 int CheckpointAndRecord(void* context, sqlite3* db, const char* name, int frames)
 {
     constexpr int kCheckpointFrames = 1000;
     if (frames < kCheckpointFrames)
         return SQLITE_OK;
-    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    const auto* opened = static_cast<const QStringList*>(context);
-    RecordSqliteOpen(opened->at(0), opened->at(1));
+    int logged = -1;
+    int backfilled = -1;
+    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, &logged, &backfilled);
+    auto* hook = static_cast<OpenRecordHook*>(context);
+    const QByteArray salt = ReadKept(hook->log, 16, 8);
+    if (salt != hook->salt) {
+        hook->salt = salt;
+        hook->backfilled = 0;
+    }
+    if (backfilled > hook->backfilled) {
+        hook->backfilled = backfilled;
+        RecordSqliteOpen(hook->record, hook->file);
+    }
     return SQLITE_OK;
 }
 
@@ -350,8 +374,12 @@ public:
             // Before the engine takes in a log: a run that stops from here on
             // leaves a log that is the file's own.
             RecordSqliteOpen(plan.openRecord, path);
-            if (!plan.openRecord.isEmpty())
-                m_opened = {plan.openRecord, path};
+            if (!plan.openRecord.isEmpty()) {
+                m_opened = std::make_unique<OpenRecordHook>();
+                m_opened->record = plan.openRecord;
+                m_opened->file = path;
+                m_opened->log = QFileInfo(path).canonicalFilePath() + QStringLiteral("-wal");
+            }
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), qtName);
             db.setDatabaseName(path);
             // A second connection of this program (the totals refresh) waits for
@@ -466,13 +494,13 @@ private:
         m_h.db = *static_cast<sqlite3* const*>(handle.constData());
         sqlite3_extended_result_codes(m_h.db, 1);
         InstallSqliteExtensions(m_h.db);
-        if (!m_opened.isEmpty())
-            sqlite3_wal_hook(m_h.db, CheckpointAndRecord, &m_opened);
+        if (m_opened)
+            sqlite3_wal_hook(m_h.db, CheckpointAndRecord, m_opened.get());
     }
 
     SqliteHandle m_h;
     QString m_qtName;
-    QStringList m_opened;  // the record and the file, for the checkpoints
+    std::unique_ptr<OpenRecordHook> m_opened;  // none: no record kept
 };
 
 }  // namespace

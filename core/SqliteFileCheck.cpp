@@ -2,6 +2,7 @@
 
 #include "core/DataAccess.h"
 #include "core/DbBackend.h"
+#include "core/SqliteKeptFiles.h"
 #include "core/SqliteLogOwner.h"
 
 #include <QDir>
@@ -61,12 +62,17 @@ struct Refusal {
     Remedy remedy = Remedy::OtherAccount;
 };
 
-bool IsImmutable(const QByteArray& name)
+bool IsImmutable(const QString& path, bool folder)
 {
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int flags = 0;
+    if (!folder) {
+        // The database file or a log: read through the kept descriptor.
+        const QFile& file = KeptOpen(path);
+        return file.isOpen() && ioctl(file.handle(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL);
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    int flags = 0;
     const bool immutable = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL);
     ::close(fd);
     return immutable;
@@ -86,7 +92,7 @@ Refusal RefusalOf(const QString& path, bool folder, bool log)
     if (error == EROFS)
         return {QStringLiteral("%1 %2 อยู่บนดิสก์ที่เขียนไม่ได้ (อ่านอย่างเดียว)").arg(what, shown), Remedy::Disk};
     // Refused whatever its mode says, to every account and root as well.
-    if (error == EPERM && IsImmutable(name))
+    if (error == EPERM && IsImmutable(path, folder))
         return {QStringLiteral("%1 %2 ถูกตั้งไว้ว่าห้ามแก้ไข (immutable, chattr +i) ซึ่งไม่ให้บัญชีใดเขียน "
                                "ไม่ว่าสิทธิ์ของ%1จะเป็นอย่างไร")
                     .arg(what, shown),
@@ -211,55 +217,6 @@ WalPages ReadWal(QFile& wal, int pageSize, quint32 maxFrames)
     if (!pages.at.isEmpty() && walPage != pageSize)
         pages.foreign = QStringLiteral("the log's page size %1 is not the file's %2").arg(walPage).arg(pageSize);
     return pages;
-}
-
-// A file the check reads beside the engine's connections, or a closed one
-// when there is none. It is never closed: closing any descriptor of a file
-// drops every lock this process holds on it, those of the engine's
-// connections too, and a writer elsewhere could then change what they read.
-// Used under the check's lock; the files go at the program's end.
-struct KeptFiles {
-    QHash<QString, QFile*> byPath;
-    std::vector<std::unique_ptr<QFile>> open;
-};
-
-KeptFiles& Kept()
-{
-    static KeptFiles kept;
-    return kept;
-}
-
-QFile& KeptOpen(const QString& path)
-{
-    KeptFiles& kept = Kept();
-    static QFile none;
-    struct stat now {};
-    if (::stat(QFile::encodeName(path).constData(), &now) != 0)
-        return none;
-    QFile*& file = kept.byPath[path];
-    struct stat was {};
-    // Another file by that name now: the old descriptor stays open too.
-    if (file && (fstat(file->handle(), &was) != 0 || was.st_ino != now.st_ino || was.st_dev != now.st_dev))
-        file = nullptr;
-    if (!file) {
-        auto opened = std::make_unique<QFile>(path);
-        if (!opened->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-            return none;
-        file = opened.get();
-        kept.open.push_back(std::move(opened));
-    }
-    return *file;
-}
-
-// For a copy that only the check opens, which would otherwise keep its
-// space on the disk until the program ends.
-void CloseKept(const QString& file)
-{
-    KeptFiles& kept = Kept();
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        QFile* gone = kept.byPath.take(file + QLatin1String(suffix));
-        std::erase_if(kept.open, [gone](const std::unique_ptr<QFile>& f) { return f.get() == gone; });
-    }
 }
 
 // The file and its logs.
@@ -525,44 +482,6 @@ Finding CheckOnReadOnlyConnection(const QString& file, SqliteCheckDepth depth, c
     return {};
 }
 
-// The system's error of a copy for the check: 0 when it was made.
-int CopyError(const QString& from, const QString& to)
-{
-    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return errno;
-    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        return error;
-    }
-    int error = 0;
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            error = got < 0 ? errno : 0;
-            break;
-        }
-        for (ssize_t done = 0; done < got && error == 0;) {
-            const ssize_t put = ::write(out, buffer.data() + done, size_t(got - done));
-            if (put < 0 && errno != EINTR)
-                error = errno;
-            else if (put > 0)
-                done += put;
-        }
-        if (error != 0)
-            break;
-    }
-    if (::close(out) != 0 && error == 0)
-        error = errno;
-    ::close(in);
-    return error;
-}
-
 // Why no folder could be made in the temporary folder.
 int FolderError(const QString& folder)
 {
@@ -753,9 +672,9 @@ void Verify(const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner
         const QString copy = dir.filePath(QStringLiteral("check.db"));
         int error = dir.isValid() ? 0 : FolderError(QDir::tempPath());
         if (error == 0)
-            error = CopyError(real, copy);
+            error = CopyKept(real, copy);
         if (error == 0)
-            error = CopyError(real + QStringLiteral("-journal"), copy + QStringLiteral("-journal"));
+            error = CopyKept(real + QStringLiteral("-journal"), copy + QStringLiteral("-journal"));
         if (error != 0)
             throw DbError(CheckCopyRefusedText(real, error), QStringLiteral("ตรวจไฟล์ฐานข้อมูลไม่ได้"));
         QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);

@@ -1,6 +1,7 @@
 #include "core/SqliteLogOwner.h"
 
 #include "core/DataAccess.h"
+#include "core/SqliteKeptFiles.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -67,10 +68,9 @@ QString SqliteFileIdentity(const QString& databasePath)
     struct stat st {};
     if (::stat(QFile::encodeName(canonical).constData(), &st) != 0)
         return QString();
-    QFile file(canonical);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QByteArray header = file.read(100);
+    // Never through a descriptor opened and closed here: its close would
+    // drop the locks of the connections that have the file open.
+    const QByteArray header = ReadKept(canonical, 0, 100);
     if (header.size() != 100)
         return QString();
     return QStringList{
@@ -174,13 +174,13 @@ QStringList KeepCopiesBeforePlayback(const QString& databasePath, const QStringL
     for (int n = 2; QFileInfo::exists(base); ++n)
         base = databasePath + QStringLiteral(".kept-%1-%2").arg(stamp).arg(n);
     QStringList copies;
+    // Readable by the owner alone, like the file: it holds the operators'
+    // password hashes.
     auto copy = [&](const QString& from, const QString& to) {
-        copies << to;
-        if (!QFile::copy(from, to))
+        if (CopyKept(from, to) != 0)
             return false;
-        // Like the file itself: it holds the operators' password hashes.
-        QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
-        return QFileInfo(to).size() == QFileInfo(from).size();
+        copies << to;
+        return true;
     };
     bool kept = copy(databasePath, base);
     for (const QString& log : logs) {

@@ -9,6 +9,7 @@
 #include "core/DataAccess.h"
 #include "core/IniFile.h"
 #include "core/SqliteFileCheck.h"
+#include "core/SqliteLogOwner.h"
 #include "tests/support/ForkedWriter.h"
 #include "tests/support/MessageScript.h"
 #include "tests/support/SqliteSample.h"
@@ -32,6 +33,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -227,6 +229,79 @@ void WriteOver(const QString& file, const QString& from)
     QCOMPARE(target.write(source.readAll()), QFileInfo(from).size());
 }
 
+ino_t InodeOf(const QString& file)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The locks this process holds on the file, as the system lists them to
+// every other process.
+int LocksHeldOn(const QString& file)
+{
+    const ino_t inode = InodeOf(file);
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (inode == 0 || !locks.open(QIODevice::ReadOnly))
+        return -1;
+    // "1: POSIX  ADVISORY  READ 1234 08:01:5678 1073741826 1073742335"
+    int held = 0;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields.at(1) == "->")
+            continue;
+        const QList<QByteArray> device = fields.at(5).split(':');
+        if (fields.at(4).toLongLong() == getpid() && device.size() == 3 && device.at(2).toULongLong() == inode)
+            ++held;
+    }
+    return held;
+}
+
+// Another program reads the file and closes it again, in a process of its
+// own (as sqlite3 on the command line, a backup or the database tool).
+void ReadFromAnotherProcess(const QString& file)
+{
+    const QByteArray name = QFile::encodeName(file);
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open(name.constData(), &db);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, "select count(*) from trans", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        _exit(rc == SQLITE_OK ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+void Store(Connection& connection, int from, int lines)
+{
+    for (int i = 0; i < lines; ++i)
+        connection.Execute(QStringLiteral("insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,"
+                                          "poyno) values('2005-01-16','PC9',1,?,'777',10,0,0,0,1)"),
+                           {from + i});
+}
+
+// The start-up's first open of `file`, as the program makes it, the
+// connection closed again: whether it started, what it told, and that as
+// "caption|text" lines for a failure's message.
+bool OpenAsStartup(const QString& folder, const QString& file, OperatorNotices& told, QStringList& said)
+{
+    if (!theApp.WriteIniString(QStringLiteral("database"), QStringLiteral("Connection"), ConnectionFor(file)))
+        return false;
+    bool started = false;
+    {
+        SqliteOpenCheckScope plan(StartupCheckPlanner({}));
+        started = theApp.StartupDatabase(folder, [&](const OperatorNotice& n) { told << n; });
+    }
+    theApp.CloseConnection();
+    for (const OperatorNotice& n : told)
+        said << (n.error ? n.error->ErrorMessage() + u'|' + n.error->Description() : n.caption + u'|' + n.text);
+    return started;
+}
+
 // What the start-up window shows at one moment.
 struct Seen {
     qint64 ms = 0;
@@ -254,6 +329,7 @@ private slots:
         StopAnsweringModals();
         if (g_pConnection && g_pConnection->IsOpen())
             g_pConnection->Close();
+        KeepSqliteOpenRecordAt(QString());
     }
 
     void depthFollowsTheLastCleanClose_data();
@@ -264,6 +340,10 @@ private slots:
     void startupShowsTheCheckAsItRuns();
     void logLeftBesideIsTakenInOnlyWhenItsOwn_data();
     void logLeftBesideIsTakenInOnlyWhenItsOwn();
+    void lockHeldWhileOpen_data();
+    void lockHeldWhileOpen();
+    void anotherProgramsCloseLosesNoLine_data();
+    void anotherProgramsCloseLosesNoLine();
 };
 
 void TestStartupCheck::depthFollowsTheLastCleanClose_data()
@@ -586,18 +666,9 @@ void TestStartupCheck::logLeftBesideIsTakenInOnlyWhenItsOwn()
     const QStringList keptBefore = QDir(folder).entryList({QStringLiteral("Korval.mdb.kept-*")});
     QVERIFY(keptBefore.isEmpty());
 
-    // The start-up's first open, as the program makes it.
-    QVERIFY(theApp.WriteIniString(QStringLiteral("database"), QStringLiteral("Connection"), ConnectionFor(file)));
     OperatorNotices told;
-    bool started = false;
-    {
-        SqliteOpenCheckScope plan(StartupCheckPlanner({}));
-        started = theApp.StartupDatabase(folder, [&](const OperatorNotice& n) { told << n; });
-    }
-    theApp.CloseConnection();
     QStringList said;
-    for (const OperatorNotice& n : told)
-        said << (n.error ? n.error->ErrorMessage() + u'|' + n.error->Description() : n.caption + u'|' + n.text);
+    const bool started = OpenAsStartup(folder, file, told, said);
     const QStringList kept = QDir(folder).entryList({QStringLiteral("Korval.mdb.kept-*")}, QDir::Files, QDir::Name);
     if (newer) {
         // The lines only the newer copy held are not lost for good: they are
@@ -659,6 +730,105 @@ void TestStartupCheck::logLeftBesideIsTakenInOnlyWhenItsOwn()
     if (newer)
         QCOMPARE(Count(keptFile, "select count(*) from trans where sqorder between 99991 and 99995"), 5);
     QVERIFY2(Sha(keptFile) == before.at(0), "the kept copy of the file changed when it was opened");
+}
+
+void TestStartupCheck::lockHeldWhileOpen_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<bool>("second");
+    QTest::newRow("before its first checkpoint") << 20 << false;
+    QTest::newRow("after its checkpoints") << 1500 << false;
+    QTest::newRow("a second connection opened and closed beside it") << 20 << true;
+    QTest::newRow("a second connection beside it, both past checkpoints") << 1500 << true;
+}
+
+// The program's hold on its file database. While a connection of the
+// program is open, the engine keeps a lock on the file; another program
+// that opens the file and closes it again sees that lock and leaves the
+// log alone. Without the lock that other program takes itself for the
+// file's last user: it writes the log into the file and deletes it under
+// the running program, which then commits into a log that has no name any
+// more, and loses those lines at a crash.
+//
+// The lock of an open connection stays through every checkpoint, record
+// and open the program makes, so that the log it writes keeps its name.
+void TestStartupCheck::lockHeldWhileOpen()
+{
+    QFETCH(int, lines);
+    QFETCH(bool, second);
+    QTemporaryDir folder;
+    const QString file = MakeFile(folder.path(), 100);
+    KeepSqliteOpenRecordAt(OpenRecordPath(folder.path()));
+    Connection connection;
+    connection.Open(ConnectionFor(file));
+    Store(connection, 100000, 5);
+    QVERIFY(LocksHeldOn(file) >= 1);
+    if (second) {
+        Connection beside;
+        beside.Open(ConnectionFor(file));
+        Store(beside, 200000, lines);
+        QVERIFY2(LocksHeldOn(file) >= 1, "the second connection's open or checkpoints dropped the lock");
+        beside.Close();
+    }
+    Store(connection, 300000, lines);
+    QVERIFY2(LocksHeldOn(file) >= 1, "the lock went with a checkpoint or an open");
+
+    ReadFromAnotherProcess(file);
+    QVERIFY2(QFileInfo::exists(file + QStringLiteral("-wal")), "another program's close removed the log");
+    Store(connection, 400000, 5);
+    connection.Close();
+    QCOMPARE(Count(file, "select count(*) from trans where sqorder >= 100000"), qint64(10 + lines * (second ? 2 : 1)));
+}
+
+void TestStartupCheck::anotherProgramsCloseLosesNoLine_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("then");
+    QTest::newRow("a read before the first checkpoint") << 10 << 50;
+    QTest::newRow("a read after checkpoints") << 1500 << 50;
+    QTest::newRow("a read after checkpoints, many lines after it") << 1500 << 1500;
+}
+
+// The program writes; another program reads the file and closes it; the
+// program writes on and is killed -9. The next start opens its own file
+// with every line it committed, and never saw its log removed.
+void TestStartupCheck::anotherProgramsCloseLosesNoLine()
+{
+    QFETCH(int, first);
+    QFETCH(int, then);
+    auto local = TestDb::CreateForApp(TestDb::Sqlite);
+    QVERIFY(local);
+    const QString folder = local->AppDir();
+    const QString file = MakeFile(folder, 500);
+    const qint64 lines = Count(file, "select count(*) from trans");
+
+    QProcess run;
+    run.start(QStringLiteral(KORVAL_BINARY_DIR "/tests/helper_killedatwork"),
+              {folder, file, QStringLiteral("serve"), QString::number(first)});
+    QVERIFY(run.waitForReadyRead(120000));
+    QCOMPARE(run.readLine().trimmed(), QByteArray("ready"));
+    const ino_t log = InodeOf(file + QStringLiteral("-wal"));
+    QVERIFY(log != 0);
+
+    ReadFromAnotherProcess(file);
+    const bool keptAfterRead = InodeOf(file + QStringLiteral("-wal")) == log;
+
+    run.write(QByteArray::number(then) + '\n');
+    QVERIFY(run.waitForReadyRead(120000));
+    QCOMPARE(run.readLine().trimmed(), QByteArray("committed ") + QByteArray::number(first + then));
+    const bool keptAfterWrites = InodeOf(file + QStringLiteral("-wal")) == log;
+    run.kill();
+    QVERIFY(run.waitForFinished(60000));
+    QCOMPARE(run.exitStatus(), QProcess::CrashExit);
+
+    OperatorNotices told;
+    QStringList said;
+    const bool started = OpenAsStartup(folder, file, told, said);
+    QVERIFY2(started, qPrintable(said.join(u'\n')));
+    QVERIFY2(told.isEmpty(), qPrintable(said.join(u'\n')));
+    QCOMPARE(Count(file, "select count(*) from trans where sqorder >= 100000"), qint64(first + then));
+    QCOMPARE(Count(file, "select count(*) from trans"), lines + first + then);
+    QVERIFY2(keptAfterRead && keptAfterWrites, "the log was removed under the running program");
 }
 
 QTEST_MAIN(TestStartupCheck)
