@@ -82,8 +82,11 @@ void RecordCleanCloseOfDatabase()
     if (theApp.m_nDbKind != DbAccess || (g_pConnection && g_pConnection->IsOpen()))
         return;
     const QString path = ConnectionFields(theApp.m_strConnection).DataSource();
-    // Its connections closed, the run left no log of its own.
-    ForgetSqliteOpens(OpenRecordPath(theApp.m_strAppDir));
+    // Its connections closed, the run left no log of its own; a log the
+    // engine could not write into the file (a full disk) keeps the record,
+    // which vouches for it at the next start.
+    if (path.isEmpty() || !LogBeside(path))
+        ForgetSqliteOpens(OpenRecordPath(theApp.m_strAppDir));
     if (!path.isEmpty())
         RecordCleanClose(CleanCloseRecordPath(theApp.m_strAppDir), path);
 }

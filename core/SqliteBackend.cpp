@@ -5,7 +5,6 @@
 #include "core/SqlRewrite.h"
 #include "core/SqliteExtensions.h"
 #include "core/SqliteFileCheck.h"
-#include "core/SqliteKeptFiles.h"
 #include "core/SqliteLogOwner.h"
 #include "core/SqliteOpenCheck.h"
 
@@ -314,31 +313,34 @@ private:
 struct OpenRecordHook {
     QString record;
     QString file;
-    QString log;         // beside the file a link points at, as the engine keeps it
-    QByteArray salt;     // of the log's header: a log begun again has new ones
-    int backfilled = 0;  // frames of that log in the file at the last record
+    QString log;            // beside the file a link points at, as the engine keeps it
+    QByteArray generation;  // of the log at the last record: a log begun again has another
+    int backfilled = 0;     // frames of that log in the file at the last record
 };
 
-// The engine's own checkpoint after a commit, at its usual size of the log,
-// and then the record of the file as the checkpoint left it: a log left by
-// this run later is judged against the file as this run last wrote it.
-// Only a checkpoint that wrote pages into the file changes it: while a
-// reader keeps the log from beginning again, the checkpoint after each
-// commit writes none, and the record stays as it is.
+// After each commit: the record names the log as soon as it began again,
+// before any checkpoint writes from it into the file, so that a file a
+// checkpoint left half-written is still known as the run's own with its
+// log. Then the engine's own checkpoint, at its usual size of the log, and
+// the record of the file as the checkpoint left it: a log left by this run
+// later is judged against the file as this run last wrote it. Only a
+// checkpoint that wrote pages into the file changes it: while a reader
+// keeps the log from beginning again, the checkpoint after each commit
+// writes none, and the record stays as it is.
 int CheckpointAndRecord(void* context, sqlite3* db, const char* name, int frames)
 {
+    auto* hook = static_cast<OpenRecordHook*>(context);
+    if (const QByteArray generation = WalGeneration(hook->log); generation != hook->generation) {
+        hook->generation = generation;
+        hook->backfilled = 0;
+        RecordSqliteOpen(hook->record, hook->file);
+    }
     constexpr int kCheckpointFrames = 1000;
     if (frames < kCheckpointFrames)
         return SQLITE_OK;
     int logged = -1;
     int backfilled = -1;
     sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, &logged, &backfilled);
-    auto* hook = static_cast<OpenRecordHook*>(context);
-    const QByteArray salt = ReadKept(hook->log, 16, 8);
-    if (salt != hook->salt) {
-        hook->salt = salt;
-        hook->backfilled = 0;
-    }
     if (backfilled > hook->backfilled) {
         hook->backfilled = backfilled;
         RecordSqliteOpen(hook->record, hook->file);

@@ -173,8 +173,27 @@ void WalChecksum(const char* data, int size, bool bigEndian, quint32& s0, quint3
 // told of (a writer puts its commit into the log before it tells them).
 struct WalPages {
     QHash<quint32, qint64> at;
-    QString foreign;  // why the log cannot be the file's own
+    QString foreign;                     // why the log cannot be the file's own
+    bool headerDamaged = false;          // frames may follow a header that does not check
+    bool damagedFrame = false;           // frames that check follow one that does not
+    QList<QByteArray> firstPageHeaders;  // the file's header in each committed copy of page 1
 };
+
+// Whether a frame of the log's salt checks against the running checksum
+// (s0, s1) of the frames before it; the sums go on from it when it does.
+bool FrameChecks(const QByteArray& frame, const QByteArray& header, bool bigEndian, quint32& s0, quint32& s1)
+{
+    if (Be32(frame.constData()) == 0 || frame.mid(8, 8) != header.mid(16, 8))
+        return false;
+    quint32 c0 = s0, c1 = s1;
+    WalChecksum(frame.constData(), 8, bigEndian, c0, c1);
+    WalChecksum(frame.constData() + 24, int(frame.size()) - 24, bigEndian, c0, c1);
+    if (c0 != Be32(frame.constData() + 16) || c1 != Be32(frame.constData() + 20))
+        return false;
+    s0 = c0;
+    s1 = c1;
+    return true;
+}
 
 WalPages ReadWal(QFile& wal, int pageSize, quint32 maxFrames)
 {
@@ -183,38 +202,57 @@ WalPages ReadWal(QFile& wal, int pageSize, quint32 maxFrames)
         return pages;
     const QByteArray header = wal.read(32);
     const quint32 magic = Be32(header.constData());
-    if ((magic & 0xfffffffe) != 0x377f0682 || Be32(header.constData() + 4) != 3007000)
-        return pages;
+    const int walPage = int(Be32(header.constData() + 8));
     const bool bigEndian = magic & 1;
     quint32 s0 = 0, s1 = 0;
     WalChecksum(header.constData(), 24, bigEndian, s0, s1);
-    if (s0 != Be32(header.constData() + 24) || s1 != Be32(header.constData() + 28))
+    if ((magic & 0xfffffffe) != 0x377f0682 || Be32(header.constData() + 4) != 3007000
+        || s0 != Be32(header.constData() + 24) || s1 != Be32(header.constData() + 28) || walPage < 512
+        || walPage > 65536 || (walPage & (walPage - 1)) != 0) {
+        // The engine reads nothing of such a log, and begins it again.
+        pages.headerDamaged = wal.size() > 32;
         return pages;
-    const int walPage = int(Be32(header.constData() + 8));
-    if (walPage < 512 || walPage > 65536 || (walPage & (walPage - 1)) != 0)
-        return pages;
+    }
     // The frames since the last commit, put into the pages at the next one:
     // each frame is handled once, however many commits the log holds.
     std::vector<std::pair<quint32, qint64>> pending;
-    for (qint64 offset = 32, frames = 0; frames < maxFrames; offset += 24 + walPage, ++frames) {
-        const QByteArray frame = wal.read(24 + walPage);
-        if (frame.size() != 24 + walPage || Be32(frame.constData()) == 0 || frame.mid(8, 8) != header.mid(16, 8))
+    QList<QByteArray> pendingFirst;
+    qint64 frames = 0;
+    QByteArray frame;
+    for (; frames < maxFrames; ++frames) {
+        frame = wal.read(24 + walPage);
+        if (frame.size() != 24 + walPage || !FrameChecks(frame, header, bigEndian, s0, s1))
             break;
-        quint32 c0 = s0, c1 = s1;
-        WalChecksum(frame.constData(), 8, bigEndian, c0, c1);
-        WalChecksum(frame.constData() + 24, walPage, bigEndian, c0, c1);
-        if (c0 != Be32(frame.constData() + 16) || c1 != Be32(frame.constData() + 20))
-            break;
-        s0 = c0;
-        s1 = c1;
-        pending.emplace_back(Be32(frame.constData()), offset + 24);
+        const quint32 page = Be32(frame.constData());
+        pending.emplace_back(page, 32 + frames * (24 + walPage) + 24);
+        if (page == 1)
+            pendingFirst << frame.mid(24, 100);
         if (Be32(frame.constData() + 4) != 0) {
-            for (const auto& [page, at] : pending)
-                pages.at.insert(page, at);
+            for (const auto& [number, at] : pending)
+                pages.at.insert(number, at);
             pending.clear();
+            pages.firstPageHeaders += pendingFirst;
+            pendingFirst.clear();
         }
     }
-    if (!pages.at.isEmpty() && walPage != pageSize)
+    // A whole frame that does not check, inside the frames the readers may
+    // read: where a later frame checks on the sums its forerunner carries,
+    // the log was damaged there, and the engine stops at the damage.
+    if (frames < maxFrames && frame.size() == 24 + walPage) {
+        for (QByteArray before = frame;; before = frame) {
+            frame = wal.read(24 + walPage);
+            // The log's own frames end where another salt begins: those of
+            // the log before it began again.
+            if (frame.size() != 24 + walPage || frame.mid(8, 8) != header.mid(16, 8))
+                break;
+            quint32 c0 = Be32(before.constData() + 16), c1 = Be32(before.constData() + 20);
+            if (FrameChecks(frame, header, bigEndian, c0, c1)) {
+                pages.damagedFrame = true;
+                break;
+            }
+        }
+    }
+    if (!pages.at.isEmpty() && pageSize != 0 && walPage != pageSize)
         pages.foreign = QStringLiteral("the log's page size %1 is not the file's %2").arg(walPage).arg(pageSize);
     return pages;
 }
@@ -493,9 +531,10 @@ int FolderError(const QString& folder)
     return EIO;
 }
 
-// A journal is played back on a copy in the temporary folder: when no copy
-// can be made there, the operator is told why and what to change.
-QString CheckCopyRefusedText(const QString& real, int error)
+// A log left beside the file is played back on a copy in the temporary
+// folder: when no copy can be made there, the operator is told why and
+// what to change.
+QString CheckCopyRefusedText(const QString& real, const QString& log, int error)
 {
     const QString temp = QDir::toNativeSeparators(QDir::tempPath());
     const QString elsewhere = QStringLiteral(
@@ -504,7 +543,7 @@ QString CheckCopyRefusedText(const QString& real, int error)
     QString why;
     QString advice;
     if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
-        const qint64 need = QFileInfo(real).size() + QFileInfo(real + QStringLiteral("-journal")).size();
+        const qint64 need = QFileInfo(real).size() + QFileInfo(log).size();
         why = QStringLiteral("ดิสก์ของโฟลเดอร์ชั่วคราวไม่มีที่ว่างพอ (ต้องการประมาณ %1 MB)")
                   .arg((need + (1 << 20) - 1) >> 20);
         advice = QStringLiteral("กรุณาลบแฟ้มที่ไม่ใช้ออกจากดิสก์นั้นให้มีที่ว่าง ") + elsewhere;
@@ -519,8 +558,40 @@ QString CheckCopyRefusedText(const QString& real, int error)
                "ตรวจไฟล์ฐานข้อมูล %1 ไม่ได้: ก่อนใช้ไฟล์นี้ โปรแกรมต้องเล่นแฟ้มบันทึก %2 ที่ค้างอยู่ "
                "บนสำเนาในโฟลเดอร์ชั่วคราว %3 เพื่อตรวจก่อน แต่%4\n"
                "ไฟล์และแฟ้มบันทึกยังอยู่ตามเดิม ไม่ได้ถูกแก้ไข\n%5")
-        .arg(QDir::toNativeSeparators(real), QDir::toNativeSeparators(real + QStringLiteral("-journal")), temp, why,
-             advice);
+        .arg(QDir::toNativeSeparators(real), QDir::toNativeSeparators(log), temp, why, advice);
+}
+
+// The file as the engine sees it once it has taken in the log left beside
+// it (`log`: its -wal or -journal, or none), checked on a copy in the
+// temporary folder: the engine plays the log into the copy of the file
+// there, as it would into the file, and nothing beside the file is written.
+// A log without a frame (`log` empty) brings nothing: the copy is of the
+// file alone, which the engine then reads as it is.
+Finding CheckPlayedCopy(const QString& real, const QString& log, const QString& named, SqliteCheckDepth depth,
+                        const SqliteCheckRunner& runner)
+{
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("check.db"));
+    int error = dir.isValid() ? 0 : FolderError(QDir::tempPath());
+    if (error == 0)
+        error = CopyKept(real, copy);
+    if (error == 0 && !log.isEmpty())
+        error = CopyKept(log, copy + log.mid(real.size()));
+    if (error != 0)
+        throw DbError(CheckCopyRefusedText(real, named, error), QStringLiteral("ตรวจไฟล์ฐานข้อมูลไม่ได้"));
+    {
+        sqlite3* db = nullptr;
+        const int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK)
+            sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+        // Its close writes the log into the copy and removes it.
+        sqlite3_close(db);
+    }
+    Finding finding = CheckOnReadOnlyConnection(copy, depth, runner);
+    CloseKept(copy);
+    if (finding.verdict == Verdict::HotJournal)
+        finding.verdict = Verdict::Damaged;
+    return finding;
 }
 
 // Whether another process has the file open now: a log beside it is then
@@ -625,6 +696,14 @@ QString NotOurFileCaption()
 }
 
 namespace {
+// Why a log whose frames go on past a damaged one is kept before it is
+// taken in: the engine stops at the damage and drops what follows it.
+QString DamagedFrameText()
+{
+    return QStringLiteral("แฟ้มบันทึกการเขียนเสียหายตรงกลาง โปรแกรมฐานข้อมูลจะรับรายการได้ถึงจุดที่เสียหายเท่านั้น "
+                          "รายการที่บันทึกหลังจากจุดนั้นอาจหายไป");
+}
+
 // `opening`: the engine opens the file next and takes in a log left beside
 // it, so one the record cannot vouch for is first kept as it lies.
 void Verify(const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner& runner, const QString& openRecord,
@@ -640,9 +719,17 @@ void Verify(const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner
     const bool hadShm = QFileInfo::exists(shmPath);
     Finding finding;
 
-    // 0. A log left behind is taken in only when it is the file's own.
-    const bool leftBehind = !logs.isEmpty() && !LogsInUse(real);
-    const LogOwnerFinding owner = leftBehind ? JudgeLogOwner(openRecord, real) : LogOwnerFinding{LogOwner::Own, {}};
+    // 0. A log left behind is taken in only when it is the file's own. Its
+    // frames are read as the engine reads them when it takes it in: all of
+    // them, whatever the index beside it says.
+    const bool inUse = LogsInUse(real);
+    const bool walLeft = hadWal && !inUse;
+    const bool leftBehind = !logs.isEmpty() && !inUse;
+    const WalPages walBeside =
+        walLeft ? ReadWal(KeptOpen(walPath), 0, std::numeric_limits<quint32>::max()) : WalPages{};
+    const LogOwnerFinding owner =
+        leftBehind ? JudgeLogOwner(openRecord, real, {WalGeneration(walPath), walBeside.firstPageHeaders})
+                   : LogOwnerFinding{LogOwner::Own, {}};
     if (owner.owner == LogOwner::Foreign)
         throw DbError(LogOfAnotherCopyText(path, logs, owner.why), LogOfAnotherCopyCaption());
 
@@ -658,46 +745,39 @@ void Verify(const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner
         else if (!header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
             finding = {Verdict::Damaged, QStringLiteral("no database header")};
     }
+    // The engine begins a log whose header does not check again, and what
+    // its frames held is gone.
+    if (finding.verdict == Verdict::Sound && walBeside.headerDamaged)
+        finding = {Verdict::Damaged, QStringLiteral("the header of the log %1 is damaged").arg(walPath)};
 
     // 2. Our tables, every page and index, the file's size and its free
-    // pages, on a read-only connection.
-    if (finding.verdict == Verdict::Sound)
-        finding = CheckOnReadOnlyConnection(real, depth, runner, hadShm && !LogsInUse(real));
+    // pages, on a read-only connection. A log left behind is taken in
+    // first, on a copy: the check then reads what the engine will.
+    if (finding.verdict == Verdict::Sound && walLeft)
+        finding = CheckPlayedCopy(real, QFileInfo(walPath).size() > 32 ? walPath : QString(), walPath, depth, runner);
+    else if (finding.verdict == Verdict::Sound)
+        finding = CheckOnReadOnlyConnection(real, depth, runner, hadShm && !inUse);
 
     // 3. A journal left by a writer that stopped half-way must be played
     // back before the file can be read, and playing it back writes: that
     // is done on a copy, and the file itself only once the copy is sound.
     if (finding.verdict == Verdict::HotJournal) {
-        QTemporaryDir dir;
-        const QString copy = dir.filePath(QStringLiteral("check.db"));
-        int error = dir.isValid() ? 0 : FolderError(QDir::tempPath());
-        if (error == 0)
-            error = CopyKept(real, copy);
-        if (error == 0)
-            error = CopyKept(real + QStringLiteral("-journal"), copy + QStringLiteral("-journal"));
-        if (error != 0)
-            throw DbError(CheckCopyRefusedText(real, error), QStringLiteral("ตรวจไฟล์ฐานข้อมูลไม่ได้"));
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        {
-            sqlite3* db = nullptr;
-            const int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-            if (rc == SQLITE_OK)
-                sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
-            sqlite3_close(db);
-        }
-        finding = CheckOnReadOnlyConnection(copy, depth, runner);
-        CloseKept(copy);
-        if (finding.verdict == Verdict::HotJournal)
-            finding.verdict = Verdict::Damaged;
+        const QString journal = real + QStringLiteral("-journal");
+        finding = CheckPlayedCopy(real, journal, journal, depth, runner);
     }
 
     if (finding.verdict == Verdict::Sound) {
         // Kept before the engine takes the log in, so that no playback
         // can lose a line for good.
-        if (opening && owner.owner == LogOwner::Unsure) {
+        QStringList why;
+        if (owner.owner == LogOwner::Unsure)
+            why << owner.why;
+        if (leftBehind && walBeside.damagedFrame)
+            why << DamagedFrameText();
+        if (opening && !why.isEmpty()) {
             const QStringList copies = KeepCopiesBeforePlayback(real, logs);
             QMutexLocker noted(&g_notesMutex);
-            g_notes.append({CopiesKeptText(path, logs, owner.why, copies), CopiesKeptCaption()});
+            g_notes.append({CopiesKeptText(path, logs, why.join(QStringLiteral(" และ")), copies), CopiesKeptCaption()});
         }
         return;
     }

@@ -42,12 +42,17 @@ QStringList ReadEntries(const QString& recordPath)
 
 QMutex g_recordMutex;
 
+quint32 Be32At(const QByteArray& bytes, int at)
+{
+    if (bytes.size() < at + 4)
+        return 0;
+    const auto* u = reinterpret_cast<const uchar*>(bytes.constData() + at);
+    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | u[3];
+}
+
 quint32 ChangeCounter(const QByteArray& header)
 {
-    if (header.size() < 28)
-        return 0;
-    const auto* u = reinterpret_cast<const uchar*>(header.constData() + 24);
-    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | u[3];
+    return Be32At(header, 24);
 }
 
 QString Shown(const QStringList& paths)
@@ -101,10 +106,12 @@ void RecordSqliteOpen(const QString& recordPath, const QString& databasePath)
 {
     if (recordPath.isEmpty())
         return;
-    const QString identity = SqliteFileIdentity(databasePath);
+    QString identity = SqliteFileIdentity(databasePath);
     if (identity.isEmpty())
         return;
     const QString file = Parse(identity).value(QStringLiteral("file"));
+    identity += QStringLiteral("log=") + QString::fromLatin1(WalGeneration(file + QStringLiteral("-wal")).toHex())
+                + u'\n';
     QMutexLocker lock(&g_recordMutex);
     QStringList entries = ReadEntries(recordPath);
     if (entries.contains(identity))
@@ -120,6 +127,14 @@ void RecordSqliteOpen(const QString& recordPath, const QString& databasePath)
     record.commit();
 }
 
+QByteArray WalGeneration(const QString& walPath)
+{
+    const QByteArray header = ReadKept(walPath, 0, 32);
+    if (header.size() != 32 || (Be32At(header, 0) & 0xfffffffe) != 0x377f0682)
+        return QByteArray();
+    return header.mid(12, 12);
+}
+
 void ForgetSqliteOpens(const QString& recordPath)
 {
     if (recordPath.isEmpty())
@@ -128,7 +143,7 @@ void ForgetSqliteOpens(const QString& recordPath)
     QFile::remove(recordPath);
 }
 
-LogOwnerFinding JudgeLogOwner(const QString& recordPath, const QString& databasePath)
+LogOwnerFinding JudgeLogOwner(const QString& recordPath, const QString& databasePath, const LogBesideFile& log)
 {
     const QStringList entries = recordPath.isEmpty() ? QStringList() : ReadEntries(recordPath);
     if (entries.isEmpty())
@@ -154,6 +169,12 @@ LogOwnerFinding JudgeLogOwner(const QString& recordPath, const QString& database
                 QStringLiteral("ไฟล์นี้ถูกแทนด้วยไฟล์อื่นที่ใช้ชื่อเดียวกัน หลังจากโปรแกรมบนเครื่องนี้หยุดทำงานขณะเปิดไฟล์เดิมไว้")};
     const QByteArray headerNow = QByteArray::fromHex(now.value(QStringLiteral("header")).toLatin1());
     const QByteArray headerWas = QByteArray::fromHex(was.value(QStringLiteral("header")).toLatin1());
+    // The very log the run last recorded, and the file changed since only
+    // by its checkpoints: every header it had then is one of the log's own.
+    const QByteArray generation = QByteArray::fromHex(was.value(QStringLiteral("log")).toLatin1());
+    if (!generation.isEmpty() && generation == log.generation && ChangeCounter(headerNow) >= ChangeCounter(headerWas)
+        && (headerNow == headerWas || log.firstPageHeaders.contains(headerNow)))
+        return {LogOwner::Own, QString()};
     // Every write of the header counts one up: a lower count, or another
     // header under the same count, is an older or another copy.
     if (ChangeCounter(headerNow) < ChangeCounter(headerWas)

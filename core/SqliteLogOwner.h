@@ -8,6 +8,8 @@
 // the 100-byte header with its change counter), again after each of its
 // checkpoints; a clean end drops the record. A leftover log is the file's
 // own only when that record matches the file as it is now.
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -22,8 +24,14 @@ QString RecordBesideSettings(const QString& appDir, const QString& name);
 QString OpenRecordPath(const QString& appDir);
 
 // Records the file as it is now in the record at `recordPath` (nothing
-// when the path is empty); the entries of other files stay.
+// when the path is empty), with the generation of its write-ahead log (the
+// log's checkpoint count and salts, new each time the log begins again);
+// the entries of other files stay.
 void RecordSqliteOpen(const QString& recordPath, const QString& databasePath);
+
+// The generation of the write-ahead log at `walPath` (bytes 12 to 23 of
+// its header), read through the kept descriptor; empty when there is none.
+QByteArray WalGeneration(const QString& walPath);
 
 // Drops the record: the run ended cleanly, no log of it is left.
 void ForgetSqliteOpens(const QString& recordPath);
@@ -39,8 +47,18 @@ struct LogOwnerFinding {
     QString why;  // in Thai, for the operator
 };
 
-// Whose is a log left beside the file, after the record.
-LogOwnerFinding JudgeLogOwner(const QString& recordPath, const QString& databasePath);
+// What the check read of a write-ahead log left beside the file.
+struct LogBesideFile {
+    QByteArray generation;              // WalGeneration; empty: no such log
+    QList<QByteArray> firstPageHeaders;  // the file's header in each committed copy of its first page
+};
+
+// Whose is a log left beside the file, after the record. A file that moved
+// on since the record is still the run's own when the log is the very log
+// the record names and every change of the header came from that log: a
+// checkpoint of it stopped half-way writes nothing else into the file.
+LogOwnerFinding JudgeLogOwner(const QString& recordPath, const QString& databasePath,
+                              const LogBesideFile& log = {});
 
 // Copies of the file and its logs as they are, beside them under one new
 // name, each log's copy under a name the engine never takes in, so that

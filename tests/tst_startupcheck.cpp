@@ -10,6 +10,8 @@
 #include "core/IniFile.h"
 #include "core/SqliteFileCheck.h"
 #include "core/SqliteLogOwner.h"
+#include "tests/support/CrashTrial.h"
+#include "tests/support/FailingDisk.h"
 #include "tests/support/ForkedWriter.h"
 #include "tests/support/MessageScript.h"
 #include "tests/support/SqliteSample.h"
@@ -43,9 +45,7 @@ const QString kFullText = QStringLiteral("ตรวจทั้งไฟล์")
 
 QString ConnectionFor(const QString& file)
 {
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False;User ID=admin;"
-                          "Password=;Data Source=%1")
-        .arg(file);
+    return SqliteConnectionFor(file);
 }
 
 void Exec(const QString& file, const char* sql)
@@ -284,24 +284,6 @@ void Store(Connection& connection, int from, int lines)
                            {from + i});
 }
 
-// The start-up's first open of `file`, as the program makes it, the
-// connection closed again: whether it started, what it told, and that as
-// "caption|text" lines for a failure's message.
-bool OpenAsStartup(const QString& folder, const QString& file, OperatorNotices& told, QStringList& said)
-{
-    if (!theApp.WriteIniString(QStringLiteral("database"), QStringLiteral("Connection"), ConnectionFor(file)))
-        return false;
-    bool started = false;
-    {
-        SqliteOpenCheckScope plan(StartupCheckPlanner({}));
-        started = theApp.StartupDatabase(folder, [&](const OperatorNotice& n) { told << n; });
-    }
-    theApp.CloseConnection();
-    for (const OperatorNotice& n : told)
-        said << (n.error ? n.error->ErrorMessage() + u'|' + n.error->Description() : n.caption + u'|' + n.text);
-    return started;
-}
-
 // What the start-up window shows at one moment.
 struct Seen {
     qint64 ms = 0;
@@ -344,6 +326,11 @@ private slots:
     void lockHeldWhileOpen();
     void anotherProgramsCloseLosesNoLine_data();
     void anotherProgramsCloseLosesNoLine();
+    void ownWriterKilledAtAnyMoment_data();
+    void ownWriterKilledAtAnyMoment();
+    void ownLogDamaged_data();
+    void ownLogDamaged();
+    void logLeftByACleanEndIsVouchedFor();
 };
 
 void TestStartupCheck::depthFollowsTheLastCleanClose_data()
@@ -829,6 +816,164 @@ void TestStartupCheck::anotherProgramsCloseLosesNoLine()
     QCOMPARE(Count(file, "select count(*) from trans where sqorder >= 100000"), qint64(first + then));
     QCOMPARE(Count(file, "select count(*) from trans"), lines + first + then);
     QVERIFY2(keptAfterRead && keptAfterWrites, "the log was removed under the running program");
+}
+
+
+void TestStartupCheck::ownWriterKilledAtAnyMoment_data()
+{
+    QTest::addColumn<QString>("stage");
+    QTest::newRow("the first save") << "first";
+    QTest::newRow("a save of many lines") << "many";
+    QTest::newRow("single lines beside a reader's snapshot") << "reader";
+    QTest::newRow("single lines, the log begun again") << "again";
+    QTest::newRow("a slip of many lines removed, lines corrected away") << "removed";
+    QTest::newRow("inside a checkpoint") << "checkpoint";
+}
+
+// The program's own writer killed -9 at moments spread over each stage of
+// its work: the next start opens the file without a word, with every line
+// whose save returned, and the save under way whole or not at all.
+void TestStartupCheck::ownWriterKilledAtAnyMoment()
+{
+    QFETCH(QString, stage);
+    auto local = TestDb::CreateForApp(TestDb::Sqlite);
+    QVERIFY(local);
+    const QString folder = local->AppDir();
+    QTemporaryDir spare;
+    const QString start = spare.filePath(QStringLiteral("start.mdb"));
+    QVERIFY(QFile::copy(MakeFile(folder, 200), start));
+    const CrashTrialMoments moments = CountCrashTrialMoments(folder, start);
+    QCOMPARE(moments.saveLines.size(), 1552);
+    // The saves: 150 single lines, one of 2,000, 600 beside the reader, 600
+    // more, the 2,000 removed, 100 lines stored and removed again.
+    const long many = moments.saveStarts.at(150);
+    const long reader = moments.saveStarts.at(151);
+    const long again = moments.saveStarts.at(751);
+    const long removed = moments.saveStarts.at(1351);
+    QStringList chosen;
+    // Every moment of the open and of the first two saves, where the log
+    // and its index are made.
+    for (long m = 1; stage == QLatin1String("first") && m <= moments.saveStarts.at(2); ++m)
+        chosen << QString::number(m);
+    for (int i = 0, trials = 12; i < trials && stage != QLatin1String("first"); ++i) {
+        if (stage == QLatin1String("many"))
+            chosen << QString::number(many + 1 + i * (reader - many) / trials);
+        else if (stage == QLatin1String("reader"))
+            chosen << QString::number(reader + 1 + (i * 7919) % (again - reader));
+        else if (stage == QLatin1String("again"))
+            chosen << QString::number(again + 1 + (i * 7919) % (removed - again));
+        else if (stage == QLatin1String("removed"))
+            chosen << QString::number(removed + 1 + (i * 7919) % (moments.all - removed));
+        else
+            chosen << u'c' + QString::number(1 + (i * 37) % moments.databaseWrites);
+    }
+    QStringList unsound;
+    for (const QString& moment : chosen) {
+        const CrashTrial trial = RunCrashTrial(folder, start, moment);
+        if (!trial.Sound() || !trial.killed)
+            unsound << trial.Describe();
+    }
+    QVERIFY2(unsound.isEmpty(), qPrintable(QStringLiteral("%1 of %2 trials:\n").arg(unsound.size()).arg(chosen.size())
+                                          + unsound.join(u'\n')));
+}
+
+void TestStartupCheck::ownLogDamaged_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("the log's header") << "header";
+    QTest::newRow("a frame in the middle of the log") << "frame";
+}
+
+// The program's own log after a crash, damaged on the disk. A header that
+// does not check: the engine would begin the log again and drop all it
+// holds, so the file is refused with the log named, and nothing changes.
+// One damaged frame in the middle: the engine takes the lines up to it and
+// drops those after; copies of the file and the log are kept first, and
+// the note says that lines after that point may be missing.
+void TestStartupCheck::ownLogDamaged()
+{
+    QFETCH(QString, damage);
+    auto local = TestDb::CreateForApp(TestDb::Sqlite);
+    QVERIFY(local);
+    const QString folder = local->AppDir();
+    const QString file = MakeFile(folder, 500);
+    const qint64 lines = Count(file, "select count(*) from trans");
+    KillRunAt(folder, file, {QStringLiteral("commit"), QStringLiteral("60")});
+    const QString wal = file + QStringLiteral("-wal");
+    const qint64 frames = (QFileInfo(wal).size() - 32) / (24 + 4096);
+    QVERIFY2(frames > 20, qPrintable(QString::number(QFileInfo(wal).size())));
+    if (damage == QLatin1String("header"))
+        Overwrite(wal, 8, QByteArray(8, '\x5a'));
+    else
+        Overwrite(wal, 32 + (frames / 2) * (24 + 4096) + 24 + 2000, QByteArray(1, '\x5a'));
+    const QStringList sides{file, wal, file + QStringLiteral("-shm")};
+    QList<QByteArray> before;
+    for (const QString& side : sides)
+        before << Sha(side);
+
+    OperatorNotices told;
+    QStringList said;
+    const bool started = OpenAsStartup(folder, file, told, said);
+    const QStringList kept = QDir(folder).entryList({QStringLiteral("Korval.mdb.kept-*")}, QDir::Files, QDir::Name);
+    for (const QString& text : said)
+        QVERIFY2(!text.contains(QStringLiteral("locking protocol")), qPrintable(text));
+    if (damage == QLatin1String("header")) {
+        QVERIFY2(!told.isEmpty() && told.first().error, qPrintable(said.join(u'\n')));
+        QCOMPARE(told.first().error->ErrorMessage(), DamagedCaption());
+        QVERIFY2(told.first().error->Description().contains(wal), qPrintable(said.join(u'\n')));
+        for (int i = 0; i < sides.size(); ++i)
+            QVERIFY2(Sha(sides.at(i)) == before.at(i), qPrintable(sides.at(i) + QStringLiteral(" changed")));
+        QVERIFY(kept.isEmpty());
+        return;
+    }
+    QVERIFY2(started && theApp.m_strConnection == ConnectionFor(file), qPrintable(said.join(u'\n')));
+    QVERIFY2(told.size() == 1 && !told.first().error, qPrintable(said.join(u'\n')));
+    QCOMPARE(told.first().caption, QStringLiteral("เก็บสำเนาไว้ก่อนรวมแฟ้มบันทึกการเขียน"));
+    QVERIFY2(told.first().text.contains(QStringLiteral("รายการที่บันทึกหลังจากจุดนั้นอาจหายไป")),
+             qPrintable(told.first().text));
+    QCOMPARE(kept.size(), 2);
+    QVERIFY(told.first().text.contains(folder + u'/' + kept.at(0)));
+    QVERIFY(Sha(folder + u'/' + kept.at(0)) == before.at(0));
+    QVERIFY(Sha(folder + u'/' + kept.at(1)) == before.at(1));
+    // The lines up to the damaged frame are taken in, and none after it.
+    const qint64 taken = Count(file, "select count(*) from trans where sqorder >= 100000");
+    QVERIFY2(taken > 0 && taken < 60, qPrintable(QString::number(taken)));
+    QCOMPARE(Count(file, "select count(*) from trans"), lines + taken);
+}
+
+// A clean end whose log could not be written into the file (the disk
+// full or failing at the close): the log stays, and so does the record of
+// the run, so that the next start, with the disk back, takes the log in as
+// the file's own, without a word and without copies.
+void TestStartupCheck::logLeftByACleanEndIsVouchedFor()
+{
+    auto local = TestDb::CreateForApp(TestDb::Sqlite);
+    QVERIFY(local);
+    const QString folder = local->AppDir();
+    const QString file = MakeFile(folder, 200);
+    const qint64 lines = Count(file, "select count(*) from trans");
+    FailingDisk disk;
+    QVERIFY(theApp.WriteIniString(QStringLiteral("database"), QStringLiteral("Connection"), ConnectionFor(file)));
+    {
+        SqliteOpenCheckScope plan(StartupCheckPlanner({}));
+        QVERIFY(theApp.StartupDatabase(folder, [](const OperatorNotice&) {}));
+    }
+    // A command of the run, the program's own connection open.
+    QVERIFY(theApp.OpenConnection().isEmpty());
+    Store(*g_pConnection, 100000, 50);
+    disk.Fail(true);
+    theApp.CloseConnection();
+    RecordCleanCloseOfDatabase();
+    disk.Fail(false);
+    QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > 32);
+    QVERIFY(QFile::exists(OpenRecordPath(folder)));
+
+    OperatorNotices told;
+    QStringList said;
+    QVERIFY2(OpenAsStartup(folder, file, told, said), qPrintable(said.join(u'\n')));
+    QVERIFY2(told.isEmpty(), qPrintable(said.join(u'\n')));
+    QVERIFY(QDir(folder).entryList({QStringLiteral("Korval.mdb.kept-*")}).isEmpty());
+    QCOMPARE(Count(file, "select count(*) from trans"), lines + 50);
 }
 
 QTEST_MAIN(TestStartupCheck)

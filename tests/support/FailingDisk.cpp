@@ -1,13 +1,19 @@
 #include "FailingDisk.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
 std::atomic<bool> g_failing{false};
 std::atomic<int> g_refused{0};
+std::atomic<long> g_events{0};
+std::atomic<long> g_databaseWrites{0};
+std::atomic<long> g_killAt{0};
+std::atomic<bool> g_killAtDatabaseWrite{false};
 sqlite3_vfs* g_base = nullptr;
 sqlite3_vfs g_vfs;
 sqlite3_io_methods g_methods;
@@ -16,11 +22,21 @@ sqlite3_io_methods g_methods;
 struct File {
     sqlite3_file base;
     sqlite3_file* real;
+    bool database;  // the database file itself, not a log
 };
 
 sqlite3_file* Real(sqlite3_file* f)
 {
     return reinterpret_cast<File*>(f)->real;
+}
+
+// One more moment at which the files change: the chosen one is not reached.
+void Moment(bool databaseWrite)
+{
+    const long event = ++g_events;
+    const long write = databaseWrite ? ++g_databaseWrites : 0;
+    if (g_killAt != 0 && (g_killAtDatabaseWrite ? write : event) == g_killAt)
+        kill(getpid(), SIGKILL);
 }
 
 bool Refuse()
@@ -41,6 +57,7 @@ int Close(sqlite3_file* f)
 
 int Write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset)
 {
+    Moment(reinterpret_cast<File*>(f)->database);
     if (Refuse())
         return SQLITE_IOERR_WRITE;
     return Real(f)->pMethods->xWrite(Real(f), data, amount, offset);
@@ -48,13 +65,18 @@ int Write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset)
 
 int Sync(sqlite3_file* f, int flags)
 {
+    Moment(false);
     if (Refuse())
         return SQLITE_IOERR_FSYNC;
-    return Real(f)->pMethods->xSync(Real(f), flags);
+    const int rc = Real(f)->pMethods->xSync(Real(f), flags);
+    // Just after: the log's frames are on the disk, its index not yet told.
+    Moment(false);
+    return rc;
 }
 
 int Truncate(sqlite3_file* f, sqlite3_int64 size)
 {
+    Moment(false);
     if (Refuse())
         return SQLITE_IOERR_TRUNCATE;
     return Real(f)->pMethods->xTruncate(Real(f), size);
@@ -102,6 +124,7 @@ int ShmLock(sqlite3_file* f, int offset, int n, int flags)
 }
 void ShmBarrier(sqlite3_file* f)
 {
+    Moment(false);
     Real(f)->pMethods->xShmBarrier(Real(f));
 }
 int ShmUnmap(sqlite3_file* f, int deleteFlag)
@@ -134,6 +157,7 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFla
         return rc;
     }
     file->base.pMethods = &g_methods;
+    file->database = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     return SQLITE_OK;
 }
 
@@ -168,6 +192,9 @@ FailingDisk::FailingDisk()
     g_methods.xUnfetch = Unfetch;
     g_failing = false;
     g_refused = 0;
+    g_events = 0;
+    g_databaseWrites = 0;
+    g_killAt = 0;
     // The default for every connection opened from now on.
     sqlite3_vfs_register(&g_vfs, 1);
 }
@@ -187,4 +214,15 @@ void FailingDisk::Fail(bool failing)
 int FailingDisk::Refused() const
 {
     return g_refused;
+}
+
+void FailingDisk::KillAt(long event, Moment counted)
+{
+    g_killAtDatabaseWrite = counted == Moment::DatabaseWrite;
+    g_killAt = event;
+}
+
+long FailingDisk::Events(Moment counted) const
+{
+    return counted == Moment::DatabaseWrite ? g_databaseWrites : g_events;
 }

@@ -8,6 +8,13 @@
 //
 //   FailingDisk disk;            // installed for the life of the object
 //   disk.Fail(true); ...; disk.Fail(false);
+//
+// It can also stop the process where it stands, as a crash or a pulled
+// plug stops a writer: killed -9 just before a chosen write, sync or
+// truncate of a file the engine has open, just after a sync, or before a
+// barrier between the writes of the log's index. Every moment at which the files beside the database
+// change is one of these, so a kill before each of them in turn reaches
+// every state a crash can leave.
 class FailingDisk {
 public:
     FailingDisk();
@@ -18,4 +25,13 @@ public:
     void Fail(bool failing);
     // Writes and syncs refused since the object was made.
     int Refused() const;
+
+    // What a kill counts: every such moment, or only the writes into the
+    // database file itself (a checkpoint's).
+    enum class Moment { Any, DatabaseWrite };
+    // Kills this process -9 just before its `event`-th moment of that kind
+    // since the object was made (1 for the first); 0: never.
+    void KillAt(long event, Moment counted = Moment::Any);
+    // How many of those it has made so far.
+    long Events(Moment counted = Moment::Any) const;
 };
