@@ -12,7 +12,9 @@ korvaldb="$1"
 dir="$(mktemp -d)"
 FB_TESTS=/var/lib/firebird/3.0/data/tests
 ctl_name="korvaldb-ctl-$$"
+writer=
 cleanup() {
+  [ -z "$writer" ] || kill -9 "$writer" 2>/dev/null || true
   rm -rf "$dir"
   # Only a tool that took such a name made these.
   rm -f "$FB_TESTS/$ctl_name"* 2>/dev/null || true
@@ -21,7 +23,34 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; status=1; }
 status=0
 
+# A second process on the file, fed through a pipe that stays open until it
+# is stopped: it runs the statements, stopping at the first error, and then
+# says "ready". What it says goes to $dir/said.
+start_writer() {
+  local path="$1"; shift
+  mkfifo "$dir/feed"
+  sqlite3 -bail "$path" <"$dir/feed" >"$dir/said" 2>&1 &
+  writer=$!
+  exec 3>"$dir/feed"
+  printf '%s\n' "$@" "select 'ready';" >&3
+  for _ in $(seq 600); do
+    grep -qx ready "$dir/said" 2>/dev/null && return 0
+    kill -0 "$writer" 2>/dev/null || break
+    sleep 0.05
+  done
+  fail "the second process on $path never got ready: $(cat "$dir/said")"
+}
+stop_writer() {
+  [ -n "$writer" ] || return 0
+  kill -9 "$writer"; wait "$writer" 2>/dev/null || true
+  writer=
+  exec 3>&-
+  rm -f "$dir/feed" "$dir/said"
+}
+line="insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) values ('2005-02-01','PC9',1,1,'123',10,0,0,0,1);"
+
 "$korvaldb" sqlite "$dir/ours.mdb" >/dev/null
+page_size="$(sqlite3 "$dir/ours.mdb" "pragma page_size;")"
 
 # case | what lies at the path | exit (0 or "error") | what the output says
 cases=(
@@ -42,17 +71,12 @@ for c in "${cases[@]}"; do
     logged)
       cp "$dir/ours.mdb" "$path"
       sqlite3 "$path" "pragma journal_mode=wal;" >/dev/null
-      # The writer is killed with its commit in the log, which stays beside the file.
-      mkfifo "$dir/feed"
-      sqlite3 "$path" <"$dir/feed" >/dev/null &
-      writer=$!
-      exec 3>"$dir/feed"
-      printf "pragma wal_autocheckpoint=0;\ninsert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,poyno) values ('2005-02-01','PC9',1,1,'123',10,0,0,0,1);\n" >&3
-      for _ in $(seq 100); do [ -s "$path-wal" ] && break; sleep 0.1; done
-      kill -9 "$writer"; wait "$writer" 2>/dev/null || true
-      exec 3>&-
-      rm -f "$dir/feed"
-      [ -s "$path-wal" ] || fail "$name: no log was left beside the file"
+      # The writer is killed once its commit is in the log, which stays
+      # beside the file: its header and at least one whole frame.
+      start_writer "$path" "pragma wal_autocheckpoint=0;" "$line"
+      stop_writer
+      [ "$(stat -c %s "$path-wal")" -ge $((32 + 24 + page_size)) ] ||
+        fail "$name: the log holds no committed frame: $(stat -c %s "$path-wal") bytes"
       ;;
     folder) mkdir "$path"; echo "keep me" >"$path/note.txt" ;;
     text) printf 'Korval settings\nline two\n' >"$path" ;;
