@@ -19,10 +19,14 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -79,36 +83,166 @@ QString FindScript(const QString& name)
                                  .toStdString());
 }
 
+// The name as a terminal can show it: a control character (an escape
+// sequence would rewrite what the screen shows) as \xHH, and so a backslash
+// as two.
+QString Shown(const QString& name)
+{
+    QString shown;
+    for (const QChar c : name) {
+        if (c == u'\\')
+            shown += QLatin1String("\\\\");
+        else if (c.category() == QChar::Other_Control)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+// Such a name would make a database no one can name again by hand: it is
+// refused before anything is looked at under it.
+bool RefusedName(const char* what, const QString& name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name.at(i).category() == QChar::Other_Control) {
+            Err() << "korvaldb: the " << what << " holds a control character (U+"
+                  << QString::number(name.at(i).unicode(), 16).rightJustified(4, u'0').toUpper() << " at " << i + 1
+                  << "): " << Shown(name) << "; it is refused and nothing was made\n";
+            return true;
+        }
+    }
+    return false;
+}
+
+// What lies at the path when it is no regular file.
+const char* KindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a named pipe (FIFO)";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    return "no regular file";
+}
+
+int NotAFile(const QString& file, mode_t mode)
+{
+    Err() << "korvaldb: " << file << " is " << KindOf(mode)
+          << ", not a database file; it is kept as it is and nothing was made\n";
+    return 1;
+}
+
+int Replaced(const QString& file)
+{
+    Err() << "korvaldb: " << file
+          << " was replaced by another file while korvaldb looked at it; it is kept as it is and nothing was "
+             "made; run korvaldb again\n";
+    return 1;
+}
+
+QString SystemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+int NotOurs(const QString& file, const QString& detail)
+{
+    Err() << "korvaldb: " << file
+          << " exists but is not a database of the program; it is kept as it is and nothing was made\n"
+          << detail << "\n";
+    return 1;
+}
+
+int CannotRead(const QString& file, int error)
+{
+    Err() << "korvaldb: " << file << " cannot be read: " << SystemError(error)
+          << "; it is kept as it is and nothing was made\n";
+    return 1;
+}
+
 int MakeSqlite(const QStringList& args)
 {
     if (args.size() != 1)
         return Usage();
     const QString file = QFileInfo(args.first()).absoluteFilePath();
-    const QFileInfo existing(file);
-    if (existing.isDir()) {
-        Err() << "korvaldb: " << file << " is a folder, not a database file; nothing was made\n";
+    if (RefusedName("file name", file))
         return 1;
-    }
-    if (existing.exists()) {
-        // Kept as the program's database only when the program would open it.
-        try {
-            VerifySqliteFile(file, SqliteCheckDepth::Quick);
-        } catch (const DbError& e) {
-            Err() << "korvaldb: " << file
-                  << " exists but is not a database of the program, or a damaged one; it is kept as it is "
-                     "and nothing was made\n"
-                  << e.ErrorMessage() << ": " << e.Description() << "\n";
+    const QByteArray name = QFile::encodeName(file);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        const int error = errno;
+        if (error != ENOENT) {
+            Err() << "korvaldb: cannot look at " << file << ": " << SystemError(error) << "; nothing was made\n";
             return 1;
         }
-        Out() << "Kept the existing database " << file << "\n";
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        {
+            OwnerOnlyFiles ownerOnly;
+            CreateSqliteDatabase(file, FindScript(QStringLiteral("sqlite.sql")));
+        }
+        Out() << "Created the database " << file << "\n";
         return 0;
     }
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    {
-        OwnerOnlyFiles ownerOnly;
-        CreateSqliteDatabase(file, FindScript(QStringLiteral("sqlite.sql")));
+    // A pipe, a socket or a device is never opened: opening a pipe for
+    // reading waits for a writer that may never come.
+    if (!S_ISREG(st.st_mode))
+        return NotAFile(file, st.st_mode);
+    // Opened without waiting, should the path name a pipe by now, and what
+    // was opened is looked at once more. The descriptor stays open until
+    // the tool ends: closing one of the file's drops every lock this
+    // process holds on it, the engine's among them.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return CannotRead(file, errno);
     }
-    Out() << "Created the database " << file << "\n";
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0) {
+        return CannotRead(file, errno);
+    }
+    if (!S_ISREG(opened.st_mode))
+        return NotAFile(file, opened.st_mode);
+    if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
+        return Replaced(file);
+
+    // A file of a header's length that does not begin as every database
+    // does (a text file, say) is none, not a damaged one.
+    static const char kMagic[] = "SQLite format 3";  // with its closing zero: 16 bytes
+    char header[100];
+    const ssize_t got = ::pread(fd, header, sizeof header, 0);
+    if (got < 0) {
+        return CannotRead(file, errno);
+    }
+    if (got == ssize_t(sizeof header) && std::memcmp(header, kMagic, sizeof kMagic) != 0)
+        return NotOurs(file, NotOurFileCaption() + QStringLiteral(": ") + NotOurFileText(file)
+                                 + QStringLiteral("\n(no database header)"));
+
+    // Kept as the program's database only when the program would open it.
+    try {
+        VerifySqliteFile(file, SqliteCheckDepth::Quick);
+    } catch (const DbError& e) {
+        const QString detail = e.ErrorMessage() + QStringLiteral(": ") + e.Description();
+        if (e.IsConflict()) {
+            Err() << "korvaldb: " << file
+                  << " is held by another process (a program is writing it, or keeps it locked for itself); it is "
+                     "kept as it is and nothing was made; run korvaldb again once that program has let it go\n"
+                  << detail << "\n";
+            return 1;
+        }
+        if (e.ErrorMessage() == NotOurFileCaption())
+            return NotOurs(file, detail);
+        Err() << "korvaldb: " << file
+              << " exists but is not a database of the program, or a damaged one; it is kept as it is "
+                 "and nothing was made\n"
+              << detail << "\n";
+        return 1;
+    }
+    Out() << "Kept the existing database " << file << "\n";
     return 0;
 }
 
@@ -129,15 +263,8 @@ int MakeFirebird(const QStringList& args)
     }
     if (database.isEmpty())
         return Usage();
-    // Such a name would make a database no one can name again by hand.
-    for (qsizetype i = 0; i < database.size(); ++i) {
-        if (database.at(i).category() == QChar::Other_Control) {
-            Err() << "korvaldb: the database name holds a control character (U+"
-                  << QString::number(database.at(i).unicode(), 16).rightJustified(4, u'0').toUpper() << " at "
-                  << i + 1 << "); it is refused and nothing was made\n";
-            return 1;
-        }
-    }
+    if (RefusedName("database name", database))
+        return 1;
     const QString password = LocalServerPassword();
     if (FirebirdDatabaseExists(database, user, password)) {
         Out() << "Kept the existing database " << database << "\n";
