@@ -396,15 +396,21 @@ int BetBook::RemoveSlip(int cusno, int poyno)
 {
     int removed = 0;
     InTransaction([&] {
-        removed = 0;
-        std::vector<Booking> plan;
-        for (const BetLine& old : Lines(QStringLiteral("cusno=? and poyno=?"), {cusno, poyno}, true)) {
-            if (Delete(old.key) != 1)
-                continue;
-            ++removed;
-            Plan(plan, old.digit, {-old.amounts.upper, -old.amounts.lower, -old.amounts.tod}, true);
-        }
-        BookInOrder(std::move(plan));
+        removed = RemoveLockedLines(Lines(QStringLiteral("cusno=? and poyno=?"), {cusno, poyno}, true));
     });
+    return removed;
+}
+
+int BetBook::RemoveLockedLines(const std::vector<BetLine>& lines)
+{
+    int removed = 0;
+    std::vector<Booking> plan;
+    for (const BetLine& old : lines) {
+        if (Delete(old.key) != 1)
+            continue;
+        ++removed;
+        Plan(plan, old.digit, {-old.amounts.upper, -old.amounts.lower, -old.amounts.tod}, true);
+    }
+    BookInOrder(std::move(plan));
     return removed;
 }

@@ -110,6 +110,10 @@ public:
     // Removes every line of a customer's slip, of every computer, with
     // their totals; returns how many were removed.
     int RemoveSlip(int cusno, int poyno);
+    // Removes lines read under lock in the caller's transaction (by
+    // LockLinesOfComputer) and takes their amounts off the totals, inside
+    // that transaction; returns how many were removed.
+    int RemoveLockedLines(const std::vector<BetLine>& lines);
     // The stored line, if any.
     std::optional<BetLine> Find(const BetLineKey& key);
     // Every line of this book's computer in the draw, in sqorder order,

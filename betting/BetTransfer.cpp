@@ -9,6 +9,8 @@
 #include "core/RowBatch.h"
 #include "core/SumTranRebuild.h"
 
+#include <QMap>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -43,41 +45,44 @@ int SendToMaster(Connection& master, const QString& masterTrandt, Connection& lo
     int sent = 0;
     // The lines read are kept from another computer's correction or
     // removal until they are deleted here, so what reaches the master is
-    // what leaves. A try that met such a change before the master's
-    // commit is run again from the start.
-    RunInTransaction(local, [&] {
-        sent = 0;
-        const std::vector<BetLine> lines = BetBook(local, localTrandt, oprno).LockLinesOfComputer();
-        if (lines.empty())
-            return;
-        {
-            TransactionScope tx(master);
-            int next = 1;
-            {
-                Recordset rs;
-                rs.Open(
-                    QStringLiteral("Select max(sqorder) From trans where trandt = %1 and oprno = ?").arg(masterTrandt),
-                    {oprno}, &master);
-                if (!rs.IsEOF())
-                    next = rs.Field(0).value.toInt() + 1;
-            }
+    // what leaves. They leave the local totals before the master commits:
+    // a try that meets another computer's totals on either side is run
+    // again from the start, and once the master has committed nothing is
+    // left here that could meet one.
+    RunInTransaction(
+        local,
+        [&] {
+            sent = 0;
+            BetBook here(local, localTrandt, oprno);
+            const std::vector<BetLine> lines = here.LockLinesOfComputer();
+            if (lines.empty())
+                return;
+            // Only what is sent: a line booked here meanwhile stays for the next transfer.
+            here.RemoveLockedLines(lines);
+
+            TransactionScope tx(master, {}, BetBook::kLockWaitMs);
+            BetBook there(master, masterTrandt, oprno);
+            int next = std::max(there.NextSqorder(), 1);
             Statement insert(master,
                              QStringLiteral("Insert Into Trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,"
                                             "flag,poyno) Values(%1,?,?,?,?,?,?,?,?,?)")
                                  .arg(masterTrandt));
-            for (const BetLine& l : lines)
+            // The master's totals grow by the lines' amounts as they are
+            // stored there, a sum per number booked once.
+            QMap<QString, BetAmounts> totals;
+            for (const BetLine& l : lines) {
                 insert.Execute({oprno, l.key.cusno, next++, l.digit, l.amounts.upper, l.amounts.lower, l.amounts.tod,
                                 l.flag, l.key.poyno});
+                BetAmounts& sum = totals[l.digit];
+                sum.upper += l.amounts.upper;
+                sum.lower += l.amounts.lower;
+                sum.tod += l.amounts.tod;
+            }
+            there.BookTotals(totals);
             tx.Commit();
-        }
-        // Only what went: a line booked here meanwhile stays for the next transfer.
-        Statement remove(local, QStringLiteral("delete from trans where trandt = %1 and oprno = ? and sqorder = ? and "
-                                               "cusno = ? and poyno = ?")
-                                    .arg(localTrandt));
-        for (const BetLine& l : lines)
-            remove.Execute({oprno, l.key.sqorder, l.key.cusno, l.key.poyno});
-        sent = int(lines.size());
-    });
+            sent = int(lines.size());
+        },
+        BetBook::Retry());
     return sent;
 }
 

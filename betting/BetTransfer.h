@@ -13,9 +13,10 @@ bool SameDatabase(const QString& a, const QString& b);
 
 // Copies the lines of trandt and oprno from local to master in one
 // transaction on the master, numbered after the highest sqorder this
-// computer has there, then deletes exactly the copied lines locally. A
-// failure before the master's commit leaves both databases as they were.
-// Returns how many lines went. Throws DbError.
+// computer has there, and books their amounts on the master's totals;
+// exactly the copied lines are deleted locally and their amounts taken off
+// the local totals. A failure before the master's commit leaves both
+// databases as they were. Returns how many lines went. Throws DbError.
 int SendToMaster(Connection& master, const QString& masterTrandt, Connection& local, const QString& localTrandt,
                  const QString& oprno);
 

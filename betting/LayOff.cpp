@@ -1,5 +1,6 @@
 #include "betting/LayOff.h"
 
+#include "betting/BetBook.h"
 #include "core/DataAccess.h"
 #include "core/RowBatch.h"
 #include "core/SumTranRebuild.h"
@@ -8,6 +9,7 @@
 #include <QStringList>
 #include <QSet>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -23,6 +25,28 @@ int ScalarInt(Connection& connection, const QString& sql)
 double Rounded(double value, const char* format)
 {
     return QString::asprintf(format, value).toDouble();
+}
+
+// Runs the work of a round or its undo in one transaction, tried again as
+// a line of bet entry is while another computer holds what it writes (a
+// lock wait of a second at a time, within the same window), so a long
+// round or rebuild elsewhere is waited for instead of ending in the
+// engine's time-out. What still meets one after the window is told in
+// Thai: the cause, that nothing was written, what to do; the engine's
+// text below.
+void RunRoundWork(Connection& connection, const std::function<void()>& body, const TableReservation& reserved,
+                  const QString& notDone, const QString& caption)
+{
+    try {
+        RunInTransaction(connection, body, BetBook::Retry(), reserved);
+    } catch (const DbError& e) {
+        if (!e.IsConflict())
+            throw;
+        // The server does not always say whether it was the draw's tables
+        // or one row of them: one cause names all the work that holds them.
+        const QString cause = QStringLiteral("เครื่องอื่นกำลังตัดออกตัว ยกเลิกการออกตัว หรือบันทึกยอดรวมของงวดนี้อยู่นานเกินรอ");
+        throw DbError(cause + u' ' + notDone + QStringLiteral("\n\n") + e.Description(), caption, e.Why());
+    }
 }
 
 }  // namespace
@@ -193,9 +217,12 @@ int WriteCutRound(Connection& connection, const QString& trandt, std::vector<Exc
     // waits for the lines under way and holds the next ones back while it
     // writes, instead of meeting them row by row.
     int round = 0;
-    RunInTransaction(
+    RunRoundWork(
         connection,
         [&] {
+            // Read under the round's own hold on the rounds: another
+            // computer's round either has committed and is counted, or
+            // starts after this one.
             round =
                 ScalarInt(connection, QStringLiteral("select max(sqorder) from cuttrans where trandt=%1").arg(trandt))
                 + 1;
@@ -222,7 +249,8 @@ int WriteCutRound(Connection& connection, const QString& trandt, std::vector<Exc
                     .arg(ofRound, trandt)
                     .arg(round));
         },
-        ConflictRetry(), DrawTotalsTables());
+        DrawTotalsTables(), QStringLiteral("การออกตัวครั้งนี้ยังไม่ได้บันทึกเลยแม้แต่รายการเดียว\nกรุณาสั่งตัดออกตัวใหม่อีกครั้ง"),
+        QStringLiteral("ตัดออกตัวไม่สำเร็จ"));
     return round;
 }
 
@@ -233,6 +261,17 @@ int HighestCutRound(Connection& connection, const QString& trandt)
 
 int DeleteCutRound(Connection& connection, const QString& trandt, int round)
 {
-    return connection.Execute(
-        QStringLiteral("Delete from cuttrans where trandt=%1 and sqorder=%2").arg(trandt).arg(round));
+    // Another computer's undo of the same round, committed while this one
+    // waited for its rows, leaves nothing here to delete: tried again, the
+    // rows are gone and nothing more is deleted.
+    int deleted = 0;
+    RunRoundWork(
+        connection,
+        [&] {
+            deleted = connection.Execute(
+                QStringLiteral("Delete from cuttrans where trandt=%1 and sqorder=%2").arg(trandt).arg(round));
+        },
+        {}, QStringLiteral("การออกตัวครั้งที่ %1 ยังไม่ได้ยกเลิก\nกรุณาสั่งยกเลิกใหม่อีกครั้ง").arg(round),
+        QStringLiteral("ยกเลิกการออกตัวไม่สำเร็จ"));
+    return deleted;
 }

@@ -50,15 +50,19 @@ struct CutSlot {
 int LeadingInt(const QString& text);
 
 // Writes one round for the slot, numbered highest + 1 of the draw, and adds
-// it to the laid-off totals: one transaction, the rows sent a hundred to a
-// statement prepared once, so a failure leaves no part of the round; while
-// bet entry holds the same totals it is written again, for a bounded time.
-// The caps change the list in place, so later slots start from the capped
-// amounts. Returns the round. Throws DbError.
+// it to the laid-off totals: one transaction that keeps the draw's tables
+// (another computer's round waits for it, and it for that one), the rows
+// sent a hundred to a statement prepared once, so a failure leaves no part
+// of the round; while bet entry or another computer holds the same totals
+// it is written again, for a bounded time, after which the refusal is told
+// in Thai. The caps change the list in place, so later slots start from
+// the capped amounts. Returns the round. Throws DbError.
 int WriteCutRound(Connection& connection, const QString& trandt, std::vector<ExcessRow>& rows, const CutSlot& slot);
 
 // The highest round of the draw, 0 when none. Throws DbError.
 int HighestCutRound(Connection& connection, const QString& trandt);
 // Deletes the rows of one round from cuttrans; the totals count them until
-// the next rebuild. Throws DbError.
+// the next rebuild. Returns the rows deleted: 0 when another computer
+// undid the round first. Waits for another computer's round or undo as a
+// round does, and is refused in Thai the same way. Throws DbError.
 int DeleteCutRound(Connection& connection, const QString& trandt, int round);

@@ -1,5 +1,6 @@
 // Bet import from .xls and .xlsx files, the transfer of this computer's
 // lines to the master database, and the rebuild of the number totals.
+#include "betting/BetBook.h"
 #include "betting/BetLineBooker.h"
 #include "betting/BetTransfer.h"
 #include "core/App.h"
@@ -16,6 +17,7 @@
 #include <QtTest>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 // A sheet's rows written as .xls (through the test's writer) or .xlsx
@@ -128,6 +130,8 @@ private slots:
     void transferBetweenFirebirdDatabases();
     void transferBesideAChangeOfItsLine_data();
     void transferBesideAChangeOfItsLine();
+    void transferKeepsTotalsBesideWriters_data();
+    void transferKeepsTotalsBesideWriters();
     void rebuildTotals_data()
     {
         QTest::addColumn<int>("engine");
@@ -525,6 +529,103 @@ void TestBetImport::transferBesideAChangeOfItsLine()
         rows << QStringLiteral("%1:%2/%3/%4").arg(r[0].toString(), r[1].toString(), r[2].toString(), r[3].toString());
     QCOMPARE(rows.join(u';'), sent);
     QCOMPARE(localDb->Scalar(QStringLiteral("select count(*) from trans")).toInt(), 0);
+}
+
+void TestBetImport::transferKeepsTotalsBesideWriters_data()
+{
+    QTest::addColumn<int>("masterEngine");
+    QTest::addColumn<int>("localEngine");
+    QTest::newRow("firebird to a firebird master") << int(TestDb::Firebird) << int(TestDb::Firebird);
+    QTest::newRow("file to a firebird master") << int(TestDb::Firebird) << int(TestDb::Sqlite);
+    QTest::newRow("firebird to a file master") << int(TestDb::Sqlite) << int(TestDb::Firebird);
+}
+
+// Transfers run while another computer enters lines on the master and
+// this computer goes on entering its own: after each, the totals on both
+// sides equal a recount of their lines and none is below 0; every line
+// entered reaches the master once; removing the moved lines there leaves
+// its totals as a recount has them.
+void TestBetImport::transferKeepsTotalsBesideWriters()
+{
+    QFETCH(int, masterEngine);
+    QFETCH(int, localEngine);
+    auto masterDb = TestDb::Create(TestDb::Engine(masterEngine));
+    auto localDb = TestDb::Create(TestDb::Engine(localEngine));
+    Fixture m(*masterDb), l(*localDb);
+    m.ZeroTotals();
+    l.ZeroTotals();
+    m.Bet(1, 1, "123", 5, 0, 0, 0, QStringLiteral("PC2")).Bet(1, 1, "21", 0, 0, 3, 0, QStringLiteral("PC2"));
+    // 1234 has no totals row on the master yet.
+    l.Bet(1, 1, "123", 10, 2, 1).Bet(1, 1, "321", 7, 0, 2.5).Bet(2, 1, "1234", 0, 0, 4).Bet(1, 2, "12", 3, 1, 0.25);
+    l.Bet(1, 1, "99", 1, 1, 0, 0, QStringLiteral("PC9"));  // another computer's line stays
+    const auto negatives = [](TestDb& db, const QString& trandt) {
+        return db
+            .Scalar(QStringLiteral("select count(*) from sumtran where trandt=%1 and "
+                                   "(uamnt < 0 or lamnt < 0 or tamnt < 0)")
+                        .arg(trandt))
+            .toInt();
+    };
+    const auto writer = [](TestDb& db, const QString& trandt, const QString& oprno) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral(KORVAL_BINARY_DIR "/tests/helper_betwriter"),
+                 {QStringLiteral("--until-closed"), QStringLiteral("--pause=2"), db.ConnectionString(), trandt, oprno,
+                  QStringLiteral("20000")});
+        return p;
+    };
+    Connection master, local;
+    master.Open(masterDb->ConnectionString());
+    local.Open(localDb->ConnectionString());
+    const auto transfer = [&] {
+        try {
+            return SendToMaster(master, m.Date(), local, l.Date(), QStringLiteral("PC1"));
+        } catch (const DbError& e) {
+            qWarning("%s", qPrintable(e.Description()));
+            return -1;
+        }
+    };
+
+    int sent = 0;
+    QByteArray enteredHere;
+    {
+        const auto there = writer(*masterDb, m.Date(), QStringLiteral("PC3"));
+        const auto here = writer(*localDb, l.Date(), QStringLiteral("PC1"));
+        QVERIFY(there->waitForStarted() && here->waitForStarted());
+        QTest::qWait(300);
+        for (int i = 0; i < 6; ++i) {
+            const int went = transfer();
+            QVERIFY(went >= 0);
+            sent += went;
+            QTest::qWait(200);
+        }
+        for (QProcess* p : {there.get(), here.get()}) {
+            p->closeWriteChannel();
+            QVERIFY(p->waitForFinished(60000));
+            const QByteArray refused = p->readAllStandardError();
+            QVERIFY2(p->exitCode() == 0 && refused.isEmpty(), refused.constData());
+        }
+        enteredHere = here->readAllStandardOutput();
+        QVERIFY(there->readAllStandardOutput().count("C ") > 0);
+    }
+    const int last = transfer();
+    QVERIFY(last >= 0);
+    sent += last;
+    QCOMPARE(sent, 4 + int(enteredHere.count("C ")));
+
+    QCOMPARE(localDb->Scalar(QStringLiteral("select count(*) from trans where oprno='PC1'")).toInt(), 0);
+    QCOMPARE(localDb->Scalar(QStringLiteral("select count(*) from trans")).toInt(), 1);
+    QCOMPARE(l.TotalsMismatch(), QString());
+    QCOMPARE(negatives(*localDb, l.Date()), 0);
+    QCOMPARE(masterDb->Scalar(QStringLiteral("select count(distinct sqorder) from trans where oprno='PC1'")).toInt(),
+             sent);
+    QCOMPARE(m.TotalsMismatch(), QString());
+    QCOMPARE(negatives(*masterDb, m.Date()), 0);
+
+    BetBook book(master, m.Date(), QStringLiteral("PC1"));
+    for (const QVariantList& r :
+         masterDb->Query(QStringLiteral("select cusno,poyno,sqorder from trans where oprno='PC1'")))
+        QVERIFY(book.Remove({QStringLiteral("PC1"), r[0].toInt(), r[1].toInt(), r[2].toInt()}));
+    QCOMPARE(m.TotalsMismatch(), QString());
+    QCOMPARE(negatives(*masterDb, m.Date()), 0);
 }
 
 // More new numbers than one statement of totals holds, next to numbers

@@ -9,9 +9,14 @@
 #include "support/MessageScript.h"
 #include "support/TestDb.h"
 
+#include <QElapsedTimer>
 #include <QMap>
+#include <QSet>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -539,6 +544,222 @@ private slots:
         QCOMPARE(
             m_db->Scalar(QStringLiteral("select sum(cuamnt) from sumtran where trandt=%1").arg(f.Date())).toDouble(),
             0.0);
+    }
+
+    // Two computers lay off or undo the latest round at once, each on a
+    // connection of its own, the second a moment after the first: each
+    // takes a round number of its own, an undo that finds its round gone
+    // deletes nothing more, nothing is refused, and the laid-off totals
+    // count every round written (an undo leaves them to the next rebuild).
+    void roundsAndUndosAtOnce_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        for (int e : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
+            const char* engine = e == TestDb::Sqlite ? "sqlite" : "firebird";
+            QTest::addRow("%s: two rounds", engine) << e << "round"
+                                                    << "round";
+            QTest::addRow("%s: an undo beside an undo", engine) << e << "undo"
+                                                                << "undo";
+            QTest::addRow("%s: an undo beside a round", engine) << e << "round"
+                                                                << "undo";
+            QTest::addRow("%s: a round beside an undo", engine) << e << "undo"
+                                                                << "round";
+        }
+    }
+    void roundsAndUndosAtOnce()
+    {
+        QFETCH(int, engine);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        Fixture f = Open(engine);
+        f.Supplier(3, QStringLiteral("เจ้ามือสาม")).Supplier(4, QStringLiteral("เจ้ามือสี่"));
+        f.BetEveryNumber(1, 1, 3, 1000, 0, 0);
+        Connect();
+        theApp.RebuildDrawTotals();
+        ExcessOptions options;
+        std::copy(std::begin(kLimits), std::end(kLimits), options.keepLimits);
+        const std::vector<ExcessRow> list = BuildExcessList(*g_pConnection, theApp.m_strTrandt, options);
+        QCOMPARE(int(list.size()), 1000);
+        theApp.CloseConnection();
+        const QString connectionString = m_db->ConnectionString(), trandt = f.Date();
+        // Rounds 1 and 2 of 10 % each: 90 of every number.
+        {
+            Connection c;
+            c.Open(connectionString);
+            for (int supno : {1, 2}) {
+                auto rows = list;
+                QCOMPARE(WriteCutRound(c, trandt, rows, CutSlot{supno, 10, {}}), supno);
+            }
+        }
+
+        const QString work[2] = {first, second};
+        QString outcome[2], failure[2];
+        std::atomic<int> ready{0};
+        std::vector<std::unique_ptr<QThread>> threads;
+        for (int i = 0; i < 2; ++i)
+            threads.emplace_back(QThread::create([&, i] {
+                try {
+                    Connection c;
+                    c.Open(connectionString);
+                    ++ready;
+                    while (ready < 2)
+                        QThread::yieldCurrentThread();
+                    if (i == 1)
+                        QThread::msleep(20);
+                    if (work[i] == u"round") {
+                        auto rows = list;
+                        outcome[i] =
+                            QStringLiteral("round %1").arg(WriteCutRound(c, trandt, rows, CutSlot{3 + i, 10, {}}));
+                    } else {
+                        const int round = HighestCutRound(c, trandt);
+                        outcome[i] =
+                            QStringLiteral("undo %1: %2 rows").arg(round).arg(DeleteCutRound(c, trandt, round));
+                    }
+                } catch (const DbError& e) {
+                    failure[i] = e.Description();
+                }
+            }));
+        for (auto& t : threads)
+            t->start();
+        for (auto& t : threads)
+            QVERIFY(t->wait(60000));
+        for (int i = 0; i < 2; ++i)
+            QVERIFY2(failure[i].isEmpty(), qPrintable(work[i] + QStringLiteral(": ") + failure[i]));
+
+        // Every round left is whole and of one supplier; no round number twice.
+        int written = 2;
+        QSet<int> rounds;
+        for (const QString& o : outcome)
+            if (o.startsWith(u"round ")) {
+                ++written;
+                rounds.insert(o.mid(6).toInt());
+            }
+        QCOMPARE(rounds.size(), written - 2);
+        for (const QVariantList& r :
+             m_db->Query(QStringLiteral("select sqorder,count(*),count(distinct digit),min(supno),max(supno) "
+                                        "from cuttrans where trandt=%1 group by sqorder")
+                             .arg(trandt))) {
+            QCOMPARE(r[1].toInt(), 1000);
+            QCOMPARE(r[2].toInt(), 1000);
+            QCOMPARE(r[3].toInt(), r[4].toInt());
+        }
+        QCOMPARE(m_db->Scalar(QStringLiteral("select sum(cuamnt) from sumtran where trandt=%1").arg(trandt)).toDouble(),
+                 90.0 * 1000 * written);
+        if (first == u"round" && second == u"round") {
+            QCOMPARE(rounds, (QSet<int>{3, 4}));
+            QCOMPARE(f.TotalsMismatch(true), QString());
+        }
+        // Two undos of the same round delete it once.
+        if (first == u"undo" && second == u"undo" && outcome[0].section(u':', 0, 0) == outcome[1].section(u':', 0, 0))
+            QCOMPARE(QStringList({outcome[0], outcome[1]}).join(u'|').count(QStringLiteral(": 1000 rows")), 1);
+    }
+
+    // Another computer's undo of the same round is under way (its rows
+    // deleted, not yet committed) when this one undoes it: once that one
+    // commits, this undo deletes nothing more and is not refused.
+    void undoBesideAnUndoUnderWay_data() { EngineRows(); }
+    void undoBesideAnUndoUnderWay()
+    {
+        QFETCH(int, engine);
+        Fixture f = Open(engine);
+        f.Bet(1, 1, "123", 300, 0, 0).Bet(1, 1, "124", 300, 0, 0);
+        f.Cut(1, 1, "123", 100, 0, 0).Cut(1, 1, "124", 100, 0, 0).Cut(2, 2, "123", 50, 0, 0).Cut(2, 2, "124", 50, 0, 0);
+        const QString connectionString = m_db->ConnectionString(), trandt = f.Date();
+        Connection other;
+        other.Open(connectionString);
+        other.BeginTrans();
+        QCOMPARE(other.Execute(QStringLiteral("Delete from cuttrans where trandt=%1 and sqorder=2").arg(trandt)), 2);
+        QString outcome;
+        std::unique_ptr<QThread> undo(QThread::create([&] {
+            try {
+                Connection c;
+                c.Open(connectionString);
+                const int round = HighestCutRound(c, trandt);
+                outcome = QStringLiteral("round %1: %2 rows").arg(round).arg(DeleteCutRound(c, trandt, round));
+            } catch (const DbError& e) {
+                outcome = e.Description();
+            }
+        }));
+        undo->start();
+        QTest::qSleep(600);
+        other.CommitTrans();
+        QVERIFY(undo->wait(30000));
+        QCOMPARE(outcome, QStringLiteral("round 2: 0 rows"));
+        QCOMPARE(CutRows(*m_db, trandt), (QStringList{"1:1:123:100/0/0", "1:1:124:100/0/0"}));
+    }
+
+    // Another computer keeps the draw's tables (a rebuild, a round) while
+    // this one lays off or undoes: a hold of a few seconds is waited for;
+    // one that outlasts the window ends in a refusal told in Thai, with
+    // nothing written.
+    void heldTables_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<bool>("pastTheWindow");
+        for (int e : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
+            const char* engine = e == TestDb::Sqlite ? "sqlite" : "firebird";
+            for (const char* work : {"round", "undo"}) {
+                QTest::addRow("%s: %s waits", engine, work) << e << QString::fromLatin1(work) << false;
+                QTest::addRow("%s: %s refused in Thai", engine, work) << e << QString::fromLatin1(work) << true;
+            }
+        }
+    }
+    void heldTables()
+    {
+        QFETCH(int, engine);
+        QFETCH(QString, work);
+        QFETCH(bool, pastTheWindow);
+        Fixture f = Open(engine);
+        f.Bet(1, 1, "123", 300, 0, 0).Cut(1, 1, "123", 100, 0, 0);
+        const QString connectionString = m_db->ConnectionString(), trandt = f.Date();
+        Connection other;
+        other.Open(connectionString);
+        other.BeginTrans(DrawTotalsTables());
+        QString outcome, refusal, caption;
+        qint64 took = 0;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            QElapsedTimer timer;
+            timer.start();
+            try {
+                Connection c;
+                c.Open(connectionString);
+                if (work == u"round") {
+                    std::vector<ExcessRow> rows{{QStringLiteral("123"), {50, 0, 0}}};
+                    outcome = QStringLiteral("round %1").arg(WriteCutRound(c, trandt, rows, CutSlot{2, 100, {}}));
+                } else {
+                    const int round = HighestCutRound(c, trandt);
+                    outcome = QStringLiteral("undo %1: %2 rows").arg(round).arg(DeleteCutRound(c, trandt, round));
+                }
+            } catch (const DbError& e) {
+                refusal = e.Description();
+                caption = e.ErrorMessage();
+            }
+            took = timer.elapsed();
+        }));
+        thread->start();
+        if (!pastTheWindow) {
+            QTest::qSleep(2500);
+            other.CommitTrans();
+            QVERIFY(thread->wait(30000));
+            QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+            QCOMPARE(outcome, work == u"round" ? QStringLiteral("round 2") : QStringLiteral("undo 1: 1 rows"));
+            return;
+        }
+        QVERIFY(thread->wait(30000));
+        other.RollbackTrans();
+        QCOMPARE(outcome, QString());
+        const QString cause = QStringLiteral("เครื่องอื่นกำลังตัดออกตัว ยกเลิกการออกตัว หรือบันทึกยอดรวมของงวดนี้อยู่นานเกินรอ ");
+        const QString told = work == u"round"
+                                 ? QStringLiteral("การออกตัวครั้งนี้ยังไม่ได้บันทึกเลยแม้แต่รายการเดียว\nกรุณาสั่งตัดออกตัวใหม่อีกครั้ง\n\n")
+                                 : QStringLiteral("การออกตัวครั้งที่ 1 ยังไม่ได้ยกเลิก\nกรุณาสั่งยกเลิกใหม่อีกครั้ง\n\n");
+        QVERIFY2(refusal.startsWith(cause + told), qPrintable(refusal));
+        QCOMPARE(caption, work == u"round" ? QStringLiteral("ตัดออกตัวไม่สำเร็จ") : QStringLiteral("ยกเลิกการออกตัวไม่สำเร็จ"));
+        // Within the window and one more lock wait.
+        QVERIFY2(took < 8000 + 2 * 1000 + 500, qPrintable(QString::number(took)));
+        QCOMPARE(CutRows(*m_db, trandt), QStringList{"1:1:123:100/0/0"});
     }
 
     void leadingInt_data()
