@@ -615,8 +615,11 @@ bool LogsInUse(const QString& real)
 {
     const off_t kIndexInUse = 128;            // the index's lock kept by every connection
     const off_t kWriterInJournal = 0x40000001;  // the file's lock kept by a writer
+    // The file's own lock, which a connection in write-ahead-log mode keeps
+    // while it is open: one in exclusive locking mode keeps no index.
+    const off_t kOpenInLog = 0x40000002;
     return HeldByAnotherProcess(KeptOpen(real + QStringLiteral("-shm")), kIndexInUse)
-           || HeldByAnotherProcess(KeptOpen(real), kWriterInJournal);
+           || HeldByAnotherProcess(KeptOpen(real), kWriterInJournal) || HeldByAnotherProcess(KeptOpen(real), kOpenInLog);
 }
 
 QMutex g_notesMutex;
