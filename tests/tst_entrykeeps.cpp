@@ -13,8 +13,11 @@
 #include "support/MessageScript.h"
 #include "support/TestDb.h"
 #include "support/TransDialog.h"
+#include "support/WhenModal.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTest>
@@ -36,6 +39,7 @@ private slots:
 //   Twin:N=u        another window under this computer's name, opened with
 //                   this one, stores N with upper u under its own numbering
 //   Reload          the reload button
+//   Spread:D=u      the spread list of the digits D with upper u, confirmed
 //   ?hint:text      the hint line holds text ("_" for a space)
 //   =d|f1|f2|f3     the number and amount fields show these texts
 // rows: every row of trans, "sqorder number:upper/lower/tod", by sqorder.
@@ -99,6 +103,13 @@ void TestEntryKeeps::sequence_data()
          "",
          "F1 Twin:45=10 Twin:46=10 47 Enter 20 Enter 48 Enter 20 Enter Load:47 Enter 30 Enter",
          "1 45:10/0/0;2 46:10/0/0;3 47:30/0/0;4 48:20/0/0",
+         {},
+         cleared,
+         false},
+        {"numbers taken by a twin window, the spread list stored under the next",
+         "",
+         "Twin:45=10 Twin:46=10 Spread:123=10 Load:132 =132|10|0|0 Enter 30 Enter",
+         "1 45:10/0/0;2 46:10/0/0;3 123:10/0/0;4 132:30/0/0;5 213:10/0/0;6 231:10/0/0;7 312:10/0/0;8 321:10/0/0",
          {},
          cleared,
          false},
@@ -190,6 +201,23 @@ void TestEntryKeeps::sequence()
             QTest::sendKeyEvent(QTest::Click, focus(), Qt::Key_Asterisk, QStringLiteral("*"), Qt::NoModifier);
         } else if (key == QLatin1String("F1")) {
             QTest::keyClick(focus(), Qt::Key_F1);
+        } else if (key.startsWith(QLatin1String("Spread:"))) {
+            const QString digits = key.mid(7).section('=', 0, 0), upper = key.section('=', 1);
+            WhenModalOpens([=](QWidget* w) {
+                w->activateWindow();
+                if (!QTest::qWaitForWindowActive(w))
+                    QTest::qFail("the spread list did not become active", __FILE__, __LINE__);
+                auto* edit = w->findChild<QLineEdit*>(QString::number(CShowDigit::IDC_DIGITS));
+                edit->setFocus();
+                QTest::keyClicks(edit, digits);
+                QTest::keyClick(edit, Qt::Key_Return);
+                QTest::keyClicks(w->findChild<QLineEdit*>(QString::number(CShowDigit::IDC_UPPER)), upper);
+                QTest::mouseClick(w->findChild<QAbstractButton*>(QString::number(IDOK)), Qt::LeftButton);
+            });
+            QTest::keyClick(focus(), Qt::Key_Period);
+            // Offscreen the entry is not made active again when the list closes.
+            d->activateWindow();
+            QVERIFY2(QTest::qWaitForWindowActive(d), qPrintable(at));
         } else if (key == QLatin1String("Reload")) {
             QTest::mouseClick(d->m_btnReload, Qt::LeftButton);
         } else if (key.startsWith(QLatin1String("Load:"))) {
