@@ -113,13 +113,7 @@ void TestEntryKeeps::sequence_data()
          {},
          cleared,
          false},
-        {"11234 reversed, each number once",
-         "",
-         "F1 11234 Enter 10 *",
-         fromFive.join(';'),
-         {},
-         "|10|0|0",
-         false},
+        {"11234 reversed, each number once", "", "F1 11234 Enter 10 *", fromFive.join(';'), {}, "|10|0|0", false},
         // The import stores four and five digits as typed.
         {"4321 loaded and saved unchanged keeps its number",
          "4321:10/0/0",
@@ -233,16 +227,16 @@ void TestEntryKeeps::sequence()
             const QString number = key.mid(6).section('=', 0, 0);
             const QString now = key.section('=', 1);
             const QStringList a = now.section(':', 1).split('/');
-            const QList<QVariantList> found = db->Query(
-                QStringLiteral("select oprno,cusno,poyno,sqorder from trans where digit='%1'").arg(number));
+            const QList<QVariantList> found =
+                db->Query(QStringLiteral("select oprno,cusno,poyno,sqorder from trans where digit='%1'").arg(number));
             QVERIFY2(found.size() == 1, qPrintable(at));
             const BetLineKey lineKey{found[0][0].toString().trimmed(), found[0][1].toInt(), found[0][2].toInt(),
                                      found[0][3].toInt()};
             const auto c = otherConnection();
-            QVERIFY2(BetBook(*c, theApp.m_strTrandt, QStringLiteral("PC2"))
-                         .Update({lineKey, now.section(':', 0, 0), {a[0].toDouble(), a[1].toDouble(), a[2].toDouble()},
-                                  0}),
-                     qPrintable(at));
+            QVERIFY2(
+                BetBook(*c, theApp.m_strTrandt, QStringLiteral("PC2"))
+                    .Update({lineKey, now.section(':', 0, 0), {a[0].toDouble(), a[1].toDouble(), a[2].toDouble()}, 0}),
+                qPrintable(at));
         } else if (key.startsWith(QLatin1String("Twin:"))) {
             const auto c = otherConnection();
             BetBook(*c, theApp.m_strTrandt, QStringLiteral("PC1"))

@@ -232,9 +232,8 @@ void TestSaveWait::slipDeletionWaitsForTotalsWork()
     dlg->m_stHint->installEventFilter(&watch);
     MessageScript messages;
     // The slip proposed is accepted.
-    WhenModalOpens([](QWidget* w) {
-        QTest::mouseClick(w->findChild<QAbstractButton*>(QString::number(IDOK)), Qt::LeftButton);
-    });
+    WhenModalOpens(
+        [](QWidget* w) { QTest::mouseClick(w->findChild<QAbstractButton*>(QString::number(IDOK)), Qt::LeftButton); });
     QElapsedTimer took;
     took.start();
     dlg->m_cboSlip->activated(1);

@@ -1407,8 +1407,10 @@ bool CTrans::SaveEntry(int cusno, const QString& number, double upper, double lo
         } else {
             // The line is listed under the number it was stored under.
             m_nNextSqorder = WhileSaving(this, m_stHint, [&] {
-                return book->AddNumbered(
-                    {{theApp.m_strOprno, cusno, SlipNumber(), m_nNextSqorder}, number, {upper, lower, tod}, m_nPosition});
+                return book->AddNumbered({{theApp.m_strOprno, cusno, SlipNumber(), m_nNextSqorder},
+                                          number,
+                                          {upper, lower, tod},
+                                          m_nPosition});
             });
         }
     } catch (const DbError& e) {
