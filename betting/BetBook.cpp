@@ -65,15 +65,15 @@ int BetBook::Run(int which, const QString& sql, const QVariantList& params)
 
 DbError BetBook::BusyError(const DbError& last)
 {
+    // The cause is known: the engine's own words would tell the operator
+    // nothing more.
     if (last.AreTablesHeld())
         return DbError(QStringLiteral("เครื่องอื่นกำลังประมวลผลยอดรวมของงวดนี้อยู่ (คำนวณยอดใหม่ ตัดส่ง หรือประมวลผลรายการซื้อ) "
                                       "นานเกินรอ รายการนี้ยังไม่ได้บันทึก\n"
-                                      "กรุณารอให้เครื่องนั้นทำเสร็จแล้วบันทึกรายการนี้ใหม่อีกครั้ง\n\n")
-                           + last.Description(),
+                                      "กรุณารอให้เครื่องนั้นทำเสร็จแล้วบันทึกรายการนี้ใหม่อีกครั้ง"),
                        QStringLiteral("บันทึกไม่สำเร็จ"), DbError::Reason::TablesHeld);
     return DbError(QStringLiteral("เครื่องอื่นกำลังบันทึกตัวเลขเดียวกันอยู่ รายการนี้ยังไม่ได้บันทึก\n"
-                                  "กรุณาบันทึกรายการนี้ใหม่อีกครั้ง\n\n")
-                       + last.Description(),
+                                  "กรุณาบันทึกรายการนี้ใหม่อีกครั้ง"),
                    QStringLiteral("บันทึกไม่สำเร็จ"), DbError::Reason::Conflict);
 }
 
@@ -342,15 +342,56 @@ std::vector<BetLine> BetBook::LockLinesOfComputer()
     return lines;
 }
 
+int BetBook::AddNumbered(const BetLine& line, bool wholeAmounts)
+{
+    BetLine numbered = line;
+    for (;;) {
+        try {
+            Add(numbered, wholeAmounts);
+            return numbered.key.sqorder;
+        } catch (const DbError& e) {
+            if (!e.IsDuplicate())
+                throw;
+            // Only the trans row can be refused so (the totals' own
+            // duplicates are run again as conflicts): its number is taken.
+            const int next = NextSqorder();
+            if (next <= numbered.key.sqorder)
+                throw;
+            numbered.key.sqorder = next;
+        }
+    }
+}
+
 bool BetBook::Update(const BetLine& line)
 {
-    bool found = false;
+    BetLine storedNow;
+    return Correct(line, nullptr, storedNow) == Correction::Stored;
+}
+
+BetBook::Correction BetBook::Update(const BetLine& line, const BetLine& loaded, BetLine& storedNow)
+{
+    return Correct(line, &loaded, storedNow);
+}
+
+BetBook::Correction BetBook::Correct(const BetLine& line, const BetLine* loaded, BetLine& storedNow)
+{
+    Correction end = Correction::Gone;
     const BetAmounts stored = Stored(line.amounts, false);
+    const auto same = [](const BetAmounts& a, const BetAmounts& b) {
+        return Cents(a.upper) == Cents(b.upper) && Cents(a.lower) == Cents(b.lower) && Cents(a.tod) == Cents(b.tod);
+    };
     InTransaction([&] {
-        found = false;
+        end = Correction::Gone;
         const std::optional<BetLine> old = Line(line.key, true);
         if (!old)
             return;
+        // Read under the lock: another computer's correction has either
+        // ended before it or waits for this transaction.
+        if (loaded && (old->digit != loaded->digit || !same(old->amounts, loaded->amounts))) {
+            storedNow = *old;
+            end = Correction::ChangedMeanwhile;
+            return;
+        }
         const int rows =
             Run(StUpdateTrans,
                 QStringLiteral("Update Trans Set digit = ?, amnt1 = ?, amnt2 = ?, amnt3 = ?, flag = ? "
@@ -359,14 +400,14 @@ bool BetBook::Update(const BetLine& line)
                  line.key.cusno, line.key.poyno});
         if (rows != 1)
             return;
-        found = true;
+        end = Correction::Stored;
         // The line's former amounts leave the number they were booked on.
         std::vector<Booking> plan;
         Plan(plan, old->digit, {-old->amounts.upper, -old->amounts.lower, -old->amounts.tod}, true);
         Plan(plan, line.digit, stored, false);
         BookInOrder(std::move(plan));
     });
-    return found;
+    return end;
 }
 
 bool BetBook::Remove(const BetLineKey& key)

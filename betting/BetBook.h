@@ -87,6 +87,11 @@ public:
     // Whole-number lines (the spread list) store the amounts as integers.
     // Throws DbError; after kConflictWaitMs a Conflict with a Thai text.
     void Add(const BetLine& line, bool wholeAmounts = false);
+    // The same for a window that numbers its lines itself: when another
+    // window under the same computer name (a terminal server) has taken
+    // the line's sqorder meanwhile, the line goes under the next free one.
+    // Returns the sqorder it is stored under.
+    int AddNumbered(const BetLine& line, bool wholeAmounts = false);
     // The row of a new line inside the caller's transaction, without its
     // totals: the amounts as stored, or nothing when no row was written.
     // A batch (the bet import) sums them per number and books each sum once
@@ -104,6 +109,12 @@ public:
     // amounts and flag; the totals move from the amounts it had to the new
     // ones. False when no such line is stored any more (nothing booked).
     bool Update(const BetLine& line);
+    // How a correction of a loaded line ended.
+    enum class Correction { Stored, Gone, ChangedMeanwhile };
+    // The same, only while the stored line still has the number and the
+    // amounts it was loaded with (loaded): when another computer corrected
+    // it meanwhile nothing is written, and storedNow is the line as stored.
+    Correction Update(const BetLine& line, const BetLine& loaded, BetLine& storedNow);
     // Removes the stored line and takes its stored amounts off the totals.
     // False when it was not there (nothing subtracted).
     bool Remove(const BetLineKey& key);
@@ -138,7 +149,7 @@ public:
 
     // The message given when the retries ran out: its cause in Thai (a row
     // another computer is saving, or the draw's totals another computer
-    // keeps for its rebuild, lay-off or rebook), the engine's text below.
+    // keeps for its rebuild, lay-off or rebook), in Thai only.
     static DbError BusyError(const DbError& last);
 
 private:
@@ -160,6 +171,8 @@ private:
     // those of the row this transaction then changes or removes.
     std::vector<BetLine> Lines(const QString& condition, const QVariantList& params, bool locked);
     std::optional<BetLine> Line(const BetLineKey& key, bool locked);
+    // A correction, checked against the line as loaded when one is given.
+    Correction Correct(const BetLine& line, const BetLine* loaded, BetLine& storedNow);
     int Delete(const BetLineKey& key);
 
     Statement& Prepared(int which, const QString& sql);

@@ -421,11 +421,12 @@ void TestBetBook::heldTotalsEndInTheBusyMessage()
         const QString cause = engine == TestDb::Sqlite ? QStringLiteral(
                                   "เครื่องอื่นกำลังประมวลผลยอดรวมของงวดนี้อยู่ (คำนวณยอดใหม่ ตัดส่ง หรือประมวลผลรายการซื้อ) "
                                   "นานเกินรอ รายการนี้ยังไม่ได้บันทึก\n"
-                                  "กรุณารอให้เครื่องนั้นทำเสร็จแล้วบันทึกรายการนี้ใหม่อีกครั้ง\n\n")
+                                  "กรุณารอให้เครื่องนั้นทำเสร็จแล้วบันทึกรายการนี้ใหม่อีกครั้ง")
                                                        : QStringLiteral(
                                                            "เครื่องอื่นกำลังบันทึกตัวเลขเดียวกันอยู่ รายการนี้ยังไม่ได้บันทึก\n"
-                                                           "กรุณาบันทึกรายการนี้ใหม่อีกครั้ง\n\n");
-        QVERIFY2(e.Description().startsWith(cause), qPrintable(e.Description()));
+                                                           "กรุณาบันทึกรายการนี้ใหม่อีกครั้ง");
+        // The cause is known: Thai only, no engine text below it.
+        QVERIFY2(e.Description() == cause, qPrintable(e.Description()));
     }
     QVERIFY(told);
     other.connection.RollbackTrans();

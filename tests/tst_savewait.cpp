@@ -13,12 +13,16 @@
 #include "support/MessageScript.h"
 #include "support/TestDb.h"
 #include "support/TransDialog.h"
+#include "support/WhenModal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QTableWidget>
 #include <QTest>
@@ -71,6 +75,8 @@ private slots:
     void saveWaitsForTotalsWork();
     void correctionOfALineRemovedMeanwhile_data();
     void correctionOfALineRemovedMeanwhile();
+    void slipDeletionWaitsForTotalsWork_data();
+    void slipDeletionWaitsForTotalsWork();
 };
 
 void TestSaveWait::saveWaitsForTotalsWork_data()
@@ -148,6 +154,10 @@ void TestSaveWait::saveWaitsForTotalsWork()
         QCOMPARE(e.f->TotalsMismatch(), QString());
     } else {
         QVERIFY2(messages.Saw(refusal), qPrintable(messages.Texts()));
+        // The cause is known: the box says it in Thai only.
+        for (const MessageRequest& m : messages.Shown())
+            QVERIFY2(!(m.caption + m.text).contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+                     qPrintable(m.caption + u'\n' + m.text));
         QCOMPARE(e.Rows(), QString());
         QCOMPARE(e.dlg->m_list->rowCount(), 0);
     }
@@ -190,6 +200,60 @@ void TestSaveWait::correctionOfALineRemovedMeanwhile()
     QVERIFY2(messages.Count() == 1 && messages.Saw(QStringLiteral("ไม่พบรายการนี้ในฐานข้อมูลแล้ว")),
              qPrintable(messages.Texts()));
     QCOMPARE(e.Rows(), QString());
+    QCOMPARE(e.f->TotalsMismatch(), QString());
+}
+
+void TestSaveWait::slipDeletionWaitsForTotalsWork_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::newRow("sqlite") << int(TestDb::Sqlite);
+    QTest::newRow("firebird") << int(TestDb::Firebird);
+}
+
+// "Del..." of the slip while another computer keeps the draw's totals for
+// its work: the deletion waits as a save does and says why in the hint line
+// and the caption; once the work ends the slip is gone with its totals.
+void TestSaveWait::slipDeletionWaitsForTotalsWork()
+{
+    QFETCH(int, engine);
+    Entry e(engine);
+    e.f->Bet(1, 1, QStringLiteral("123"), 10, 0, 0).Bet(1, 1, QStringLiteral("45"), 20, 0, 0);
+    CTrans* dlg = e.Open();
+    const QString title = dlg->windowTitle();
+    const QString note = QStringLiteral("เครื่องอื่นกำลังประมวลผลยอดรวมของงวดนี้อยู่ กรุณารอสักครู่");
+    HeldTotals work(e.db->ConnectionString(), e.f->Date(), 2500);
+    QVERIFY2(work.Failed().isEmpty(), qPrintable(work.Failed()));
+    QStringList hints, titles;
+    PaintWatch watch;
+    watch.painted = [&] {
+        hints << dlg->m_stHint->text();
+        titles << dlg->windowTitle();
+    };
+    dlg->m_stHint->installEventFilter(&watch);
+    MessageScript messages;
+    // The slip proposed is accepted.
+    WhenModalOpens(
+        [](QWidget* w) { QTest::mouseClick(w->findChild<QAbstractButton*>(QString::number(IDOK)), Qt::LeftButton); });
+    QElapsedTimer took;
+    took.start();
+    dlg->m_cboSlip->activated(1);
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    const qint64 waited = took.elapsed();
+    dlg->m_stHint->removeEventFilter(&watch);
+    QVERIFY(work.Ended(30000));
+
+    const auto noted = std::find_if(hints.cbegin(), hints.cend(), [&](const QString& h) { return h.startsWith(note); })
+                       - hints.cbegin();
+    QVERIFY2(noted < hints.size(), qPrintable(hints.join(u'\n') + messages.Texts()));
+    QVERIFY2(titles[noted].contains(note), qPrintable(titles[noted]));
+    QVERIFY2(waited >= 1000, qPrintable(QString::number(waited)));
+    // The note leaves with the deletion.
+    QCOMPARE(dlg->windowTitle(), title);
+    QVERIFY(!dlg->m_stHint->text().startsWith(note));
+    QVERIFY2(messages.Count() == 0, qPrintable(messages.Texts()));
+    QCOMPARE(e.Rows(), QString());
+    QCOMPARE(dlg->m_list->rowCount(), 0);
     QCOMPARE(e.f->TotalsMismatch(), QString());
 }
 

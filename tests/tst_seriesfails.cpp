@@ -13,6 +13,7 @@
 #include "support/TransDialog.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 
@@ -107,6 +108,9 @@ void TestSeriesFails::failedNumberStopsTheEntry()
     QVERIFY2(told.contains(QStringLiteral("ยังไม่ได้บันทึก:\n") + notStored + QStringLiteral("\nกรุณาป้อนตัวเลขเหล่านี้ใหม่")),
              qPrintable(told));
     QVERIFY2(told.contains(QStringLiteral("refused")), qPrintable(told));
+    // The engine's words stay below for what nobody foresaw; the caption is Thai.
+    const QString caption = messages.Shown().first().caption;
+    QVERIFY2(!caption.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(caption));
     // What was stored stays stored, once, and listed once; nothing after.
     QCOMPARE(f.TransRowsText(), stored);
     QStringList listed;

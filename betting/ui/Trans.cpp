@@ -519,17 +519,22 @@ void CTrans::ShowHint()
         hint = QStringLiteral("ใช้ลูกศร ขึ้น,ลง เพื่อเปลี่ยนรูปแบบการป้อนข้อมูล");
     // While a line is loaded the next save rewrites it: the hint says which,
     // as it is stored, so that it is never taken for a new line.
-    if (const int row = m_bEditing && m_editKey ? RowOfKey(*m_editKey) : -1; row >= 0) {
-        const char* const kinds[3] = {"บน", "ล่าง", "โต๊ด"};
-        QStringList amounts;
-        for (int c = 0; c < 3; ++c)
-            if (m_list->item(row, c + 2)->text() != QLatin1String("-"))
-                amounts << QString::fromUtf8(kinds[c]) + ' ' + m_list->item(row, c + 2)->text();
-        hint = QStringLiteral("กำลังแก้ไขรายการ %1").arg(m_list->item(row, 1)->text());
-        if (!amounts.isEmpty())
-            hint += QStringLiteral(" (%1)").arg(amounts.join(' '));
-    }
+    if (const int row = m_bEditing && m_editKey ? RowOfKey(*m_editKey) : -1; row >= 0)
+        hint = QStringLiteral("กำลังแก้ไขรายการ %1").arg(LineText(row));
     m_stHint->setText(hint);
+}
+
+QString CTrans::LineText(int row) const
+{
+    const char* const kinds[3] = {"บน", "ล่าง", "โต๊ด"};
+    QStringList amounts;
+    for (int c = 0; c < 3; ++c)
+        if (m_list->item(row, c + 2)->text() != QLatin1String("-"))
+            amounts << QString::fromUtf8(kinds[c]) + ' ' + m_list->item(row, c + 2)->text();
+    QString text = m_list->item(row, 1)->text();
+    if (!amounts.isEmpty())
+        text += QStringLiteral(" (%1)").arg(amounts.join(' '));
+    return text;
 }
 
 namespace {
@@ -809,10 +814,22 @@ bool CTrans::Commit()
     double upper, lower, tod;
     if (SplitAmounts(upper, lower, tod, m_strField1, m_strField2, m_strField3) == 0)
         return true;
-    if (m_strDigit.size() > 3)
+    // A loaded number is kept as stored (the import stores 4321 unsorted)
+    // unless the operator retyped it.
+    if (m_strDigit.size() > 3 && !(m_bEditing && m_strDigit == m_strLoadedDigit))
         AddSortedEntry();
     else
         AddEntry();
+    // The loaded line as another computer stored it meanwhile is loaded
+    // again, for the operator to correct anew.
+    if (m_entryEnd == EntryEnd::Reloaded) {
+        if (const int row = m_editKey ? RowOfKey(*m_editKey) : -1; row >= 0) {
+            m_list->clearSelection();
+            m_list->selectRow(row);
+            LoadLineForEdit();
+        }
+        return false;
+    }
     if (m_entryEnd == EntryEnd::Failed) {
         UpdateData(false);
         ShowHint();
@@ -906,6 +923,7 @@ void CTrans::LoadLineForEdit()
             break;
         }
     m_strDigit = m_list->item(row, 1)->text();
+    m_strLoadedDigit = m_strDigit;
     SetSlipText(m_list->item(row, 5)->text());
     // The place as stored, not as the combo last showed it: saved unchanged
     // the line stays at its place.
@@ -1016,6 +1034,24 @@ void CTrans::LoadedLineRewritten()
     m_bEditing = 0;
     m_editKey.reset();
     ShowHint();
+}
+
+void CTrans::LoadedLineChanged(const BetLine& storedNow)
+{
+    m_entryEnd = EntryEnd::Reloaded;
+    int row = RowOfKey(*m_editKey);
+    if (row < 0) {
+        int cusno;
+        row = ShowLine(1, m_cboCustomer->currentText(), cusno, QString::number(m_editKey->poyno));
+    }
+    ShowLineAmounts(row, storedNow.digit, storedNow.amounts.upper, storedNow.amounts.lower, storedNow.amounts.tod,
+                    storedNow.flag);
+    ShowHint();
+    AppMessageBox(QStringLiteral("เครื่องอื่นแก้ไขรายการนี้ไปก่อนแล้ว ที่แก้ไขไว้จึงยังไม่ได้บันทึก\n"
+                                 "ขณะนี้บันทึกไว้เป็น %1\n"
+                                 "กรุณาตรวจสอบแล้วแก้ไขใหม่อีกครั้ง")
+                      .arg(LineText(row)),
+                  kWarning, MB_ICONINFORMATION);
 }
 
 void CTrans::EndEdit()
@@ -1156,9 +1192,10 @@ void CTrans::EndSeries()
         text = QStringLiteral("บันทึกได้ไม่ครบ ตัวเลขต่อไปนี้ยังไม่ได้บันทึก:\n%1\nกรุณาป้อนตัวเลขเหล่านี้ใหม่อีกครั้ง")
                    .arg(ended.notStored.join(QStringLiteral(", ")));
     if (ended.error)
+        // The caption is ours: the engine's (in English) names no cause.
         ShowDatabaseError(DbError(text.isEmpty() ? ended.error->Description()
                                                  : text + QStringLiteral("\n\n") + ended.error->Description(),
-                                  ended.error->ErrorMessage(), ended.error->Why()),
+                                  QStringLiteral("บันทึกไม่สำเร็จ"), ended.error->Why()),
                           MB_ICONINFORMATION);
     else if (!text.isEmpty())
         AppMessageBox(text, kWarning, MB_ICONINFORMATION);
@@ -1177,18 +1214,28 @@ BetBook* CTrans::Book()
     }
     m_pBookConnection = std::move(connection);
     m_pBook = std::make_unique<BetBook>(*m_pBookConnection, theApp.m_strTrandt, theApp.m_strOprno);
-    // The UI thread is inside the save: the note is painted at once.
-    m_pBook->SetWaiting([this](const DbError& last, qint64 waitedMs) {
-        if (waitedMs < kWaitNoteAfterMs)
-            return;
-        const QString note = WaitingNote(last);
-        if (m_stHint->text() == note)
-            return;
-        m_stHint->setText(note);
-        setWindowTitle(QStringLiteral("บันทึกรายการซื้อ - ") + note);
-        m_stHint->repaint();
-    });
+    m_pBook->SetWaiting([this](const DbError& last, qint64 waitedMs) { NoteWaiting(last, waitedMs); });
     return m_pBook.get();
+}
+
+void CTrans::NoteWaiting(const DbError& last, qint64 waitedMs)
+{
+    if (waitedMs < kWaitNoteAfterMs)
+        return;
+    const QString note = WaitingNote(last);
+    if (m_stHint->text() == note)
+        return;
+    // The UI thread is inside the save: the note is painted at once.
+    m_stHint->setText(note);
+    setWindowTitle(QStringLiteral("บันทึกรายการซื้อ - ") + note);
+    m_stHint->repaint();
+}
+
+void CTrans::Saving(BetBook& book, const std::function<void()>& save)
+{
+    if (&book != m_pBook.get())
+        book.SetWaiting([this](const DbError& last, qint64 waitedMs) { NoteWaiting(last, waitedMs); });
+    WhileSaving(this, m_stHint, save);
 }
 
 BetBook* CTrans::BookWhileOpen()
@@ -1332,9 +1379,17 @@ bool CTrans::SaveEntry(int cusno, const QString& number, double upper, double lo
         return false;
     try {
         if (m_bEditing && m_editKey) {
-            if (!WhileSaving(this, m_stHint, [&] {
-                    return book->Update({*m_editKey, number, {upper, lower, tod}, m_nPosition});
-                })) {
+            // Stored only while the line is still as it was loaded.
+            const BetLine loaded{*m_editKey, m_strLoadedDigit, {m_dOldUpper, m_dOldLower, m_dOldTod}, 0};
+            BetLine storedNow;
+            const BetBook::Correction end = WhileSaving(this, m_stHint, [&] {
+                return book->Update({*m_editKey, number, {upper, lower, tod}, m_nPosition}, loaded, storedNow);
+            });
+            if (end == BetBook::Correction::ChangedMeanwhile) {
+                LoadedLineChanged(storedNow);
+                return false;
+            }
+            if (end == BetBook::Correction::Gone) {
                 // The line is gone: it leaves the list and the slip total,
                 // and what was typed stays, in its format, to be stored as
                 // a new line.
@@ -1350,11 +1405,12 @@ bool CTrans::SaveEntry(int cusno, const QString& number, double upper, double lo
                 return false;
             }
         } else {
-            WhileSaving(this, m_stHint, [&] {
-                book->Add({{theApp.m_strOprno, cusno, SlipNumber(), m_nNextSqorder},
-                           number,
-                           {upper, lower, tod},
-                           m_nPosition});
+            // The line is listed under the number it was stored under.
+            m_nNextSqorder = WhileSaving(this, m_stHint, [&] {
+                return book->AddNumbered({{theApp.m_strOprno, cusno, SlipNumber(), m_nNextSqorder},
+                                          number,
+                                          {upper, lower, tod},
+                                          m_nPosition});
             });
         }
     } catch (const DbError& e) {
@@ -1372,12 +1428,12 @@ bool CTrans::SaveEntryInt(int cusno, int poyno, const QString& number, int upper
     if (!book)
         return false;
     try {
-        WhileSaving(this, m_stHint, [&] {
-            book->Add({{theApp.m_strOprno, cusno, poyno, m_nNextSqorder},
-                       number,
-                       {double(upper), double(lower), double(tod)},
-                       0},
-                      true);
+        m_nNextSqorder = WhileSaving(this, m_stHint, [&] {
+            return book->AddNumbered({{theApp.m_strOprno, cusno, poyno, m_nNextSqorder},
+                                      number,
+                                      {double(upper), double(lower), double(tod)},
+                                      0},
+                                     true);
         });
     } catch (const DbError& e) {
         return ShowBookError(e);

@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -101,6 +102,8 @@ public:
     int m_nLastLength = 0;
     int m_bEditing = 0;
     double m_dOldUpper = 0, m_dOldLower = 0, m_dOldTod = 0;
+    // The number of the line loaded for editing, as stored.
+    QString m_strLoadedDigit;
     int m_nNextSqorder = 0;
     int m_nMaxDigit = 4;
     int m_bHasAuto = 0, m_bHasWarn = 0, m_bPlaySound = 0, m_bExpTod = 0;
@@ -177,6 +180,10 @@ public:
     void ExpandTod(QString& todField);
     void DeleteEntry();
     static int RefreshTotals(CTrans* dialog);
+    // Runs a save or removal that may wait for another computer: the wait
+    // cursor from its start and, past a second, the note of why in the hint
+    // line and the caption, gone when it ends.
+    void Saving(BetBook& book, const std::function<void()>& save);
 
     // --- reversals --------------------------------------------------------------
     int OnDigitStar();
@@ -240,6 +247,13 @@ private:
     // entry's further numbers are new lines.
     void LoadedLineRewritten();
     bool ShowBookError(const DbError& e);
+    // Why a save stands still, told while it waits.
+    void NoteWaiting(const DbError& last, qint64 waitedMs);
+    // Another computer corrected the loaded line before this save: the list
+    // shows it as stored now, and the operator is told.
+    void LoadedLineChanged(const BetLine& storedNow);
+    // The number of a list line with its amounts by kind: "31 (บน 40)".
+    QString LineText(int row) const;
 
     // An entry of several numbers (a reversal, a format of several rows,
     // the permutations, the spread list) stops at its first failure: the
@@ -268,8 +282,9 @@ private:
     void EndSeries();
 
     // How the last entry ended: stored, declined by the operator (a
-    // question answered No), or failed for a reason he did not choose.
-    enum class EntryEnd { Stored, Declined, Failed };
+    // question answered No), failed for a reason he did not choose, or not
+    // stored because another computer corrected the loaded line first.
+    enum class EntryEnd { Stored, Declined, Failed, Reloaded };
     EntryEnd m_entryEnd = EntryEnd::Stored;
     QTimer* m_timer = nullptr;
     std::unique_ptr<Connection> m_pBookConnection;

@@ -165,8 +165,11 @@ int CTrans::OnDigitStar()
     case 4:
         Reverse24();
         break;
-    case 5:
-        for (const QString& n : ThreeOfFive(typed))
+    case 5: {
+        // A repeated digit makes some numbers twice: each is bet once.
+        QStringList numbers = ThreeOfFive(typed);
+        numbers.removeDuplicates();
+        for (const QString& n : numbers)
             Record(n);
         if (m_bEditing)
             EndEdit();
@@ -174,6 +177,7 @@ int CTrans::OnDigitStar()
         UpdateData(false);
         m_editDigit->setFocus();
         break;
+    }
     default:
         break;
     }

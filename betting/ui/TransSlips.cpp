@@ -131,10 +131,13 @@ void CTrans::LoadSlip()
     // (another customer or slip) and the next line is new.
     if (m_bEditing && m_editKey) {
         const int edited = RowOfKey(*m_editKey);
-        if (edited >= 0)
+        if (edited >= 0) {
             m_list->selectRow(edited);
-        else
+            // The hint names the line as it is stored now.
+            ShowHint();
+        } else {
             EndEdit();
+        }
     }
 }
 
@@ -291,7 +294,12 @@ void CDelpoy::OnOK()
     try {
         // The totals lose exactly the rows that go.
         BetBook book(*g_pConnection, theApp.m_strTrandt, theApp.m_strOprno);
-        m_nRemoved = book.RemoveSlip(m_nCusno, IntOfSlip(m_strSlip));
+        const auto remove = [&] { m_nRemoved = book.RemoveSlip(m_nCusno, IntOfSlip(m_strSlip)); };
+        // It may wait for another computer as a save does, and says so.
+        if (auto* entry = qobject_cast<CTrans*>(parentWidget()))
+            entry->Saving(book, remove);
+        else
+            remove();
     } catch (const DbError& e) {
         ShowDatabaseError(e, MB_ICONINFORMATION);
         return;
