@@ -12,13 +12,11 @@
 #include "tests/support/TestDb.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QMap>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
-#include <sqlite3.h>
 
 int main(int argc, char** argv)
 {
@@ -31,13 +29,7 @@ int main(int argc, char** argv)
     const QString folder = local->AppDir();
     QTemporaryDir spare;
     const QString start = spare.filePath(QStringLiteral("start.mdb"));
-    MakeSqliteSample(start, 200);
-    {
-        sqlite3* db = nullptr;
-        sqlite3_open(QFile::encodeName(start).constData(), &db);
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-    }
+    MakeSqliteSampleInLogMode(start, 200);
     const CrashTrialMoments moments = CountCrashTrialMoments(folder, start);
     std::printf("one run: %ld moments, %ld of them writes into the file, %lld saves\n", moments.all,
                 moments.databaseWrites, static_cast<long long>(moments.saveStarts.size()));

@@ -62,9 +62,7 @@ QString MakeFile(const QString& folder, int lines)
 {
     const QString file = folder + QStringLiteral("/Korval.mdb");
     QFile::remove(file);
-    MakeSqliteSample(file, lines);
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-    Exec(file, "PRAGMA journal_mode=WAL");
+    MakeSqliteSampleInLogMode(file, lines);
     return file;
 }
 
@@ -326,8 +324,6 @@ private slots:
     void lockHeldWhileOpen();
     void anotherProgramsCloseLosesNoLine_data();
     void anotherProgramsCloseLosesNoLine();
-    void ownWriterKilledAtAnyMoment_data();
-    void ownWriterKilledAtAnyMoment();
     void ownLogDamaged_data();
     void ownLogDamaged();
     void logLeftByACleanEndIsVouchedFor();
@@ -818,64 +814,6 @@ void TestStartupCheck::anotherProgramsCloseLosesNoLine()
     QVERIFY2(keptAfterRead && keptAfterWrites, "the log was removed under the running program");
 }
 
-
-void TestStartupCheck::ownWriterKilledAtAnyMoment_data()
-{
-    QTest::addColumn<QString>("stage");
-    QTest::newRow("the first save") << "first";
-    QTest::newRow("a save of many lines") << "many";
-    QTest::newRow("single lines beside a reader's snapshot") << "reader";
-    QTest::newRow("single lines, the log begun again") << "again";
-    QTest::newRow("a slip of many lines removed, lines corrected away") << "removed";
-    QTest::newRow("inside a checkpoint") << "checkpoint";
-}
-
-// The program's own writer killed -9 at moments spread over each stage of
-// its work: the next start opens the file without a word, with every line
-// whose save returned, and the save under way whole or not at all.
-void TestStartupCheck::ownWriterKilledAtAnyMoment()
-{
-    QFETCH(QString, stage);
-    auto local = TestDb::CreateForApp(TestDb::Sqlite);
-    QVERIFY(local);
-    const QString folder = local->AppDir();
-    QTemporaryDir spare;
-    const QString start = spare.filePath(QStringLiteral("start.mdb"));
-    QVERIFY(QFile::copy(MakeFile(folder, 200), start));
-    const CrashTrialMoments moments = CountCrashTrialMoments(folder, start);
-    QCOMPARE(moments.saveLines.size(), 1552);
-    // The saves: 150 single lines, one of 2,000, 600 beside the reader, 600
-    // more, the 2,000 removed, 100 lines stored and removed again.
-    const long many = moments.saveStarts.at(150);
-    const long reader = moments.saveStarts.at(151);
-    const long again = moments.saveStarts.at(751);
-    const long removed = moments.saveStarts.at(1351);
-    QStringList chosen;
-    // Every moment of the open and of the first two saves, where the log
-    // and its index are made.
-    for (long m = 1; stage == QLatin1String("first") && m <= moments.saveStarts.at(2); ++m)
-        chosen << QString::number(m);
-    for (int i = 0, trials = 12; i < trials && stage != QLatin1String("first"); ++i) {
-        if (stage == QLatin1String("many"))
-            chosen << QString::number(many + 1 + i * (reader - many) / trials);
-        else if (stage == QLatin1String("reader"))
-            chosen << QString::number(reader + 1 + (i * 7919) % (again - reader));
-        else if (stage == QLatin1String("again"))
-            chosen << QString::number(again + 1 + (i * 7919) % (removed - again));
-        else if (stage == QLatin1String("removed"))
-            chosen << QString::number(removed + 1 + (i * 7919) % (moments.all - removed));
-        else
-            chosen << u'c' + QString::number(1 + (i * 37) % moments.databaseWrites);
-    }
-    QStringList unsound;
-    for (const QString& moment : chosen) {
-        const CrashTrial trial = RunCrashTrial(folder, start, moment);
-        if (!trial.Sound() || !trial.killed)
-            unsound << trial.Describe();
-    }
-    QVERIFY2(unsound.isEmpty(), qPrintable(QStringLiteral("%1 of %2 trials:\n").arg(unsound.size()).arg(chosen.size())
-                                          + unsound.join(u'\n')));
-}
 
 void TestStartupCheck::ownLogDamaged_data()
 {

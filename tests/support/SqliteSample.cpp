@@ -51,3 +51,14 @@ void MakeSqliteSample(const QString& file, int lines)
     Exec(db, "COMMIT");
     sqlite3_close(db);
 }
+
+void MakeSqliteSampleInLogMode(const QString& file, int lines)
+{
+    MakeSqliteSample(file, lines);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(QFile::encodeName(file).constData(), &db) != SQLITE_OK)
+        qFatal("cannot open %s", qPrintable(file));
+    Exec(db, "PRAGMA journal_mode=WAL");
+    sqlite3_close(db);
+}

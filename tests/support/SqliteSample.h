@@ -5,3 +5,7 @@
 #include <QString>
 
 void MakeSqliteSample(const QString& file, int lines);
+
+// The same as the program leaves it after a clean close: in write-ahead-log
+// mode, no log beside it, readable by its owner only.
+void MakeSqliteSampleInLogMode(const QString& file, int lines);
