@@ -51,6 +51,17 @@ double BetBook::Cents(double amount)
     return std::round(amount * 100.0) / 100.0;
 }
 
+void BetBook::CheckAmounts(const BetAmounts& amounts)
+{
+    for (const double amount : {amounts.upper, amounts.lower, amounts.tod})
+        if (!std::isfinite(amount) || amount < 0 || Cents(amount) > kMaxAmount)
+            throw DbError(QStringLiteral("จำนวนเงิน %1 บันทึกไม่ได้ จำนวนเงินต้องเป็นตัวเลขตั้งแต่ 0 ถึง 9,999,999.99 บาท\n"
+                                         "รายการนี้ยังไม่ได้บันทึก")
+                              .arg(std::fabs(amount) < 1e12 ? QString::number(amount, 'f', 2)
+                                                            : QString::number(amount, 'g', 6)),
+                          QStringLiteral("บันทึกไม่สำเร็จ"));
+}
+
 Statement& BetBook::Prepared(int which, const QString& sql)
 {
     if (!m_statements[which])
@@ -252,6 +263,7 @@ BetAmounts Stored(const BetAmounts& a, bool whole)
 
 std::optional<BetAmounts> BetBook::AddRow(const BetLine& line, bool wholeAmounts)
 {
+    CheckAmounts(line.amounts);
     const int rows = Run(
         StInsertTrans,
         QStringLiteral("Insert Into Trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,amnt3,flag,"
@@ -265,6 +277,7 @@ std::optional<BetAmounts> BetBook::AddRow(const BetLine& line, bool wholeAmounts
 
 BetAmounts BetBook::HoldRow(const BetLine& line, bool wholeAmounts)
 {
+    CheckAmounts(line.amounts);
     if (!m_held)
         m_held = std::make_unique<RowBatch>(
             m_connection,
@@ -292,6 +305,7 @@ void BetBook::DropHeldRows()
 
 void BetBook::Add(const BetLine& line, bool wholeAmounts)
 {
+    CheckAmounts(line.amounts);
     InTransaction([&] {
         // Totals only for a row that is really there.
         if (const std::optional<BetAmounts> stored = AddRow(line, wholeAmounts))
@@ -375,6 +389,7 @@ BetBook::Correction BetBook::Update(const BetLine& line, const BetLine& loaded, 
 
 BetBook::Correction BetBook::Correct(const BetLine& line, const BetLine* loaded, BetLine& storedNow)
 {
+    CheckAmounts(line.amounts);
     Correction end = Correction::Gone;
     const BetAmounts stored = Stored(line.amounts, false);
     const auto same = [](const BetAmounts& a, const BetAmounts& b) {

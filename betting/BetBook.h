@@ -75,6 +75,12 @@ public:
     static QString TodKey(const QString& digit);
     // Amounts go to the database as the bet entry prints them: two decimals.
     static double Cents(double amount);
+    // The widest amount a field of the entry takes: seven whole digits (the
+    // spread list's; the amount fields take six) and the satang.
+    static constexpr double kMaxAmount = 9999999.99;
+    // Throws a DbError naming the amount, before anything is written, when
+    // one is not a number, is below 0 or is wider than kMaxAmount.
+    static void CheckAmounts(const BetAmounts& amounts);
 
     // Betting closed for the draw (tclosed).
     bool IsBettingClosed();

@@ -2,6 +2,8 @@
 #include "core/ui/DlgItem.h"
 #include "core/ui/LotDigit.h"
 
+#include "support/MessageScript.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -152,14 +154,21 @@ void TestControls::lotDigitKeepsEditingKeys()
     QTest::keyClick(edit, Qt::Key_Backspace);
     QCOMPARE(edit->text(), QStringLiteral("14"));
 
-    // The clipboard keys do nothing here; pasting by the menu is not filtered.
+    // The paste keys take only what typing would: "abc" is refused whole,
+    // with a note, by Ctrl+V and by Shift+Insert alike.
+    MessageScript messages;
     QGuiApplication::clipboard()->setText(QStringLiteral("abc"));
     edit->selectAll();
     TypeChar(edit, Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
     QCOMPARE(edit->text(), QStringLiteral("14"));
-    edit->paste();
-    QCOMPARE(edit->text(), QStringLiteral("abc"));
+    QCOMPARE(messages.Count(), 2);
+    QVERIFY2(messages.Saw(QStringLiteral("ช่องนี้รับเฉพาะตัวเลข")), qPrintable(messages.Texts()));
+    // Digits are pasted in place of the selection.
+    QGuiApplication::clipboard()->setText(QStringLiteral("56"));
+    TypeChar(edit, Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
+    QCOMPARE(edit->text(), QStringLiteral("56"));
+    QCOMPARE(messages.Count(), 2);
 
     // Tab still moves on to the next edit.
     QTest::keyClick(edit, Qt::Key_Tab);

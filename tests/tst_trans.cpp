@@ -19,15 +19,21 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -203,6 +209,10 @@ private slots:
     void loadedLineThen();
     void hengStyleAndTodQuestion();
     void settingsAtClose();
+    void storesOnlyWhatWasTyped_data();
+    void storesOnlyWhatWasTyped();
+    void bookRefusesAmountsNoFieldTakes_data();
+    void bookRefusesAmountsNoFieldTakes();
 };
 
 void TestTrans::formatsByKeys_data()
@@ -1878,6 +1888,461 @@ void TestTrans::totalsShowWhole()
     SaveWindowImage(e.dlg.get(), QStringLiteral("bet-entry-9999999.99"));
     QVERIFY2(CutTexts(e.dlg.get()).isEmpty(), qPrintable(CutTexts(e.dlg.get()).join('\n')));
     QCOMPARE(messages.Count(), 0);
+}
+
+namespace {
+// Text put into a field through its context menu's Paste, the field's text
+// selected first, as the operator does it with the mouse.
+bool MenuPaste(QLineEdit* field, const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    field->setFocus();
+    field->selectAll();
+    const QPoint at = field->rect().center();
+    QContextMenuEvent open(QContextMenuEvent::Mouse, at, field->mapToGlobal(at));
+    QApplication::sendEvent(field, &open);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu)
+        return false;
+    QAction* paste = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String("edit-paste") || a->text().startsWith(QLatin1String("&Paste")))
+            paste = a;
+    menu->close();
+    if (!paste)
+        return false;
+    paste->trigger();
+    return true;
+}
+}  // namespace
+
+// What is stored is what the operator typed for the line, in the slip and
+// for the customer shown: no digit place the number does not have, no line
+// of 0, no pasted, dropped or composed text that typing would refuse, no
+// slip but a whole number the dialog names, no copy of a loaded line made
+// by changing the customer or the slip.
+//
+// stored: "number:upper/lower/tod@flag#slip" lines of customer 1 (slip 1
+// and flag 0 unless given). keys as in loadedLineThen, and: "Place:n" picks
+// a digit place from the shown combo; "?place=n", "?noplace" check it;
+// "Paste:t", "CtrlV:t", "Drop:t", "Ime:t" put t into the field with the
+// focus by the context menu, Ctrl+V, a drop or an input method; "Slip:t"
+// pastes t into the slip field, "SlipKey:c" types c there; "PgUp"; "?slip=n";
+// "DelSlip" accepts what "Del..." proposes; "Auto", "Insert"; "Spread:d/u"
+// the spread list; "/" and "Enter" as typed.
+// rows: "sqorder number:upper/lower/tod@flag", then " slip n" and
+// " customer n" where not 1.
+void TestTrans::storesOnlyWhatWasTyped_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<QString>("ini");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<bool>("editing");
+    struct Case {
+        QString name, ini, stored, keys, rows;
+        QStringList said;
+        QString fields;
+        bool editing;
+    };
+    const QString cleared = QStringLiteral("|0|0|0");
+    const QString zero = QStringLiteral("จำนวนเงินเป็น 0");
+    const QString refusedText = QStringLiteral("ช่องนี้รับเฉพาะตัวเลข");
+    const QString slipBound = QStringLiteral("ใบที่ต้องเป็นเลขจำนวนเต็มตั้งแต่ 1 ถึง 99999");
+    QStringList nineteen;  // F9 on 5 with 10: the nineteen-set, each at no place
+    for (const QString& n : NineteenSet(u'5'))
+        nineteen << QStringLiteral("%1 %2:10/0/0@0").arg(nineteen.size() + 1).arg(n);
+    const QList<Case> cases = {
+        // A digit place belongs to the one-digit number it is shown with
+        // (and to the head of three digits while FMT10 offers it).
+        {"place/manual: one digit at the hundreds, then two digits",
+         "",
+         "",
+         "F1 5 F1 Place:3 Enter 20 Enter 45 ?noplace Enter 10 Enter",
+         "1 5:20/0/0@3;2 45:10/0/0@0",
+         {},
+         cleared,
+         false},
+        {"place/by length: one digit at the hundreds, then two digits",
+         "hasauto=1 one=4 two=4 three=4",
+         "",
+         "5 Enter ?place=0 Place:3 20 Enter 45 Enter ?noplace 10 Enter",
+         "1 5:20/0/0@3;2 45:10/0/0@0",
+         {},
+         cleared,
+         false},
+        {"place/keypad: one digit at the hundreds, then two digits",
+         "heng=0",
+         "",
+         "5 F1 ?place=0 Place:3 Enter 20 Enter 45 Enter 10 Enter",
+         "1 5:20/0/0@3;2 45:10/0/0@0",
+         {},
+         cleared,
+         false},
+        {"place/a head of three digits, then two and four digits",
+         "FMT10=1",
+         "",
+         "123 F1 ?place=0 Place:1 Enter 10 Enter 45 Enter 10 Enter 4321 Enter 5 Enter",
+         "1 123:10/0/0@1;2 45:10/0/0@0;3 1234:5/0/0@0",
+         {},
+         cleared,
+         false},
+        {"place/a loaded 5 at the hundreds corrected to 45",
+         "",
+         "5:10/0/0@3",
+         "Load:5 ?place=3 45 ?noplace Enter Enter",
+         "1 45:10/0/0@0",
+         {},
+         cleared,
+         false},
+        {"place/F9 on one digit at the hundreds",
+         "",
+         "",
+         "F1 5 F1 Place:3 Enter 10 F9",
+         nineteen.join(';'),
+         {},
+         cleared,
+         false},
+        // No line of 0: the amounts as stored, to the satang, decide.
+        {"zero/a loaded 10 changed to 0.001 stays 10",
+         "",
+         "45:10/0/0",
+         "Load:45 Enter 0.001 Enter",
+         "1 45:10/0/0@0",
+         {zero},
+         "45|0.001|0|0",
+         true},
+        {"zero/a new line of 0.004", "", "", "F1 45 Enter 0.004 Enter", "", {zero}, "45|0.004|0|0", false},
+        {"zero/123 * before any amount", "", "", "F1 123 *", "", {zero}, "123|0|0|0", false},
+        {"zero/12 * before any amount", "", "", "F1 12 *", "", {zero}, "12|0|0|0", false},
+        {"zero/12345 * before any amount", "", "", "F1 12345 *", "", {zero}, "12345|0|0|0", false},
+        {"zero/ลวด of 0.01", "", "", "F6 123 Enter 0.01 Enter", "", {zero}, "123|0.01|0|0", false},
+        {"zero/* on two digits: the upper below a baht is not stored, the tod is",
+         "FMT2=1",
+         "",
+         "F2 12 Enter 0.4 Enter 5 *",
+         "1 21:5/0/0@0",
+         {zero},
+         cleared,
+         false},
+        {"zero/tod expansion of a tod below a satang",
+         "exptod=1",
+         "",
+         "F3 123 Enter 0.001 Enter",
+         "",
+         {zero},
+         "123|0.001|0|0",
+         false},
+        {"zero/the spread list without amounts", "", "", "Spread:123/0", "", {zero}, cleared, false},
+        // Text typing would refuse gets into no field, by any way.
+        {"text/-50 pasted by the menu", "", "", "F1 45 Enter Paste:-50 Enter", "", {refusedText}, "45|0|0|0", false},
+        {"text/12,345 pasted by the menu", "", "", "F1 45 Enter Paste:12,345 Enter", "", {refusedText}, "45|0|0|0",
+         false},
+        {"text/inf pasted by the menu", "", "", "F1 45 Enter Paste:inf Enter", "", {refusedText}, "45|0|0|0", false},
+        {"text/nan pasted by the menu", "", "", "F1 45 Enter Paste:nan Enter", "", {refusedText}, "45|0|0|0", false},
+        {"text/seven digits pasted into a field of six", "", "", "F1 45 Enter Paste:1234567 Enter", "", {refusedText},
+         "45|0|0|0", false},
+        {"text/1e5 dropped", "", "", "F1 45 Enter Drop:1e5 Enter", "", {refusedText}, "45|0|0|0", false},
+        {"text/-50 by Ctrl+V", "", "", "F1 45 Enter CtrlV:-50 Enter", "", {refusedText}, "45|0|0|0", false},
+        {"text/50 by Ctrl+V is stored", "", "", "F1 45 Enter CtrlV:50 Enter", "1 45:50/0/0@0", {}, cleared, false},
+        {"text/1e5 from an input method", "", "", "F1 45 Enter Ime:1e5 Enter", "", {refusedText}, "45|0|0|0", false},
+        {"text/12a pasted into the number", "", "", "F1 Paste:12a", "", {refusedText}, cleared, false},
+        // The slip used is the slip shown, a whole number up to the bound.
+        {"slip/99999999999 pasted",
+         "",
+         "",
+         "Slip:99999999999 ?slip=1 Enter F1 45 Enter 10 Enter",
+         "1 45:10/0/0@0",
+         {slipBound},
+         cleared,
+         false},
+        {"slip/abc pasted", "", "", "Slip:abc ?slip=1 Enter F1 45 Enter 10 Enter", "1 45:10/0/0@0", {slipBound},
+         cleared, false},
+        {"slip/-3 pasted", "", "", "Slip:-3 ?slip=1 Enter F1 45 Enter 10 Enter", "1 45:10/0/0@0", {slipBound},
+         cleared, false},
+        {"slip/a letter typed", "", "", "SlipKey:x ?slip=1 Enter F1 45 Enter 10 Enter", "1 45:10/0/0@0", {slipBound},
+         cleared, false},
+        {"slip/0 typed", "", "", "SlipKey:0 ?slip=1 Enter F1 45 Enter 10 Enter", "1 45:10/0/0@0", {slipBound},
+         cleared, false},
+        {"slip/PgUp stops at the bound",
+         "",
+         "",
+         "Slip:99999 PgUp ?slip=99999 Enter F1 45 Enter 10 Enter",
+         "1 45:10/0/0@0 slip 99999",
+         {},
+         cleared,
+         false},
+        {"slip/Auto past the bound",
+         "",
+         "45:10/0/0#99999",
+         "Auto ?slip=1 F1 67 Enter 10 Enter",
+         "1 45:10/0/0@0 slip 99999;2 67:10/0/0@0",
+         {slipBound},
+         cleared,
+         false},
+        {"slip/Insert past the bound",
+         "",
+         "45:10/0/0#99999",
+         "Slip:99999 Insert ?slip=99999",
+         "1 45:10/0/0@0 slip 99999",
+         {slipBound},
+         cleared,
+         false},
+        {"slip/Del proposes slip 1000 whole",
+         "",
+         "45:10/0/0#100 67:20/0/0#1000",
+         "Slip:1000 DelSlip ?slip=1000",
+         "1 45:10/0/0@0 slip 100",
+         {},
+         cleared,
+         false},
+        // A loaded line left for another customer or slip is not copied.
+        {"loaded/another customer chosen",
+         "",
+         "45:10/0/0",
+         "Load:45 / 2 Enter Enter Enter",
+         "1 45:10/0/0@0",
+         {},
+         cleared,
+         false},
+        {"loaded/another slip typed",
+         "",
+         "45:10/0/0",
+         "Load:45 SlipKey:2 Enter Enter Enter",
+         "1 45:10/0/0@0",
+         {},
+         cleared,
+         false},
+    };
+    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)})
+        for (const Case& c : cases)
+            QTest::addRow("%s/%s", engine == TestDb::Sqlite ? "sqlite" : "firebird", qPrintable(c.name))
+                << engine << c.ini << c.stored << c.keys << c.rows << c.said << c.fields << c.editing;
+}
+
+void TestTrans::storesOnlyWhatWasTyped()
+{
+    QFETCH(int, engine);
+    QFETCH(QString, ini);
+    QFETCH(QString, stored);
+    QFETCH(QString, keys);
+    QFETCH(QString, rows);
+    QFETCH(QStringList, said);
+    QFETCH(QString, fields);
+    QFETCH(bool, editing);
+    Entry e(engine);
+    e.Ini("option", "ooo", 1);
+    // Format 4 first, for a new line; the loaded lines bring their own.
+    for (int f = 0; f < 4; ++f)
+        e.Ini("option", QStringLiteral("FMT%1").arg(f), 0);
+    e.Ini("option", "F1", 4);
+    e.Ini("option", "F2", 2);
+    e.Ini("option", "F3", 6);
+    e.Ini("option", "F6", 11);
+    for (const QString& setting : ini.split(' ', Qt::SkipEmptyParts)) {
+        const QStringList kv = setting.split('=');
+        e.Ini(kv[0] == QLatin1String("heng") ? "heng" : "option", kv[0], kv[1].toInt());
+    }
+    for (const QString& line : stored.split(' ', Qt::SkipEmptyParts)) {
+        const QStringList a = line.section(':', 1).section('@', 0, 0).section('#', 0, 0).split('/');
+        const int slip = line.contains('#') ? line.section('#', 1).toInt() : 1;
+        e.f->Bet(1, slip, line.section(':', 0, 0), a[0].toDouble(), a[1].toDouble(), a[2].toDouble(),
+                 line.section('@', 1).section('#', 0, 0).toInt());
+    }
+    CTrans* d = e.Open();
+    MessageScript messages;
+    QLineEdit* slipField = d->m_cboSlip->lineEdit();
+    const auto shownFields = [d] {
+        return QStringList{d->m_editDigit->text(), d->m_editField1->text(), d->m_editField2->text(),
+                           d->m_editField3->text()}
+            .join('|');
+    };
+    const auto focused = [&e] { return qobject_cast<QLineEdit*>(e.Focus()); };
+    const auto slipAction = [d](int item) {
+        d->m_cboSlip->activated(item);
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+    };
+    for (const QString& key : keys.split(' ')) {
+        const QString at = QStringLiteral("at %1 of \"%2\"").arg(key, keys);
+        const QString arg = key.section(':', 1);
+        if (key == QLatin1String("Enter")) {
+            e.Press(Qt::Key_Return);
+        } else if (key == QLatin1String("*")) {
+            e.Press(Qt::Key_Asterisk);
+        } else if (key == QLatin1String("PgUp")) {
+            e.Press(Qt::Key_PageUp);
+        } else if (key == QLatin1String("Auto")) {
+            slipAction(0);
+        } else if (key == QLatin1String("Insert")) {
+            slipAction(2);
+        } else if (key == QLatin1String("DelSlip")) {
+            WhenModalOpens([](QWidget* w) {
+                QTest::mouseClick(w->findChild<QAbstractButton*>(QString::number(IDOK)), Qt::LeftButton);
+            });
+            slipAction(1);
+        } else if (key.startsWith(QLatin1String("Place:"))) {
+            // Picked with the mouse from the combo shown.
+            QVERIFY2(d->m_cboPosition->isVisible(), qPrintable(at));
+            d->m_cboPosition->setCurrentIndex(arg.toInt());
+            d->m_cboPosition->activated(arg.toInt());
+        } else if (key == QLatin1String("?noplace")) {
+            QVERIFY2(d->m_cboPosition->isHidden(), qPrintable(at + ": " + d->m_cboPosition->currentText()));
+        } else if (key.startsWith(QLatin1String("?place="))) {
+            QVERIFY2(d->m_cboPosition->isVisible() && d->m_cboPosition->currentIndex() == key.mid(7).toInt(),
+                     qPrintable(at + ": " + d->m_cboPosition->currentText()));
+        } else if (key.startsWith(QLatin1String("?slip="))) {
+            QVERIFY2(d->m_cboSlip->currentText() == key.mid(6), qPrintable(at + ": " + d->m_cboSlip->currentText()));
+        } else if (key.startsWith(QLatin1String("Paste:"))) {
+            QVERIFY2(focused() && MenuPaste(focused(), arg), qPrintable(at));
+        } else if (key.startsWith(QLatin1String("Slip:"))) {
+            QVERIFY2(MenuPaste(slipField, arg), qPrintable(at));
+        } else if (key.startsWith(QLatin1String("SlipKey:"))) {
+            slipField->setFocus();
+            slipField->selectAll();
+            e.Type(arg);
+        } else if (key.startsWith(QLatin1String("CtrlV:"))) {
+            QGuiApplication::clipboard()->setText(arg);
+            QVERIFY2(focused(), qPrintable(at));
+            focused()->selectAll();
+            e.Press(Qt::Key_V, Qt::ControlModifier);
+        } else if (key.startsWith(QLatin1String("Drop:"))) {
+            QLineEdit* field = focused();
+            QVERIFY2(field, qPrintable(at));
+            QMimeData mime;
+            mime.setText(arg);
+            // The field takes the drag as it enters, then the drop.
+            QDragEnterEvent enter(field->rect().center(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(field, &enter);
+            QDropEvent drop(QPointF(field->rect().center()), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(field, &drop);
+        } else if (key.startsWith(QLatin1String("Ime:"))) {
+            QVERIFY2(focused(), qPrintable(at));
+            focused()->selectAll();
+            QInputMethodEvent compose;
+            compose.setCommitString(arg);
+            QApplication::sendEvent(focused(), &compose);
+        } else if (key.startsWith(QLatin1String("Spread:"))) {
+            e.SpreadList(arg.section('/', 0, 0), arg.section('/', 1));
+        } else if (key.startsWith(QLatin1String("Load:"))) {
+            const int row = e.Lines().indexOf(QRegularExpression(QStringLiteral("^%1\\|.*").arg(arg)));
+            QVERIFY2(row >= 0, qPrintable(at));
+            e.LoadLine(row);
+        } else if (key.size() > 1 && key.startsWith('F')) {
+            e.Press(Qt::Key_F1 + key.mid(1).toInt() - 1);
+        } else {
+            e.Type(key);
+        }
+    }
+    const auto exact = [](const QVariant& v) {
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    };
+    const auto listed = [](double v) {
+        if (v == 0)
+            return QStringLiteral("-");
+        const QString text = QString::number(v, 'f', 2);
+        return text.endsWith(QLatin1String(".00")) ? text.chopped(3) : text;
+    };
+    QStringList got, shown;
+    const int cusno = d->m_cboCustomer->currentData().toInt();
+    for (const QVariantList& r :
+         e.db->Query("select sqorder,digit,amnt1,amnt2,amnt3,flag,poyno,cusno from trans order by sqorder")) {
+        got << QStringLiteral("%1 %2:%3/%4/%5@%6%7%8")
+                   .arg(r[0].toInt())
+                   .arg(r[1].toString().trimmed())
+                   .arg(exact(r[2]), exact(r[3]), exact(r[4]))
+                   .arg(r[5].toInt())
+                   .arg(r[6].toInt() == 1 ? QString() : QStringLiteral(" slip %1").arg(r[6].toString()))
+                   .arg(r[7].toInt() == 1 ? QString() : QStringLiteral(" customer %1").arg(r[7].toInt()));
+        if (r[7].toInt() == cusno && r[6].toString() == d->m_cboSlip->currentText())
+            shown << QStringList{r[1].toString().trimmed(), listed(r[2].toDouble()), listed(r[3].toDouble()),
+                                 listed(r[4].toDouble()), r[6].toString()}
+                         .join('|');
+    }
+    QCOMPARE(got.join(';'), rows);
+    // The list shows what is stored for the customer and slip shown.
+    QStringList lines = e.Lines();
+    lines.sort();
+    shown.sort();
+    QCOMPARE(lines, shown);
+    QStringList texts;
+    for (const MessageRequest& m : messages.Shown())
+        texts << m.text;
+    QVERIFY2(texts.size() == said.size(), qPrintable(texts.join('\n')));
+    for (int i = 0; i < said.size(); ++i)
+        QVERIFY2(texts[i].contains(said[i]), qPrintable(texts.join('\n')));
+    QCOMPARE(shownFields(), fields);
+    QCOMPARE(bool(d->m_bEditing), editing);
+    QCOMPARE(e.f->TotalsMismatch(), QString());
+}
+
+// The last guard of the bookkeeping: an amount that is not a number, below
+// 0 or wider than an amount field is refused before anything is written,
+// from a new line and from a correction alike.
+void TestTrans::bookRefusesAmountsNoFieldTakes_data()
+{
+    QTest::addColumn<int>("engine");
+    QTest::addColumn<bool>("correction");
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<bool>("refused");
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        double amount;
+        bool stored = false;
+    } amounts[] = {
+        {"inf", inf},
+        {"-inf", -inf},
+        {"nan", std::numeric_limits<double>::quiet_NaN()},
+        {"-50", -50},
+        {"-0.001", -0.001},
+        {"10000000", 10000000},
+        {"9999999.996", 9999999.996},
+        {"9999999.99 is stored", 9999999.99, true},
+    };
+    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)})
+        for (bool correction : {false, true})
+            for (const auto& a : amounts)
+                QTest::addRow("%s/%s/%s", engine == TestDb::Sqlite ? "sqlite" : "firebird",
+                              correction ? "correction" : "new line", a.name)
+                    << engine << correction << a.amount << !a.stored;
+}
+
+void TestTrans::bookRefusesAmountsNoFieldTakes()
+{
+    QFETCH(int, engine);
+    QFETCH(bool, correction);
+    QFETCH(double, amount);
+    QFETCH(bool, refused);
+    Entry e(engine);
+    e.f->Bet(1, 1, "45", 10, 0, 0);
+    const QString before = e.Rows() + QStringLiteral(" ") + e.f->TotalsMismatch();
+    Connection connection;
+    connection.Open(theApp.m_strConnection, theApp.DatabaseUser(), theApp.DatabasePassword());
+    BetBook book(connection, theApp.m_strTrandt, QStringLiteral("PC1"));
+    QString error;
+    try {
+        if (correction)
+            book.Update({{QStringLiteral("PC1"), 1, 1, 1}, QStringLiteral("45"), {10, amount, 0}, 0});
+        else
+            book.Add({{QStringLiteral("PC1"), 1, 1, 2}, QStringLiteral("67"), {10, 0, amount}, 0});
+    } catch (const DbError& err) {
+        error = err.Description();
+    }
+    if (refused) {
+        QVERIFY2(error.contains(QStringLiteral("จำนวนเงิน")), qPrintable(error));
+        QCOMPARE(e.Rows() + QStringLiteral(" ") + e.f->TotalsMismatch(), before);
+        QCOMPARE(e.db->Scalar("select count(*) from sumtran where digit in ('67','76')").toInt(), 0);
+    } else {
+        QCOMPARE(error, QString());
+        const QString stored = correction ? QStringLiteral("select amnt2 from trans where digit='45'")
+                                          : QStringLiteral("select amnt3 from trans where digit='67'");
+        QCOMPARE(e.db->Scalar(stored).toDouble(), amount);
+        QCOMPARE(e.f->TotalsMismatch(), QString());
+    }
 }
 
 QTEST_MAIN(TestTrans)

@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -207,7 +208,10 @@ CTrans::CTrans(QWidget* parent) : QDialog(parent)
     setTabOrder(m_editField1, m_editField2);
     setTabOrder(m_editField2, m_editField3);
 
-    connect(m_editDigit, &QLineEdit::textChanged, this, [this] { ShowHint(); });
+    connect(m_editDigit, &QLineEdit::textChanged, this, [this] {
+        PlaceFollowsNumber();
+        ShowHint();
+    });
     for (CLotDigit* e : {m_editDigit, m_editField1, m_editField2, m_editField3}) {
         connect(e, &CLotDigit::digitStar, this, [this] { OnDigitStar(); });
         if (e != m_editDigit)
@@ -218,10 +222,7 @@ CTrans::CTrans(QWidget* parent) : QDialog(parent)
     connect(m_btnLayOff, &QToolButton::clicked, this, &CTrans::OnLayOffButton);
     connect(m_btnReload, &QToolButton::clicked, this, &CTrans::OnReload);
     connect(m_cboSlip, &QComboBox::activated, this, &CTrans::OnSelChangeSlip);
-    connect(m_cboSlip->lineEdit(), &QLineEdit::textEdited, this, [this] {
-        m_strSlipShown = m_cboSlip->currentText();
-        OnEditChangeSlip();
-    });
+    connect(m_cboSlip->lineEdit(), &QLineEdit::textEdited, this, &CTrans::OnSlipTyped);
     connect(m_cboCustomer, &QComboBox::activated, this, [this] { OnSelChangeCustomer(); });
     connect(m_cboPosition, &QComboBox::activated, this, [this](int place) { m_nPosition = place; });
     connect(m_chkHeng, &QCheckBox::clicked, this, &CTrans::OnHengStyle);
@@ -463,6 +464,9 @@ void CTrans::ShowFormat()
     } else if (n == 3 && m_bFmt10) {
         m_cboPosition->clear();
         m_cboPosition->addItems({QStringLiteral("0 => เลขท้าย"), QStringLiteral("1 => หัว")});
+        // A place of one digit has no item here: the last digits are shown.
+        if (!placeLoaded && m_nPosition >= 2)
+            m_nPosition = 0;
         m_cboPosition->setCurrentIndex(m_nPosition < 2 ? m_nPosition : -1);
         m_cboPosition->show();
         positionLabel->show();
@@ -562,6 +566,37 @@ void CTrans::AmountChanged(QLineEdit* edit)
         return;
     }
     FitAmountFont(edit, m_fontBig);
+}
+
+void CTrans::PlaceFollowsNumber()
+{
+    // An empty field keeps the place shown for the next number; the combo
+    // shows again at the moments the format is shown.
+    const int n = m_editDigit->text().size();
+    if (n == 0 || m_cboPosition->isHidden())
+        return;
+    const int places = n == 1 ? 7 : n == 3 && m_bFmt10 ? 2 : 0;
+    if (m_cboPosition->count() == places)
+        return;
+    m_cboPosition->hide();
+    findChild<QWidget*>(QString::number(IDC_POSITION_LABEL))->hide();
+}
+
+int CTrans::PlaceToStore(const QString& number) const
+{
+    const int n = number.size();
+    const int places = n == 1 ? 7 : n == 3 && m_bFmt10 ? 2 : 0;
+    const int shown = places > 0 && !m_cboPosition->isHidden() && m_cboPosition->count() == places
+                          ? m_cboPosition->currentIndex()
+                          : -1;
+    if (shown >= 0)
+        return shown;
+    // A loaded line saved with its own number stays at its place, also one
+    // the combo does not show for that length.
+    if (m_bEditing && m_editKey)
+        if (const int row = RowOfKey(*m_editKey); row >= 0 && m_list->item(row, 1)->text() == number)
+            return m_list->item(row, 0)->data(RoleFlag).toInt();
+    return 0;
 }
 
 void CTrans::OnNumberKillFocus()
@@ -691,7 +726,8 @@ bool CTrans::PreTranslateKey(QKeyEvent* event)
         return true;
     }
     case Qt::Key_PageUp:
-        SetSlipText(QString::number(SlipNumber() + 1));
+        if (SlipNumber() < kMaxSlip)
+            SetSlipText(QString::number(SlipNumber() + 1));
         return true;
     case Qt::Key_PageDown:
         if (SlipNumber() > 1)
@@ -785,6 +821,10 @@ bool CTrans::eventFilter(QObject* watched, QEvent* event)
             OnNumberKillFocus();
         else if (watched == m_cboCustomer)
             m_strTypeAhead.clear();
+        // A slip field left empty, or half typed, shows the slip in use.
+        else if ((watched == m_cboSlip || watched == m_cboSlip->lineEdit())
+                 && m_cboSlip->currentText() != m_strSlipShown)
+            SetSlipText(m_strSlipShown);
     }
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto* w = qobject_cast<QWidget*>(watched);
@@ -883,7 +923,9 @@ void CTrans::TypeAhead(QChar c)
 
 int CTrans::SlipNumber() const
 {
-    return IntOf(m_cboSlip->currentText());
+    // The slip last taken, also while the operator clears the field to
+    // type another.
+    return IntOf(m_strSlipShown);
 }
 
 int CTrans::SelectedCusno() const
@@ -1201,6 +1243,32 @@ void CTrans::EndSeries()
         AppMessageBox(text, kWarning, MB_ICONINFORMATION);
 }
 
+bool CTrans::StoresNothing(const BetAmounts& amounts)
+{
+    return BetBook::Cents(amounts.upper) + BetBook::Cents(amounts.lower) + BetBook::Cents(amounts.tod) == 0;
+}
+
+void CTrans::NothingToStore(const QString& number)
+{
+    m_zeroNumbers << number;
+    TellNothingStored();
+}
+
+void CTrans::TellNothingStored()
+{
+    if (m_series.depth > 0 || m_zeroNumbers.isEmpty())
+        return;
+    const QStringList numbers = std::exchange(m_zeroNumbers, QStringList());
+    AppMessageBox(numbers.size() == 1
+                      ? QStringLiteral("ไม่ได้บันทึก %1 เพราะจำนวนเงินเป็น 0 เมื่อปัดเป็นสตางค์\n"
+                                       "กรุณาป้อนจำนวนเงินอย่างน้อย 0.01 บาท")
+                            .arg(numbers.first())
+                      : QStringLiteral("ไม่ได้บันทึกตัวเลขต่อไปนี้ เพราะจำนวนเงินเป็น 0 เมื่อปัดเป็นสตางค์:\n%1\n"
+                                       "กรุณาป้อนจำนวนเงินอย่างน้อย 0.01 บาท")
+                            .arg(numbers.join(QStringLiteral(", "))),
+                  kWarning, MB_ICONINFORMATION);
+}
+
 BetBook* CTrans::Book()
 {
     if (m_pBook)
@@ -1316,12 +1384,19 @@ void CTrans::AddEntry()
     }
     if (!CustomerChosen())
         return;
+    const int format = CurrentFormat();
+    const EntryPlan plan =
+        PlanEntry(format, m_strDigit, m_strField1, m_strField2, m_strField3, PlaceToStore(m_strDigit));
+    // Amounts that come to 0 at the satang store nothing, before any question.
+    if (std::any_of(plan.rows.cbegin(), plan.rows.cend(),
+                    [](const EntryRow& row) { return StoresNothing(row.amounts); })) {
+        NothingToStore(m_strDigit);
+        return;
+    }
     if (CheckNumLimit(m_strDigit, m_strField1, m_strField2, m_strField3))
         return;
-    const int format = CurrentFormat();
     const QString customerText = m_cboCustomer->currentText();
     const QString slipText = QString::number(SlipNumber());
-    const EntryPlan plan = PlanEntry(format, m_strDigit, m_strField1, m_strField2, m_strField3, m_nPosition);
     if (m_bExpTod && m_strDigit.size() == 3 && plan.todField) {
         QString& field = plan.todField == 1 ? m_strField1 : plan.todField == 2 ? m_strField2 : m_strField3;
         if (field != QLatin1String("0")) {

@@ -70,6 +70,11 @@ public:
     explicit CTrans(QWidget* parent = nullptr);
     ~CTrans() override;
 
+    // The highest slip number the entry takes: five digits, far inside the
+    // poyno column of both engines, with room for "Insert..." to move the
+    // slips after it one number up.
+    static constexpr int kMaxSlip = 99999;
+
     // --- members shared by the entry, recording, reversals and slips -----
     double m_dTodRatio = 0;
     // The selected customer's three-digit upper and tod rates the ratio
@@ -145,6 +150,27 @@ public:
     void OnCancel();
     int SlipNumber() const;
     static int IntOf(const QString& text);
+    // The slip a text names, a whole number from 1 to kMaxSlip, or 0.
+    static int SlipOf(const QString& text);
+    // Tells the operator which slips the entry takes; the field shows the
+    // last slip again.
+    void RefuseSlip(const QString& why);
+    // The operator's editing of the slip field: a slip the entry takes
+    // becomes the slip, other text is refused.
+    void OnSlipTyped(const QString& text);
+    // A loaded line of another customer or slip than the one now chosen is
+    // given up, and its fields cleared: it is never stored again there.
+    void LeaveLoadedLineFor(int cusno, int slip);
+    // The digit place stored with a number: the place shown for it, 0 where
+    // the number's length has none, and a loaded line's own place while it
+    // keeps its number.
+    int PlaceToStore(const QString& number) const;
+    // The place combo hides as soon as the number typed has no place.
+    void PlaceFollowsNumber();
+    // Nothing is stored for numbers whose amounts come to 0 at the satang:
+    // the operator is told, once for a series.
+    void NothingToStore(const QString& number);
+    static bool StoresNothing(const BetAmounts& amounts);
     int SelectedCusno() const;
     // False, after telling the operator to add or pick one, when no
     // customer is chosen: no line is stored without one.
@@ -262,7 +288,11 @@ private:
     class Series {
     public:
         explicit Series(CTrans* dialog) : m_dialog(dialog) { ++dialog->m_series.depth; }
-        ~Series() { m_dialog->EndSeries(); }
+        ~Series()
+        {
+            m_dialog->EndSeries();
+            m_dialog->TellNothingStored();
+        }
         Series(const Series&) = delete;
         Series& operator=(const Series&) = delete;
 
@@ -280,6 +310,9 @@ private:
     // failure; the series stops. Nothing outside a series.
     void NotStored(const QStringList& numbers);
     void EndSeries();
+    // The numbers of the series left unstored for an amount of 0.
+    QStringList m_zeroNumbers;
+    void TellNothingStored();
 
     // How the last entry ended: stored, declined by the operator (a
     // question answered No), failed for a reason he did not choose, or not

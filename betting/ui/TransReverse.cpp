@@ -9,6 +9,7 @@
 #include "core/ui/LotDigit.h"
 
 #include <QComboBox>
+#include <utility>
 
 namespace {
 const QString kWarning = QStringLiteral("คำเตือน");
@@ -119,6 +120,11 @@ int CTrans::OnDigitStar()
 {
     const Series series(this);
     UpdateData(true);
+    // No amount yet: nothing of the series would be stored.
+    if (double upper, lower, tod; GetTypedAmounts(upper, lower, tod), StoresNothing({upper, lower, tod})) {
+        NothingToStore(m_strDigit);
+        return 0;
+    }
     if (CheckReverseLimits())
         return 0;
     const QString typed = m_strDigit;
@@ -356,7 +362,7 @@ void CTrans::SavePermutations()
         if (!BookWhileOpen() || !CustomerChosen())
             return;
         int stored = 0;
-        bool failed = false;
+        bool failed = false, nothing = false;
         const Series series(this);
         const QStringList permutations = DistinctPermutations(typed);
         for (const QString& p : permutations) {
@@ -367,6 +373,11 @@ void CTrans::SavePermutations()
             BetAmounts a{upper, lower, 0};
             if (p != typed && tod > 0)
                 a.upper = tod;
+            if (StoresNothing(a)) {
+                nothing = true;
+                NothingToStore(p);
+                continue;
+            }
             // Each permutation is a number of its own for the restrictions.
             if (const NumLimitEntry* limit = DecidingLimit(m_numLimits, p, false)) {
                 if (limit->ltyp == 1)
@@ -376,19 +387,23 @@ void CTrans::SavePermutations()
                     != IDYES)
                     continue;
             }
-            if (!SaveEntry(SelectedCusno(), p, a.upper, a.lower, a.tod)) {
+            const int position = std::exchange(m_nPosition, PlaceToStore(p));
+            const int flag = m_nPosition;
+            const bool saved = SaveEntry(SelectedCusno(), p, a.upper, a.lower, a.tod);
+            m_nPosition = position;
+            if (!saved) {
                 failed = true;
                 NotStored({p});
                 continue;
             }
             int cusno;
             const int line = ShowLine(m_bEditing, customerText, cusno, slipText);
-            ShowLineAmounts(line, p, a.upper, a.lower, a.tod, m_nPosition);
+            ShowLineAmounts(line, p, a.upper, a.lower, a.tod, flag);
             ++stored;
             LoadedLineRewritten();
         }
         // Nothing stored: the number stays for another try.
-        if (failed && stored == 0)
+        if ((failed || nothing) && stored == 0)
             return;
         m_entryEnd = stored ? EntryEnd::Stored : EntryEnd::Declined;
         // Every permutation passed over: the loaded line stays as stored.

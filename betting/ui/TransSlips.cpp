@@ -66,6 +66,7 @@ void CTrans::OnSelChangeCustomer()
 {
     m_nCustomer = m_cboCustomer->currentIndex();
     const int cusno = SelectedCusno();
+    LeaveLoadedLineFor(cusno, SlipNumber());
     ScopedConnection open;
     if (!open.IsOpen())
         return;
@@ -141,6 +142,57 @@ void CTrans::LoadSlip()
     }
 }
 
+void CTrans::LeaveLoadedLineFor(int cusno, int slip)
+{
+    if (!m_bEditing || !m_editKey || (m_editKey->cusno == cusno && m_editKey->poyno == slip))
+        return;
+    EndEdit();
+    ClearEntry();
+}
+
+int CTrans::SlipOf(const QString& text)
+{
+    if (text.isEmpty() || text.size() > QString::number(kMaxSlip).size())
+        return 0;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return 0;
+    const int slip = text.toInt();
+    return slip >= 1 && slip <= kMaxSlip ? slip : 0;
+}
+
+namespace {
+QString SlipBound()
+{
+    return QStringLiteral("ใบที่ต้องเป็นเลขจำนวนเต็มตั้งแต่ 1 ถึง %1").arg(CTrans::kMaxSlip);
+}
+}  // namespace
+
+void CTrans::RefuseSlip(const QString& why)
+{
+    AppMessageBox(SlipBound() + why + QStringLiteral("\nยังคงเป็นใบที่ %1").arg(SlipNumber()),
+                  QStringLiteral("คำเตือน"), MB_ICONEXCLAMATION);
+    SetSlipText(m_strSlipShown);
+}
+
+void CTrans::OnSlipTyped(const QString& text)
+{
+    // Cleared to type another: the slip in use stays until one is typed.
+    if (text.isEmpty())
+        return;
+    const int slip = SlipOf(text);
+    if (slip == 0) {
+        QString shown = text.simplified();
+        if (shown.size() > 20)
+            shown = shown.left(20) + QStringLiteral("…");
+        RefuseSlip(QStringLiteral(" จึงใช้ \"%1\" เป็นใบที่ไม่ได้").arg(shown));
+        return;
+    }
+    LeaveLoadedLineFor(SelectedCusno(), slip);
+    m_strSlipShown = text;
+    OnEditChangeSlip();
+}
+
 void CTrans::OnEditChangeSlip()
 {
     ScopedConnection open;
@@ -191,11 +243,19 @@ void CTrans::OnSelChangeSlip(int item)
                 return;
             }
         }
+        if (next > kMaxSlip) {
+            RefuseSlip(QStringLiteral(" ใบถัดไปของยี่ปั๊วรายนี้จึงเกินกว่าที่ตั้งได้"));
+            return;
+        }
         post(QString::number(next));
     } else if (item == 2) {  // Insert...
         int n = IntOf(slipText);
         if (n <= 0)
             return;
+        if (n >= kMaxSlip) {
+            RefuseSlip(QStringLiteral(" จึงแทรกใบต่อจากใบที่ %1 ไม่ได้").arg(n));
+            return;
+        }
         ++n;
         {
             ScopedConnection open;
@@ -246,7 +306,9 @@ void CTrans::OnSelChangeSlip(int item)
 
 static int IntOfSlip(const QString& text)
 {
-    return std::atoi(text.trimmed().toLatin1().constData());
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : 0;
 }
 
 int CTrans::IntOf(const QString& text)
@@ -263,8 +325,11 @@ CDelpoy::CDelpoy(QWidget* parent, const QString& customer) : QDialog(parent), m_
     customerLabel->setObjectName(QString::number(IDC_CUSTOMER));
     m_editSlip = new QLineEdit(this);
     m_editSlip->setObjectName(QString::number(IDC_SLIP));
-    m_editSlip->setMaxLength(3);
-    m_editSlip->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), this));
+    // Every slip the entry takes, whole.
+    const int digits = int(QString::number(CTrans::kMaxSlip).size());
+    m_editSlip->setMaxLength(digits);
+    m_editSlip->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(digits)), this));
     auto* del = new QPushButton(QStringLiteral("Delete"), this);
     del->setObjectName(QString::number(IDOK));
     del->setDefault(true);
@@ -290,6 +355,10 @@ int CDelpoy::exec()
 
 void CDelpoy::OnOK()
 {
+    if (CTrans::SlipOf(m_editSlip->text()) == 0) {
+        AppMessageBox(SlipBound(), QStringLiteral("คำเตือน"), MB_ICONEXCLAMATION);
+        return;
+    }
     m_strSlip = m_editSlip->text();
     try {
         // The totals lose exactly the rows that go.
@@ -419,8 +488,10 @@ void CTrans::OnSpreadList()
     const int cusno = SelectedCusno();
     const QString customerText = m_cboCustomer->currentText();
     const QString slipText = QString::number(slip);
-    if (dlg.m_nUpper + dlg.m_nLower <= 0)
+    if (dlg.m_nUpper + dlg.m_nLower <= 0) {
+        NothingToStore(dlg.m_strDigits);
         return;
+    }
     // The spread list stores lines as the entry does: not while betting is
     // closed, not without a customer.
     if (!CustomerChosen() || !BookWhileOpen())

@@ -1,8 +1,18 @@
 #include "core/ui/LotDigit.h"
 
+#include "core/MessageBox.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMenu>
+#include <QMimeData>
+#include <QValidator>
 
 namespace {
 bool IsAccepted(QChar c)
@@ -12,9 +22,8 @@ bool IsAccepted(QChar c)
 
 bool IsEditingShortcut(QKeyEvent* event)
 {
-    // The clipboard and undo keys go through the typed-character filter in
-    // this control, so they do nothing; the context menu still pastes.
-    for (auto key : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo,
+    // The other clipboard and undo keys do nothing in this control.
+    for (auto key : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo,
                      QKeySequence::SelectAll})
         if (event->matches(key))
             return true;
@@ -45,6 +54,11 @@ void CLotDigit::keyPressEvent(QKeyEvent* event)
     if (key == Qt::Key_Asterisk || text == QLatin1String("*")) {
         event->accept();
         emit digitStar();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        event->accept();
+        PasteTyped();
         return;
     }
     if (IsEditingShortcut(event)) {
@@ -80,13 +94,101 @@ void CLotDigit::inputMethodEvent(QInputMethodEvent* event)
 {
     // A Thai input method commits whole characters without key presses.
     const QString commit = event->commitString();
-    for (QChar c : commit) {
-        if (!IsAccepted(c)) {
+    if (!commit.isEmpty()) {
+        QString result = text();
+        if (hasSelectedText())
+            result.replace(selectionStart(), selectionLength(), commit);
+        else
+            result.insert(cursorPosition(), commit);
+        if (!TakesTyped(commit, result)) {
             QInputMethodEvent dropped;
             QLineEdit::inputMethodEvent(&dropped);
             event->accept();
+            RefuseText(commit);
             return;
         }
     }
     QLineEdit::inputMethodEvent(event);
+}
+
+void CLotDigit::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu();
+    if (!menu)
+        return;
+    // The menu's Paste goes through the same check as the paste keys.
+    for (QAction* action : menu->actions())
+        if (disconnect(action, &QAction::triggered, this, &QLineEdit::paste)
+            || disconnect(action, SIGNAL(triggered()), this, SLOT(paste())))
+            connect(action, &QAction::triggered, this, &CLotDigit::PasteTyped);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void CLotDigit::dropEvent(QDropEvent* event)
+{
+    const QString dropped = event->mimeData() ? event->mimeData()->text() : QString();
+    // Text moved inside the field is the field's own.
+    if (!dropped.isEmpty() && event->source() != this) {
+        QString result = text();
+        result.insert(cursorPositionAt(event->position().toPoint()), dropped);
+        if (!TakesTyped(dropped, result)) {
+            event->ignore();
+            RefuseText(dropped);
+            return;
+        }
+    }
+    QLineEdit::dropEvent(event);
+}
+
+void CLotDigit::PasteTyped()
+{
+    const QString pasted = QGuiApplication::clipboard()->text();
+    if (pasted.isEmpty() || isReadOnly())
+        return;
+    QString result = text();
+    if (hasSelectedText())
+        result.replace(selectionStart(), selectionLength(), pasted);
+    else
+        result.insert(cursorPosition(), pasted);
+    if (!TakesTyped(pasted, result)) {
+        RefuseText(pasted);
+        return;
+    }
+    insert(pasted);
+}
+
+bool CLotDigit::TakesTyped(const QString& inserted, const QString& result) const
+{
+    for (QChar c : inserted)
+        if (!IsAccepted(c))
+            return false;
+    // Typing stops at the field's length; text cut to it is not what was meant.
+    if (result.size() > maxLength())
+        return false;
+    if (const QValidator* v = validator()) {
+        QString copy = result;
+        int pos = 0;
+        if (v->validate(copy, pos) == QValidator::Invalid)
+            return false;
+    }
+    return true;
+}
+
+void CLotDigit::RefuseText(const QString& text)
+{
+    QString shown = text.simplified();
+    if (shown.size() > 20)
+        shown = shown.left(20) + QStringLiteral("…");
+    bool point = true;
+    if (const QValidator* v = validator()) {
+        QString probe = QStringLiteral("1.");
+        int pos = 0;
+        point = v->validate(probe, pos) != QValidator::Invalid;
+    }
+    // 32767 is the edit's own default, not a length anyone set.
+    const QString length = maxLength() < 32767 ? QStringLiteral(" ไม่เกิน %1 ตัว").arg(maxLength()) : QString();
+    AppMessageBox(QStringLiteral("ไม่ได้ใส่ \"%1\" ในช่องนี้ เพราะช่องนี้รับเฉพาะตัวเลข%2%3\nช่องนี้ยังเป็นค่าเดิม")
+                      .arg(shown, point ? QStringLiteral(" และจุดทศนิยม") : QString(), length),
+                  QStringLiteral("คำเตือน"), MB_ICONEXCLAMATION);
 }

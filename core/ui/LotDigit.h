@@ -1,6 +1,9 @@
 #pragma once
 // Edit for bet numbers and amounts: only digits, the decimal point and
 // editing keys get in; "*" asks the owning dialog to reverse the number.
+// Text pasted (by the menu or the keys), dropped or composed by an input
+// method gets in only as typing would let it: otherwise it is refused whole,
+// the operator is told, and the field keeps its text.
 #include <QColor>
 #include <QLineEdit>
 
@@ -24,7 +27,15 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // The clipboard's text in place of the selection, when typing would take it.
+    void PasteTyped();
+    // Whether typing could have made `result` by typing `inserted` here.
+    bool TakesTyped(const QString& inserted, const QString& result) const;
+    void RefuseText(const QString& text);
+
     QColor m_crBack;
 };
