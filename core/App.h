@@ -150,6 +150,10 @@ extern CKorval2App theApp;
 OperatorNotices FileCheckNotices();
 
 OperatorNotice FallbackWarning();
+// The error of the configured database that the fall-back follows: when
+// the disk of its file failed (or the file is gone) it also says where the
+// lines go from now on, the local database by its name.
+DbError FallingBackFrom(const DbError& why, const QString& configured, const QString& local);
 // Neither the configured nor the local database opens.
 OperatorNotice CannotConnect();
 

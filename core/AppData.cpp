@@ -1,9 +1,13 @@
 // The application object's data-access helpers on the global connection.
 #include "core/App.h"
+#include "core/ConnectionString.h"
 #include "core/FirstValue.h"
 #include "core/MessageBox.h"
 #include "core/SqliteFileCheck.h"
 #include "core/SumTranRebuild.h"
+
+#include <QDir>
+#include <optional>
 
 OperatorNotice OperatorNotice::Error(const DbError& error, unsigned type)
 {
@@ -28,6 +32,23 @@ OperatorNotice FallbackWarning()
                                    QString(), MB_ICONEXCLAMATION);
 }
 
+DbError FallingBackFrom(const DbError& why, const QString& configured, const QString& local)
+{
+    if (why.Why() != DbError::Reason::Disk || DbKindFromConnection(configured.toLower()) != DbAccess)
+        return why;
+    // The local database by its name alone: its string holds a password.
+    const QString localName = local.isEmpty() ? QString() : ConnectionFields(local).DataSource();
+    const QString where = QStringLiteral("\nรายการที่ป้อนต่อจากนี้จนปิดโปรแกรมจะเก็บในฐานข้อมูลภายในเครื่อง%1 "
+                                         "ไม่ใช่ในไฟล์ %2")
+                              .arg(localName.isEmpty() ? QString() : u' ' + localName,
+                                   QDir::toNativeSeparators(ConnectionFields(configured).DataSource()));
+    // Before the engine's own text, which follows a blank line.
+    QString text = why.Description();
+    const qsizetype engine = text.indexOf(QStringLiteral("\n\n"));
+    text.insert(engine < 0 ? text.size() : engine, where);
+    return DbError(text, why.ErrorMessage(), why.Why());
+}
+
 OperatorNotice CannotConnect()
 {
     return OperatorNotice::Message(QStringLiteral("ไม่สามารถติดต่อฐานข้อมูลได้"), QStringLiteral("ผิดพลาด"),
@@ -45,15 +66,22 @@ OperatorNotices FileCheckNotices()
 OperatorNotices CKorval2App::OpenConnection()
 {
     OperatorNotices notices;
+    std::optional<DbError> failure;
     try {
         g_pConnection->Open(m_strConnection, DatabaseUser(), DatabasePassword());
         return FileCheckNotices();
     } catch (const DbError& e) {
-        notices << OperatorNotice::Error(e, MB_OK);
+        failure = e;
     }
+    QString local;
+    try {
+        local = LocalFirebirdConnection();
+    } catch (const DbError&) {
+    }
+    notices << OperatorNotice::Error(FallingBackFrom(*failure, m_strConnection, local), MB_OK);
     notices << FallbackWarning();
     try {
-        m_strConnection = LocalFirebirdConnection();
+        m_strConnection = local.isEmpty() ? LocalFirebirdConnection() : local;
         g_pConnection->Open(m_strConnection, QString(), QString());
     } catch (const DbError&) {
         notices << CannotConnect();

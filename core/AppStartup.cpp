@@ -160,10 +160,15 @@ bool CKorval2App::StartupDatabase(const QString& programFolder, const TellOperat
             for (const OperatorNotice& notice : FileCheckNotices())
                 tell(notice);
         } catch (const DbError& e) {
-            tell(OperatorNotice::Error(e, MB_OK));
+            QString local;
+            try {
+                local = LocalFirebirdConnection();
+            } catch (const DbError&) {
+            }
+            tell(OperatorNotice::Error(FallingBackFrom(e, m_strConnection, local), MB_OK));
             tell(FallbackWarning());
             try {
-                m_strConnection = LocalFirebirdConnection();
+                m_strConnection = local.isEmpty() ? LocalFirebirdConnection() : local;
                 g_pConnection->Open(m_strConnection);
             } catch (const DbError&) {
                 tell(CannotConnect());

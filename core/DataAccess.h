@@ -36,12 +36,22 @@ public:
         // error): nothing of the failed transaction is stored, and the
         // connection opens the file again before its next statement.
         Disk,
+        // The disk failed once the commit's record was written, while it
+        // was being made sure of: the transaction may be stored or not (the
+        // engine may take it in at a later open). What shows the work reads
+        // what is stored once the database answers, before it is done again.
+        DiskCommitUnknown,
     };
     DbError(const QString& description, const QString& errorMessage, Reason reason = Reason::Other);
     Reason Why() const { return m_reason; }
     bool IsConflict() const { return m_reason == Reason::Conflict || m_reason == Reason::TablesHeld; }
     bool AreTablesHeld() const { return m_reason == Reason::TablesHeld; }
     bool IsDuplicate() const { return m_reason == Reason::Duplicate; }
+    bool IsOutcomeUnknown() const { return m_reason == Reason::DiskCommitUnknown; }
+    // The failure a connection raised before, met again while its disk is
+    // still away: ShowDatabaseError shows it once, not at every statement.
+    bool IsRepeat() const { return m_repeat; }
+    DbError AsRepeat() const;
     // The database's own text of what went wrong.
     const QString& Description() const { return m_description; }
     // The short message text shown as the caption of the error box.
@@ -51,6 +61,7 @@ private:
     QString m_description;
     QString m_errorMessage;
     Reason m_reason = Reason::Other;
+    bool m_repeat = false;
 };
 
 // The type of a value as the callers see it, whatever the engine returned:
@@ -248,7 +259,8 @@ private:
 
 // The one box for a database error: its description as text, its message
 // text as caption. Returns the button pressed. Every dialog and command
-// that catches a DbError shows it through here.
+// that catches a DbError shows it through here. A repeat is not shown
+// again: the default button is returned.
 int ShowDatabaseError(const DbError& error, unsigned type = 0 /* MB_OK */);
 
 // The one connection of the program, closed between commands.

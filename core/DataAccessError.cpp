@@ -11,8 +11,20 @@ DbError::DbError(const QString& description, const QString& errorMessage, Reason
 {
 }
 
+DbError DbError::AsRepeat() const
+{
+    DbError repeat(*this);
+    repeat.m_repeat = true;
+    return repeat;
+}
+
 int ShowDatabaseError(const DbError& error, unsigned type)
 {
+    if (error.IsRepeat()) {
+        MessageRequest request;
+        request.type = type;
+        return request.DefaultButton();
+    }
     // What the operator can do first; the engine's text stays below it.
     QString text = error.Description();
     if (error.IsConflict())

@@ -9,13 +9,19 @@
 #include "core/SqliteOpenCheck.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <cctype>
+#include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace db {
 namespace {
@@ -52,6 +58,42 @@ bool IsDiskFailure(int code)
     return (code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_FULL;
 }
 
+// The folder the disk holding the path is mounted on, as the operator knows
+// the disk: the topmost folder above it on the same device (of the deepest
+// folder still there, when the path is gone).
+QString DiskOf(const QString& path)
+{
+    QString folder = QFileInfo(path).absolutePath();
+    struct stat at {};
+    while (::stat(QFile::encodeName(folder).constData(), &at) != 0) {
+        const QString up = QFileInfo(folder).absolutePath();
+        if (up == folder)
+            return folder;
+        folder = up;
+    }
+    for (;;) {
+        const QString up = QFileInfo(folder).absolutePath();
+        struct stat above {};
+        if (up == folder || ::stat(QFile::encodeName(up).constData(), &above) != 0 || above.st_dev != at.st_dev)
+            return QDir::toNativeSeparators(folder);
+        folder = up;
+    }
+}
+
+// "ดิสก์ /media/usb ที่เก็บไฟล์ฐานข้อมูล /media/usb/Korval.mdb"
+QString DiskAndFile(const QString& path)
+{
+    return QStringLiteral("ดิสก์ %1 ที่เก็บไฟล์ฐานข้อมูล %2").arg(DiskOf(path), QDir::toNativeSeparators(path));
+}
+
+const QString kCheckDisk = QStringLiteral("กรุณาตรวจดิสก์นั้น (สายต่อ ไฟเลี้ยง หรือเครือข่ายเมื่อไฟล์อยู่บนเครื่องอื่น)");
+const QString kFreeDisk = QStringLiteral("กรุณาลบหรือย้ายแฟ้มที่ไม่ใช้ออกจากดิสก์นั้นให้มีที่ว่าง");
+// Where the lines go while the file cannot be used: a window keeps its
+// connection to the file; the next open falls back to the local database.
+const QString kWhereLinesGo = QStringLiteral(
+    "ถ้าดิสก์ยังใช้ไม่ได้ ให้ปิดหน้าต่างนี้แล้วเปิดใหม่ ถ้าโปรแกรมยังเปิดไฟล์นี้ไม่ได้ "
+    "โปรแกรมจะบันทึกรายการต่อจากนั้นลงฐานข้อมูลภายในเครื่องแทน");
+
 // A disk that takes no more writes is told as such, in Thai, and never as
 // a damaged file: the engine undoes the transaction, the file keeps what
 // was stored before, and an operator told otherwise might put an older
@@ -59,30 +101,153 @@ bool IsDiskFailure(int code)
 DbError DiskError(const SqliteHandle& h, int code, const QString& engineText)
 {
     const bool full = (code & 0xff) == SQLITE_FULL;
-    const QString what =
-        full ? QStringLiteral("ดิสก์ที่เก็บไฟล์ฐานข้อมูล %1 เต็ม โปรแกรมจึงเขียนไฟล์นี้ไม่ได้")
-             : QStringLiteral("ดิสก์ที่เก็บไฟล์ฐานข้อมูล %1 อ่านหรือเขียนไม่ได้ (ดิสก์ขัดข้อง)");
-    const QString advice =
-        full ? QStringLiteral("กรุณาลบหรือย้ายแฟ้มที่ไม่ใช้ออกจากดิสก์นั้นให้มีที่ว่าง แล้วบันทึกใหม่อีกครั้ง")
-             : QStringLiteral("กรุณาตรวจดิสก์นั้น (สายต่อ ไฟเลี้ยง หรือเครือข่ายเมื่อไฟล์อยู่บนเครื่องอื่น) "
-                              "แล้วบันทึกใหม่อีกครั้ง");
-    return DbError(what.arg(QDir::toNativeSeparators(h.path))
+    const QString what = full ? QStringLiteral("%1 เต็ม โปรแกรมจึงเขียนไฟล์นี้ไม่ได้")
+                              : QStringLiteral("%1 อ่านหรือเขียนไม่ได้ (ดิสก์ขัดข้อง)");
+    const QString advice = (full ? kFreeDisk : kCheckDisk) + QStringLiteral(" แล้วบันทึกใหม่อีกครั้ง");
+    return DbError(what.arg(DiskAndFile(h.path))
                        + QStringLiteral("\nสิ่งที่กำลังบันทึกอยู่ยังไม่ได้บันทึกลงไฟล์เลย ไม่มีส่วนใดถูกบันทึก "
                                         "ส่วนข้อมูลที่บันทึกไว้ก่อนหน้านี้ยังอยู่ในไฟล์ อย่านำสำเนาเก่ามาแทนไฟล์นี้\n")
-                       + advice + QStringLiteral("\n\n") + engineText,
+                       + advice + u'\n' + kWhereLinesGo + QStringLiteral("\n\n") + engineText,
                    full ? QStringLiteral("ดิสก์เต็ม บันทึกไม่สำเร็จ") : QStringLiteral("ดิสก์ขัดข้อง บันทึกไม่สำเร็จ"),
                    DbError::Reason::Disk);
 }
 
-DbError SqliteError(SqliteHandle& h, const QString& message)
+// The disk failed after the commit's record was written to the log, while
+// the engine made sure of it: the record may lie on the disk, and the
+// engine takes it in when the file is next opened alone. Telling the
+// operator it was not stored would have the line typed twice.
+DbError CommitUnknownError(const SqliteHandle& h, const QString& engineText)
+{
+    return DbError(QStringLiteral("%1 ขัดข้องระหว่างบันทึก ดิสก์ไม่ยืนยันว่าได้เก็บสิ่งที่บันทึกไว้แล้ว\n"
+                                  "ไม่ทราบว่าสิ่งที่เพิ่งบันทึกอยู่ในไฟล์แล้วหรือไม่ อาจอยู่ในไฟล์แล้วก็ได้ "
+                                  "กรุณาดูรายการที่บันทึกไว้ในฐานข้อมูลก่อน อย่าป้อนรายการนั้นใหม่ทันที มิฉะนั้นอาจบันทึกซ้ำ\n")
+                           .arg(DiskAndFile(h.path))
+                       + kCheckDisk + u'\n' + kWhereLinesGo + QStringLiteral("\n\n") + engineText,
+                   QStringLiteral("ดิสก์ขัดข้อง ไม่ทราบว่าบันทึกแล้วหรือไม่"), DbError::Reason::DiskCommitUnknown);
+}
+
+// Until the write of the commit's record to the log succeeded nothing of
+// the transaction counts (a full disk, or a refused write, stops before
+// it); after it only the sync can fail, and the record may be on the disk.
+bool CommitRecordMayBeOnDisk(int code)
+{
+    return (code & 0xff) == SQLITE_IOERR && code != SQLITE_IOERR_WRITE;
+}
+
+// A file database the open could not reach on its disk, told in Thai.
+DbError OpenDiskError(const QString& path, bool full, const QString& engineText)
+{
+    const QString what =
+        full ? QStringLiteral("%1 เต็ม โปรแกรมจึงเปิดไฟล์นี้ไม่ได้ (การเปิดต้องสร้างแฟ้มบันทึกการเขียนไว้ข้างไฟล์)")
+             : QStringLiteral("%1 อ่านไม่ได้ หรือถูกถอดออกไปแล้ว (ดิสก์ขัดข้อง) โปรแกรมจึงเปิดไฟล์นี้ไม่ได้");
+    return DbError(what.arg(DiskAndFile(path)) + QStringLiteral("\nโปรแกรมไม่ได้เขียนสิ่งใดลงไฟล์นี้ อย่านำสำเนาเก่ามาแทนไฟล์นี้\n")
+                       + (full ? kFreeDisk : kCheckDisk) + QStringLiteral(" แล้วลองใหม่อีกครั้ง\n\n") + engineText,
+                   full ? QStringLiteral("ดิสก์เต็ม เปิดฐานข้อมูลไม่ได้") : QStringLiteral("ดิสก์ขัดข้อง เปิดฐานข้อมูลไม่ได้"),
+                   DbError::Reason::Disk);
+}
+
+// No file at the path: moved, removed, or its disk taken away. The engine
+// would make an empty one there; the program never lets it.
+DbError MissingFileError(const QString& path)
+{
+    return DbError(QStringLiteral("ไม่พบไฟล์ฐานข้อมูล %1 ไฟล์อาจถูกย้ายหรือลบ หรือดิสก์ %2 ที่เก็บไฟล์ถูกถอดออกไป "
+                                  "โปรแกรมไม่ได้สร้างไฟล์ใหม่แทน\n"
+                                  "กรุณาตรวจว่าดิสก์ต่ออยู่และไฟล์อยู่ที่เดิม หรือตั้งชื่อไฟล์ฐานข้อมูลให้ถูกต้อง "
+                                  "แล้วลองใหม่อีกครั้ง")
+                       .arg(QDir::toNativeSeparators(path), DiskOf(path)),
+                   QStringLiteral("ไม่พบไฟล์ฐานข้อมูล"), DbError::Reason::Disk);
+}
+
+// What the open met, when it is the disk's doing: the engine's own texts of
+// a full disk, a failing one or a file it cannot open, as the file's check
+// and the engine hand them up; a full disk also by its free room.
+std::optional<bool> DiskFailureAtOpen(const QString& path, const DbError& e)
+{
+    if (e.Why() == DbError::Reason::Disk)
+        return std::nullopt;
+    const QString first = e.Description().section(u'\n', 0, 0).trimmed();
+    auto is = [&first](int code) { return first == QLatin1String(sqlite3_errstr(code)); };
+    if (!is(SQLITE_FULL) && !is(SQLITE_IOERR) && !is(SQLITE_CANTOPEN)
+        && !first.startsWith(QLatin1String("Cannot read the file")))
+        return std::nullopt;
+    struct statvfs fs {};
+    const bool noRoom = ::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &fs) == 0
+                        && fs.f_bavail == 0;
+    return is(SQLITE_FULL) || noRoom;
+}
+
+// The logs beside a file as an open found them: what it made there and
+// leaves when it is refused goes again. Only a file that was not there
+// before, no other process has open (the engine holds a lock on the log's
+// index for every connection) and holds no frame: never one a run left,
+// nor one another program made meanwhile.
+class SideFilesBefore {
+public:
+    explicit SideFilesBefore(const QString& path)
+    {
+        const QString real = QFileInfo(path).canonicalFilePath();
+        m_base = real.isEmpty() ? QFileInfo(path).absoluteFilePath() : real;
+        m_hadWal = Exists(m_base + QStringLiteral("-wal"));
+        m_hadShm = Exists(m_base + QStringLiteral("-shm"));
+    }
+
+    // After the engine's handles on the file are closed.
+    void RemoveMade() const
+    {
+        const QString wal = m_base + QStringLiteral("-wal");
+        const QString shm = m_base + QStringLiteral("-shm");
+        const bool newShm = !m_hadShm && Exists(shm);
+        if (newShm && InUseElsewhere(shm))
+            return;
+        if (!m_hadWal && Exists(wal) && QFileInfo(wal).size() == 0)
+            QFile::remove(wal);
+        if (newShm)
+            QFile::remove(shm);
+    }
+
+private:
+    static bool Exists(const QString& name)
+    {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(name).constData(), &st) == 0;
+    }
+    // No connection of this process has the file open (it would have had
+    // the index before), so reading its locks takes none of ours.
+    static bool InUseElsewhere(const QString& shm)
+    {
+        const int fd = ::open(QFile::encodeName(shm).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            return true;
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        const bool held = fcntl(fd, F_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
+        ::close(fd);
+        return held;
+    }
+
+    QString m_base;
+    bool m_hadWal = false;
+    bool m_hadShm = false;
+};
+
+// `committing`: the failed call was to make a transaction durable (the
+// commit, or a write statement outside a transaction).
+DbError SqliteError(SqliteHandle& h, const QString& message, bool committing = false)
 {
     sqlite3* db = h.db;
     const int code = sqlite3_extended_errcode(db);
     const QString text = QString::fromUtf8(sqlite3_errmsg(db));
     // What the engine reads back after a refused write is not the file.
     if (IsDiskFailure(code) || (h.diskFailed && (code & 0xff) == SQLITE_CORRUPT)) {
+        // Told once: the handle fails again at every statement until the
+        // disk answers and the file is opened again.
+        const bool told = h.diskFailed;
         h.diskFailed = true;
-        return DiskError(h, IsDiskFailure(code) ? code : SQLITE_IOERR, text);
+        const DbError error = committing && CommitRecordMayBeOnDisk(code)
+                                  ? CommitUnknownError(h, text)
+                                  : DiskError(h, IsDiskFailure(code) ? code : SQLITE_IOERR, text);
+        return told ? error.AsRepeat() : error;
     }
     DbError::Reason reason = DbError::Reason::Other;
     if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
@@ -107,10 +272,10 @@ DbError HeldError(const QString& path, const DbError& engine)
         QStringLiteral("ไฟล์ฐานข้อมูลถูกโปรแกรมอื่นใช้อยู่"), DbError::Reason::Conflict);
 }
 
-void Exec(SqliteHandle& h, const char* sql)
+void Exec(SqliteHandle& h, const char* sql, bool committing = false)
 {
     if (sqlite3_exec(h.db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw SqliteError(h, kExecuteFailed);
+        throw SqliteError(h, kExecuteFailed, committing);
 }
 
 // Dates are bound as the text the columns hold.
@@ -192,9 +357,10 @@ public:
     {
         sqlite3_reset(m_stmt);
         Bind(m_h, m_stmt, params);
+        const bool commits = sqlite3_get_autocommit(m_h.db) && !sqlite3_stmt_readonly(m_stmt);
         const int rc = sqlite3_step(m_stmt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            const DbError error = SqliteError(m_h, kExecuteFailed);
+            const DbError error = SqliteError(m_h, kExecuteFailed, commits);
             sqlite3_reset(m_stmt);
             throw error;
         }
@@ -361,9 +527,10 @@ public:
         const QString path = cs.DataSource();
         // Never let the engine make an empty file where the database should be.
         if (path.isEmpty() || !QFileInfo(path).isFile())
-            throw DbError(QStringLiteral("Could not find file '%1'.").arg(path), kDatabaseError);
+            throw MissingFileError(path);
         m_h.path = path;
         m_qtName = qtName;
+        const SideFilesBefore before(path);
         try {
             // Refused here, with its reason, rather than at the first write;
             // and before the damage check, which would fail for want of its log.
@@ -389,21 +556,41 @@ public:
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
             Attach(db);
         } catch (const DbError& e) {
+            // A refused open leaves nothing of its own beside the file.
+            CloseEngine();
+            before.RemoveMade();
             // Still refused after the wait: no writer of this program holds
             // a file in write-ahead-log mode from its readers that long.
             if (e.IsConflict())
                 throw HeldError(path, e);
+            if (const std::optional<bool> full = DiskFailureAtOpen(path, e))
+                throw OpenDiskError(path, *full, e.Description());
             throw;
         }
     }
 
     bool MustReopen() const override { return m_h.diskFailed; }
+    // After its disk failed, which the handle told once: while the file
+    // cannot be reached, every statement fails with that, not told again.
     void Reopen() override
     {
-        QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
-        db.close();
-        m_h.db = nullptr;
-        Attach(db);
+        CloseEngine();
+        try {
+            if (!QFileInfo(m_h.path).isFile())
+                throw MissingFileError(m_h.path);
+            const SideFilesBefore before(m_h.path);
+            try {
+                QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
+                Attach(db);
+            } catch (const DbError&) {
+                CloseEngine();
+                before.RemoveMade();
+                throw;
+            }
+        } catch (const DbError& e) {
+            const std::optional<bool> full = DiskFailureAtOpen(m_h.path, e);
+            throw (full ? OpenDiskError(m_h.path, *full, e.Description()) : e).AsRepeat();
+        }
         m_h.diskFailed = false;
     }
 
@@ -428,16 +615,19 @@ public:
         }
         sqlite3_busy_timeout(m_h.db, kBusyTimeoutMs);
     }
-    void Commit() override { Exec(m_h, "COMMIT"); }
+    void Commit() override { Exec(m_h, "COMMIT", true); }
     void Rollback() override
     {
         // A failed statement may have ended the transaction already.
-        if (!sqlite3_get_autocommit(m_h.db))
+        if (m_h.db && !sqlite3_get_autocommit(m_h.db))
             Exec(m_h, "ROLLBACK");
     }
 
     std::unique_ptr<DbStatement> Prepare(const QString& sql) override
     {
+        // The handle a failed reopen let go.
+        if (!m_h.db)
+            Reopen();
         return std::make_unique<SqliteStatement>(m_h, sql);
     }
 
@@ -469,6 +659,18 @@ public:
     }
 
 private:
+    // Closes the engine's handle on the file, where one is open.
+    void CloseEngine()
+    {
+        if (m_h.db)
+            sqlite3_wal_hook(m_h.db, nullptr, nullptr);
+        m_h.db = nullptr;
+        if (!QSqlDatabase::contains(m_qtName))
+            return;
+        QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
+        db.close();
+    }
+
     static bool Parse(const QString& sql, QString* procedure, QStringList* args)
     {
         return StartsWithWord(sql, QLatin1String("execute")) && SqlRewrite::ParseExecuteProcedure(sql, procedure, args);

@@ -2,13 +2,20 @@
 // it is: the disk, with the file's path, and that nothing of the line was
 // stored; a sound file is never called damaged, and the next save after
 // the disk came back is stored. A file another program holds for itself is
-// told in Thai too.
+// told in Thai too. A disk that fails at the open, or goes away while the
+// program runs, is told in Thai with the file and where the lines go, once
+// for a connection that keeps meeting it; a commit the disk never
+// confirmed is told as not known to be stored.
 #include "betting/BetBook.h"
+#include "core/App.h"
+#include "core/ConnectionString.h"
 #include "core/DataAccess.h"
+#include "core/MessageBox.h"
 
 #include "support/FailingDisk.h"
 #include "support/Fixture.h"
 #include "support/ForkedWriter.h"
+#include "support/MessageScript.h"
 #include "support/ScopedEnv.h"
 #include "support/SmallDisk.h"
 #include "support/TestDb.h"
@@ -16,9 +23,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -49,6 +59,62 @@ QString Stored(const QString& file)
     }
     sqlite3_close(db);
     return out.join(u'|');
+}
+
+// English words in what the operator reads first: the text before the
+// engine's own, which follows a blank line, without the paths it names
+// (the file's, its disk's).
+QString EnglishIn(QString text, const QStringList& paths)
+{
+    text = text.section(QStringLiteral("\n\n"), 0, 0);
+    for (const QString& path : paths)
+        text.remove(QDir::toNativeSeparators(path));
+    static const QRegularExpression folder(QStringLiteral("/[^\\s()]*"));
+    text.remove(folder);
+    QStringList words;
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
+    for (auto it = word.globalMatch(text); it.hasNext();)
+        words << it.next().captured();
+    return words.join(u' ');
+}
+
+bool HasThai(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0e01 && c.unicode() <= 0x0e5b; });
+}
+
+// What lies in a folder, each file with its size.
+QStringList Listing(const QString& folder)
+{
+    QStringList out;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
+        out << QStringLiteral("%1 %2").arg(f.fileName()).arg(f.size());
+    return out;
+}
+
+// The disk under the file stops answering while the program runs: every
+// file the engine has open fails, none opens any more; where the disk was
+// taken away the file is gone from its folder too.
+void TakeDiskAway(FailingDisk& failing, const QString& file, bool fileGone)
+{
+    failing.Set(FailingDisk::Fault::Gone);
+    if (!fileGone)
+        return;
+    const QString away = QFileInfo(file).absolutePath() + QStringLiteral("/away");
+    QDir().mkpath(away);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const QString name = file + QLatin1String(suffix);
+        if (QFileInfo::exists(name))
+            QFile::rename(name, away + u'/' + QFileInfo(name).fileName());
+    }
+}
+
+void BringDiskBack(FailingDisk& failing, const QString& file)
+{
+    const QString away = QFileInfo(file).absolutePath() + QStringLiteral("/away");
+    for (const QFileInfo& f : QDir(away).entryInfoList(QDir::Files | QDir::Hidden))
+        QFile::rename(f.absoluteFilePath(), QFileInfo(file).absolutePath() + u'/' + f.fileName());
+    failing.Set(FailingDisk::Fault::None);
 }
 
 // Another program that keeps the file for itself: its connection in the
@@ -92,6 +158,13 @@ private slots:
     void diskThatStopsTakingWritesIsToldAsSuch();
     void fileHeldByAnotherProgramIsToldInThai_data();
     void fileHeldByAnotherProgramIsToldInThai();
+    void openOnAFailingDiskIsRefusedInThaiLeavingNothing_data();
+    void openOnAFailingDiskIsRefusedInThaiLeavingNothing();
+    void diskGoneMidRunFallsBackInThai_data();
+    void diskGoneMidRunFallsBackInThai();
+    void heldConnectionLosingItsDiskTellsOnce_data();
+    void heldConnectionLosingItsDiskTellsOnce();
+    void commitTheDiskNeverConfirmedIsToldAsNotKnown();
 };
 
 void TestDiskFailure::diskThatStopsTakingWritesIsToldAsSuch_data()
@@ -207,6 +280,233 @@ void TestDiskFailure::fileHeldByAnotherProgramIsToldInThai()
              qPrintable(said));
     QVERIFY2(said.contains(QStringLiteral("กรุณาปิดโปรแกรมที่เปิดไฟล์นี้ค้างไว้")), qPrintable(said));
     QVERIFY2(!said.contains(QStringLiteral("เสียหาย")), qPrintable(said));
+}
+
+void TestDiskFailure::openOnAFailingDiskIsRefusedInThaiLeavingNothing_data()
+{
+    QTest::addColumn<QString>("disk");
+    QTest::addColumn<bool>("openedBefore");
+    QTest::addColumn<QString>("caption");
+    // Its first open this run checks the file; a later one (each command
+    // opens the connection) goes straight to the engine.
+    for (bool before : {false, true}) {
+        const char* when = before ? ", opened before in this run" : ", first open";
+        QTest::newRow(qPrintable(QStringLiteral("full") + QLatin1String(when)))
+            << QStringLiteral("full") << before << QStringLiteral("ดิสก์เต็ม เปิดฐานข้อมูลไม่ได้");
+        QTest::newRow(qPrintable(QStringLiteral("read errors") + QLatin1String(when)))
+            << QStringLiteral("read errors") << before << QStringLiteral("ดิสก์ขัดข้อง เปิดฐานข้อมูลไม่ได้");
+    }
+}
+
+// The first open of a run checks the file, which needs the log's index
+// beside it: on a full disk it cannot be made, on a failing one the pages
+// cannot be read. Either is the disk's, told in Thai, and the refused open
+// leaves the folder as it found it.
+void TestDiskFailure::openOnAFailingDiskIsRefusedInThaiLeavingNothing()
+{
+    QFETCH(QString, disk);
+    QFETCH(bool, openedBefore);
+    QFETCH(QString, caption);
+    const bool full = disk == QLatin1String("full");
+    std::unique_ptr<SmallDisk> small;
+    std::unique_ptr<ScopedEnv> onSmallDisk;
+    if (full) {
+        small = std::make_unique<SmallDisk>();
+        if (!small->IsMounted())
+            QSKIP(qPrintable(QStringLiteral("this machine does not let the test mount a small disk: ") + small->Why()));
+        onSmallDisk = std::make_unique<ScopedEnv>("TMPDIR", QFile::encodeName(small->Path()));
+    }
+    FailingDisk failing;
+    auto db = TestDb::Create(TestDb::Sqlite);
+    const QString file = db->AppDir() + QStringLiteral("/Korval.mdb");
+    const QString folder = QFileInfo(file).absolutePath();
+    if (openedBefore) {
+        Connection c;
+        c.Open(db->ConnectionString());
+    } else {
+        // In the log mode the program's runs leave the file in.
+        sqlite3* raw = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &raw), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    if (full)
+        small->Fill();
+    else
+        failing.Set(FailingDisk::Fault::Reads);
+    const QStringList before = Listing(folder);
+
+    QString said, shownCaption;
+    try {
+        Connection c;
+        c.Open(db->ConnectionString());
+    } catch (const DbError& e) {
+        said = e.Description();
+        shownCaption = e.ErrorMessage();
+    }
+    failing.Set(FailingDisk::Fault::None);
+    if (full)
+        small->Free();
+    QVERIFY2(!said.isEmpty(), "the file opened");
+    QCOMPARE(shownCaption, caption);
+    QVERIFY2(said.startsWith(QStringLiteral("ดิสก์")), qPrintable(said));
+    QVERIFY2(said.contains(QDir::toNativeSeparators(file)), qPrintable(said));
+    QCOMPARE(EnglishIn(said, {file, folder}), QString());
+    QVERIFY2(!said.contains(QStringLiteral("เสียหาย")), qPrintable(said));
+    QCOMPARE(Listing(folder), before);
+    // The disk back, the file opens as it was.
+    Connection c;
+    c.Open(db->ConnectionString());
+    Recordset rs;
+    rs.Open(QStringLiteral("select count(*) from trans"), &c);
+    QCOMPARE(GetFieldLong(rs, 0), 0);
+}
+
+void TestDiskFailure::diskGoneMidRunFallsBackInThai_data()
+{
+    QTest::addColumn<bool>("fileGone");
+    QTest::newRow("disk dead, the file still listed") << false;
+    QTest::newRow("disk taken away with the file") << true;
+}
+
+// The file database opened earlier in the run; then its disk goes. The
+// next command's open takes the local database; the box before the
+// fall-back's warning says in Thai which file failed, on which disk, and
+// where the lines now go.
+void TestDiskFailure::diskGoneMidRunFallsBackInThai()
+{
+    QFETCH(bool, fileGone);
+    FailingDisk failing;
+    auto local = TestDb::CreateForApp(TestDb::Firebird);
+    QVERIFY(local);
+    auto configured = TestDb::Create(TestDb::Sqlite);
+    const QString file = configured->AppDir() + QStringLiteral("/Korval.mdb");
+    theApp.m_strConnection = configured->ConnectionString();
+    theApp.m_nDbKind = DbAccess;
+    theApp.m_strTrandt = FormatDateLiteral(QDate(2005, 1, 16), DbAccess);
+    MessageScript messages;
+    QCOMPARE(theApp.OpenConnection().size(), 0);
+    theApp.CloseConnection();
+
+    TakeDiskAway(failing, file, fileGone);
+    const OperatorNotices told = theApp.OpenConnection();
+    const bool fellBack = g_pConnection->IsOpen();
+    theApp.CloseConnection();
+    BringDiskBack(failing, file);
+    QVERIFY(fellBack);
+    QCOMPARE(theApp.m_strConnection, local->ConnectionString());
+    const QString localName = ConnectionFields(local->ConnectionString()).DataSource();
+
+    QCOMPARE(told.size(), 2);
+    QVERIFY(told.at(0).error);
+    const DbError& error = *told.at(0).error;
+    QVERIFY2(HasThai(error.ErrorMessage()) && EnglishIn(error.ErrorMessage(), {}).isEmpty(),
+             qPrintable(error.ErrorMessage()));
+    QVERIFY2(error.Description().contains(QDir::toNativeSeparators(file)), qPrintable(error.Description()));
+    QVERIFY2(error.Description().contains(QStringLiteral("ดิสก์")), qPrintable(error.Description()));
+    // Where the lines go from now on: the local database, by its name.
+    QVERIFY2(error.Description().section(QStringLiteral("\n\n"), 0, 0).contains(localName),
+             qPrintable(error.Description()));
+    QCOMPARE(EnglishIn(error.Description(), {file, localName}), QString());
+    // Then the fall-back's own warning.
+    QCOMPARE(told.at(1).text, QStringLiteral("ไม่สามารถติดต่อเครื่องแม่ได้\nโปรแกรมจะใช้ฐานข้อมูลภายในเครื่อง"));
+    QCOMPARE(messages.Count(), 0);
+}
+
+void TestDiskFailure::heldConnectionLosingItsDiskTellsOnce_data()
+{
+    QTest::addColumn<bool>("fileGone");
+    QTest::newRow("disk dead, the file still listed") << false;
+    QTest::newRow("disk taken away with the file") << true;
+}
+
+// A window keeps its connection while the disk goes: each statement after
+// that fails, and the operator hears of it once, in Thai, with the file
+// and where the lines go. Once the disk is back the same connection stores
+// again.
+void TestDiskFailure::heldConnectionLosingItsDiskTellsOnce()
+{
+    QFETCH(bool, fileGone);
+    FailingDisk failing;
+    auto db = TestDb::Create(TestDb::Sqlite);
+    Fixture f(*db);
+    const QString file = db->AppDir() + QStringLiteral("/Korval.mdb");
+    Connection c;
+    c.Open(db->ConnectionString());
+    BetBook book(c, f.Date(), QStringLiteral("PC1"));
+    book.Add(Line(1, QStringLiteral("123")));
+
+    TakeDiskAway(failing, file, fileGone);
+    MessageScript messages;
+    int failures = 0;
+    for (int sqorder = 2; sqorder <= 6; ++sqorder) {
+        try {
+            book.Add(Line(sqorder, QStringLiteral("45%1").arg(sqorder)));
+        } catch (const DbError& e) {
+            ++failures;
+            ShowDatabaseError(e, MB_ICONINFORMATION);
+        }
+        try {
+            Recordset rs;
+            rs.Open(QStringLiteral("select count(*) from trans"), &c);
+        } catch (const DbError& e) {
+            ++failures;
+            ShowDatabaseError(e, MB_OK);
+        }
+    }
+    QCOMPARE(failures, 10);
+    QCOMPARE(messages.Count(), 1);
+    const MessageRequest& shown = messages.Shown().first();
+    QVERIFY2(HasThai(shown.caption) && EnglishIn(shown.caption, {}).isEmpty(), qPrintable(shown.caption));
+    QVERIFY2(shown.text.contains(QDir::toNativeSeparators(file)), qPrintable(shown.text));
+    QVERIFY2(shown.text.contains(QStringLiteral("ดิสก์")), qPrintable(shown.text));
+    QVERIFY2(shown.text.contains(QStringLiteral("ฐานข้อมูลภายในเครื่อง")), qPrintable(shown.text));
+    QCOMPARE(EnglishIn(shown.text, {file}), QString());
+
+    BringDiskBack(failing, file);
+    book.Add(Line(7, QStringLiteral("789")));
+    c.Close();
+    QCOMPARE(Stored(file), QStringLiteral("ok|1:123,7:789|123=100.0/20.0/5.0,789=100.0/20.0/5.0"));
+    QCOMPARE(messages.Count(), 1);
+}
+
+// The line's frames reach the log and only its sync fails: the line may
+// come back after the program stops, so it is not told as not stored. The
+// next save, the disk sound again, is stored as usual.
+void TestDiskFailure::commitTheDiskNeverConfirmedIsToldAsNotKnown()
+{
+    FailingDisk failing;
+    auto db = TestDb::Create(TestDb::Sqlite);
+    Fixture f(*db);
+    const QString file = db->AppDir() + QStringLiteral("/Korval.mdb");
+    Connection c;
+    c.Open(db->ConnectionString());
+    BetBook book(c, f.Date(), QStringLiteral("PC1"));
+    book.Add(Line(1, QStringLiteral("123")));
+
+    failing.Set(FailingDisk::Fault::LogSync);
+    std::optional<DbError> error;
+    try {
+        book.Add(Line(2, QStringLiteral("452")));
+    } catch (const DbError& e) {
+        error = e;
+    }
+    failing.Set(FailingDisk::Fault::None);
+    QVERIFY2(error, "the save was told as stored");
+    QVERIFY2(failing.Refused() > 0, "the disk was never asked to sync the log");
+    QVERIFY(error->IsOutcomeUnknown());
+    QCOMPARE(error->ErrorMessage(), QStringLiteral("ดิสก์ขัดข้อง ไม่ทราบว่าบันทึกแล้วหรือไม่"));
+    const QString said = error->Description();
+    QVERIFY2(said.contains(QDir::toNativeSeparators(file)), qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("ไม่ทราบว่า")), qPrintable(said));
+    QVERIFY2(!said.contains(QStringLiteral("ยังไม่ได้บันทึก")), qPrintable(said));
+    QCOMPARE(EnglishIn(said, {file}), QString());
+
+    book.Add(Line(3, QStringLiteral("789")));
+    c.Close();
+    const QString stored = Stored(file);
+    QVERIFY2(stored.startsWith(QStringLiteral("ok|1:123,")) && stored.contains(QStringLiteral("3:789")),
+             qPrintable(stored));
 }
 
 QTEST_GUILESS_MAIN(TestDiskFailure)

@@ -1203,6 +1203,11 @@ bool CTrans::ShowBookError(const DbError& e)
 {
     if (!e.IsConflict() && !e.IsDuplicate())
         DropBook();
+    if (e.IsOutcomeUnknown()) {
+        m_bReloadPending = m_bUnknownJustNow = true;
+        // Once the box is read and the entry has ended.
+        QTimer::singleShot(0, this, [this] { ReloadStoredAndShow(); });
+    }
     // Told with the numbers it left unstored, when the series ends.
     if (m_series.depth > 0) {
         m_series.stopped = true;
@@ -1326,6 +1331,43 @@ void CTrans::DropBook()
     m_pBookConnection.reset();
 }
 
+CTrans::Reload CTrans::ReloadStored()
+{
+    if (!m_bReloadPending)
+        return Reload::Reloaded;
+    // On a connection of its own, to the database the save went to: the
+    // fall-back of a command's open would read another one. Quiet while the
+    // database does not answer; the save told why.
+    try {
+        Connection connection;
+        connection.Open(theApp.m_strConnection, theApp.DatabaseUser(), theApp.DatabasePassword());
+        LoadSlip(&connection);
+        m_nNextSqorder = std::max(m_nNextSqorder,
+                                  BetBook(connection, theApp.m_strTrandt, theApp.m_strOprno).NextSqorder());
+    } catch (const DbError&) {
+        return Reload::NotAnswering;
+    }
+    m_bReloadPending = false;
+    const std::optional<UnknownEntry> unknown = std::exchange(m_unknownEntry, std::nullopt);
+    if (!unknown || RowOfKey(unknown->key) < 0)
+        return Reload::Reloaded;
+    UpdateData(true);
+    const bool same = m_strDigit == unknown->digit && m_strField1 == unknown->field1
+                      && m_strField2 == unknown->field2 && m_strField3 == unknown->field3;
+    return same ? Reload::SameLineStored : Reload::Reloaded;
+}
+
+void CTrans::ReloadStoredAndShow()
+{
+    // Found stored: the entry ends as a stored one does.
+    if (ReloadStored() != Reload::SameLineStored)
+        return;
+    ClearEntry();
+    FormatForNextLine();
+    ShowHint();
+    FocusField(m_editDigit);
+}
+
 double CTrans::SplitAmounts(double& upper, double& lower, double& tod, const QString& f1, const QString& f2,
                             const QString& f3)
 {
@@ -1373,6 +1415,13 @@ void CTrans::AddEntry()
         m_strField2 = typed[1];
         m_strField3 = typed[2];
     };
+    // What is stored shows before the line goes in; the line that was not
+    // known to be stored and is, typed again as it was, is not stored twice.
+    if (m_bReloadPending && ReloadStored() == Reload::SameLineStored) {
+        m_entryEnd = EntryEnd::Stored;
+        return;
+    }
+    m_bUnknownJustNow = false;
     BetBook* book = BookWhileOpen();
     if (!book) {
         NotStored({m_strDigit});
@@ -1438,6 +1487,12 @@ void CTrans::AddEntry()
         LoadedLineRewritten();
     }
     m_nPosition = position;
+    if (std::exchange(m_bUnknownJustNow, false) && stored == 0 && !(m_bEditing && m_editKey))
+        m_unknownEntry = UnknownEntry{{theApp.m_strOprno, SelectedCusno(), SlipNumber(), m_nNextSqorder},
+                                      m_strDigit,
+                                      typed[0],
+                                      typed[1],
+                                      typed[2]};
     // Rows already stored are listed; only an entry of which nothing was
     // stored is kept for another try, so that no row is stored twice.
     if (stored == 0) {
@@ -1627,6 +1682,7 @@ int CTrans::RefreshTotals(CTrans* dialog)
 
 void CTrans::OnTimer()
 {
+    ReloadStoredAndShow();
     if (m_chkRefresh->isChecked())
         RefreshTotals(this);
 }

@@ -229,7 +229,8 @@ public:
     // --- slips and customers -----------------------------------------------------
     int LoadCustomers();
     void OnSelChangeCustomer();
-    void LoadSlip();
+    // The lines of the customer's slip, read on `connection`.
+    void LoadSlip(Connection* connection = g_pConnection);
     void OnEditChangeSlip();
     void OnReload();
     void OnSelChangeSlip(int item);
@@ -337,6 +338,24 @@ private:
     bool m_bSettingSlip = false;
     bool m_bClosing = false;
     bool m_bInitOk = false;
+
+    // A save the disk never confirmed: it may be stored or not. The list is
+    // read again as soon as the database answers (at once, at the refresh
+    // tick, before the next line), so that what is stored shows before the
+    // line is typed again.
+    enum class Reload { NotAnswering, Reloaded, SameLineStored };
+    // SameLineStored: the line not known to be stored is, and the fields
+    // still hold it as typed; it is not stored twice.
+    Reload ReloadStored();
+    // The same outside an entry (after the box, at the refresh tick).
+    void ReloadStoredAndShow();
+    bool m_bReloadPending = false;
+    bool m_bUnknownJustNow = false;
+    struct UnknownEntry {
+        BetLineKey key;
+        QString digit, field1, field2, field3;
+    };
+    std::optional<UnknownEntry> m_unknownEntry;
 };
 
 // The slip-deletion dialog: proposes the current slip of the customer.

@@ -87,7 +87,7 @@ void CTrans::OnSelChangeCustomer()
     }
 }
 
-void CTrans::LoadSlip()
+void CTrans::LoadSlip(Connection* connection)
 {
     WaitCursor wait;
     m_list->setRowCount(0);
@@ -101,7 +101,7 @@ void CTrans::LoadSlip()
                 .arg(theApp.m_strTrandt)
                 .arg(cusno)
                 .arg(slip),
-            g_pConnection, CursorType::Dynamic);
+            connection, CursorType::Dynamic);
     while (!rs.IsEOF()) {
         const int row = m_list->rowCount();
         m_list->insertRow(row);

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::atomic<bool> g_failing{false};
+std::atomic<FailingDisk::Fault> g_fault{FailingDisk::Fault::None};
 std::atomic<int> g_refused{0};
 std::atomic<long> g_events{0};
 std::atomic<long> g_databaseWrites{0};
@@ -22,6 +22,7 @@ sqlite3_io_methods g_methods;
 struct File {
     sqlite3_file base;
     sqlite3_file* real;
+    bool log;       // a write-ahead log
     bool database;  // the database file itself, not a log
 };
 
@@ -39,12 +40,18 @@ void Moment(bool databaseWrite)
         kill(getpid(), SIGKILL);
 }
 
-bool Refuse()
+bool Refuse(FailingDisk::Fault from)
 {
-    if (!g_failing)
+    if (g_fault < from)
         return false;
     ++g_refused;
     return true;
+}
+
+// Writes, syncs and truncations.
+bool RefuseWrite()
+{
+    return g_fault != FailingDisk::Fault::LogSync && Refuse(FailingDisk::Fault::Writes);
 }
 
 int Close(sqlite3_file* f)
@@ -58,7 +65,7 @@ int Close(sqlite3_file* f)
 int Write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset)
 {
     Moment(reinterpret_cast<File*>(f)->database);
-    if (Refuse())
+    if (RefuseWrite())
         return SQLITE_IOERR_WRITE;
     return Real(f)->pMethods->xWrite(Real(f), data, amount, offset);
 }
@@ -66,7 +73,8 @@ int Write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset)
 int Sync(sqlite3_file* f, int flags)
 {
     Moment(false);
-    if (Refuse())
+    const bool logSync = g_fault == FailingDisk::Fault::LogSync && reinterpret_cast<File*>(f)->log;
+    if (logSync ? Refuse(FailingDisk::Fault::LogSync) : RefuseWrite())
         return SQLITE_IOERR_FSYNC;
     const int rc = Real(f)->pMethods->xSync(Real(f), flags);
     // Just after: the log's frames are on the disk, its index not yet told.
@@ -77,13 +85,15 @@ int Sync(sqlite3_file* f, int flags)
 int Truncate(sqlite3_file* f, sqlite3_int64 size)
 {
     Moment(false);
-    if (Refuse())
+    if (RefuseWrite())
         return SQLITE_IOERR_TRUNCATE;
     return Real(f)->pMethods->xTruncate(Real(f), size);
 }
 
 int Read(sqlite3_file* f, void* data, int amount, sqlite3_int64 offset)
 {
+    if (Refuse(FailingDisk::Fault::Reads))
+        return SQLITE_IOERR_READ;
     return Real(f)->pMethods->xRead(Real(f), data, amount, offset);
 }
 int FileSize(sqlite3_file* f, sqlite3_int64* size)
@@ -116,6 +126,8 @@ int DeviceCharacteristics(sqlite3_file* f)
 }
 int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out)
 {
+    if (Refuse(FailingDisk::Fault::Reads))
+        return SQLITE_IOERR_SHMMAP;
     return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
 }
 int ShmLock(sqlite3_file* f, int offset, int n, int flags)
@@ -133,6 +145,11 @@ int ShmUnmap(sqlite3_file* f, int deleteFlag)
 }
 int Fetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out)
 {
+    // No memory map while reads fail: every page comes through Read.
+    if (g_fault >= FailingDisk::Fault::Reads) {
+        *out = nullptr;
+        return SQLITE_OK;
+    }
     return Real(f)->pMethods->xFetch(Real(f), offset, amount, out);
 }
 int Unfetch(sqlite3_file* f, sqlite3_int64 offset, void* p)
@@ -144,6 +161,9 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFla
 {
     File* file = reinterpret_cast<File*>(f);
     file->base.pMethods = nullptr;
+    if (Refuse(FailingDisk::Fault::Gone))
+        return SQLITE_CANTOPEN;
+    file->log = (flags & SQLITE_OPEN_WAL) != 0;
     file->real = static_cast<sqlite3_file*>(sqlite3_malloc(g_base->szOsFile));
     if (!file->real)
         return SQLITE_NOMEM;
@@ -190,7 +210,7 @@ FailingDisk::FailingDisk()
     g_methods.xShmUnmap = ShmUnmap;
     g_methods.xFetch = Fetch;
     g_methods.xUnfetch = Unfetch;
-    g_failing = false;
+    g_fault = Fault::None;
     g_refused = 0;
     g_events = 0;
     g_databaseWrites = 0;
@@ -201,14 +221,19 @@ FailingDisk::FailingDisk()
 
 FailingDisk::~FailingDisk()
 {
-    g_failing = false;
+    g_fault = Fault::None;
     sqlite3_vfs_unregister(&g_vfs);
     sqlite3_vfs_register(g_base, 1);
 }
 
 void FailingDisk::Fail(bool failing)
 {
-    g_failing = failing;
+    g_fault = failing ? Fault::Writes : Fault::None;
+}
+
+void FailingDisk::Set(Fault fault)
+{
+    g_fault = fault;
 }
 
 int FailingDisk::Refused() const

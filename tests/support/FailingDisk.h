@@ -8,21 +8,38 @@
 //
 //   FailingDisk disk;            // installed for the life of the object
 //   disk.Fail(true); ...; disk.Fail(false);
+//   disk.Set(FailingDisk::Fault::LogSync);
 //
 // It can also stop the process where it stands, as a crash or a pulled
 // plug stops a writer: killed -9 just before a chosen write, sync or
 // truncate of a file the engine has open, just after a sync, or before a
-// barrier between the writes of the log's index. Every moment at which the files beside the database
-// change is one of these, so a kill before each of them in turn reaches
-// every state a crash can leave.
+// barrier between the writes of the log's index. Every moment at which the
+// files beside the database change is one of these, so a kill before each
+// of them in turn reaches every state a crash can leave.
 class FailingDisk {
 public:
+    // What the disk refuses, from the moment it is set.
+    enum class Fault {
+        None,
+        // Every write, sync and truncation.
+        Writes,
+        // Only the sync of a write-ahead log: a commit's frames are written
+        // (the system holds them), but the disk never confirms them.
+        LogSync,
+        // Reads as well as writes, syncs and the log's index.
+        Reads,
+        // As Reads, and no file opens any more: a disk that was pulled out.
+        Gone,
+    };
+
     FailingDisk();
     ~FailingDisk();
     FailingDisk(const FailingDisk&) = delete;
     FailingDisk& operator=(const FailingDisk&) = delete;
 
+    // Writes, or nothing.
     void Fail(bool failing);
+    void Set(Fault fault);
     // Writes and syncs refused since the object was made.
     int Refused() const;
 
