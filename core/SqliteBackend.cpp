@@ -5,6 +5,7 @@
 #include "core/SqlRewrite.h"
 #include "core/SqliteExtensions.h"
 #include "core/SqliteFileCheck.h"
+#include "core/SqliteKeptFiles.h"
 #include "core/SqliteLogOwner.h"
 #include "core/SqliteOpenCheck.h"
 
@@ -211,19 +212,17 @@ private:
         struct stat st {};
         return ::lstat(QFile::encodeName(name).constData(), &st) == 0;
     }
-    // No connection of this process has the file open (it would have had
-    // the index before), so reading its locks takes none of ours.
+    // Whether another process holds a lock on the index; read through the
+    // kept descriptor, whose close would drop the locks of this process.
     static bool InUseElsewhere(const QString& shm)
     {
-        const int fd = ::open(QFile::encodeName(shm).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
+        const QFile& file = KeptOpen(shm);
+        if (!file.isOpen())
             return true;
         struct flock lock {};
         lock.l_type = F_WRLCK;
         lock.l_whence = SEEK_SET;
-        const bool held = fcntl(fd, F_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
-        ::close(fd);
-        return held;
+        return fcntl(file.handle(), F_GETLK, &lock) != 0 || lock.l_type != F_UNLCK;
     }
 
     QString m_base;
