@@ -3,27 +3,14 @@
 #include "core/AppCleanClose.h"
 #include "core/SqliteKeptFiles.h"
 #include "core/SqliteOpenCheck.h"
+#include "tests/support/SqliteSample.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <sqlite3.h>
 
 namespace {
-
-qint64 Count(const QString& file, const char* sql)
-{
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    qint64 count = -1;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
-        count = sqlite3_column_int64(stmt, 0);
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return count;
-}
 
 // The helper's run on a fresh copy at `file`; its output lines, and
 // whether it died.
@@ -134,7 +121,7 @@ CrashTrial RunCrashTrial(const QString& folder, const QString& start, const QStr
                     && theApp.m_strConnection == SqliteConnectionFor(file);
     const QString trialFolder = QFileInfo(file).absolutePath();
     trial.kept = QDir(trialFolder).entryList({QStringLiteral("Korval.mdb.kept-*")}, QDir::Files, QDir::Name);
-    trial.stored = Count(file, "select count(*) from trans where sqorder >= 100000");
+    trial.stored = CountOnFile(file, "select count(*) from trans where sqorder >= 100000");
     // The start's connection is closed: the descriptors the program kept
     // of the file go with the trial's folder.
     CloseKept(file);
