@@ -479,6 +479,7 @@ struct OpenRecordHook {
     QString record;
     QString file;
     QString log;            // beside the file a link points at, as the engine keeps it
+    int logHandle = -1;     // the kept descriptor of the log, which stays while the connection has it
     QByteArray generation;  // of the log at the last record: a log begun again has another
     int backfilled = 0;     // frames of that log in the file at the last record
 };
@@ -495,7 +496,12 @@ struct OpenRecordHook {
 int CheckpointAndRecord(void* context, sqlite3* db, const char* name, int frames)
 {
     auto* hook = static_cast<OpenRecordHook*>(context);
-    if (const QByteArray generation = WalGeneration(hook->log); generation != hook->generation) {
+    if (hook->logHandle < 0)
+        hook->logHandle = KeptOpen(hook->log).handle();
+    QByteArray header(32, Qt::Uninitialized);
+    if (hook->logHandle < 0 || ::pread(hook->logHandle, header.data(), 32, 0) != 32)
+        header.clear();
+    if (const QByteArray generation = WalGenerationOf(header); generation != hook->generation) {
         hook->generation = generation;
         hook->backfilled = 0;
         RecordSqliteOpen(hook->record, hook->file);
@@ -574,6 +580,9 @@ public:
     void Reopen() override
     {
         CloseEngine();
+        // The log may be made anew when the file is opened again.
+        if (m_opened)
+            m_opened->logHandle = -1;
         try {
             if (!QFileInfo(m_h.path).isFile())
                 throw MissingFileError(m_h.path);

@@ -127,12 +127,16 @@ void RecordSqliteOpen(const QString& recordPath, const QString& databasePath)
     record.commit();
 }
 
-QByteArray WalGeneration(const QString& walPath)
+QByteArray WalGenerationOf(const QByteArray& header)
 {
-    const QByteArray header = ReadKept(walPath, 0, 32);
     if (header.size() != 32 || (Be32At(header, 0) & 0xfffffffe) != 0x377f0682)
         return QByteArray();
     return header.mid(12, 12);
+}
+
+QByteArray WalGeneration(const QString& walPath)
+{
+    return WalGenerationOf(ReadKept(walPath, 0, 32));
 }
 
 void ForgetSqliteOpens(const QString& recordPath)

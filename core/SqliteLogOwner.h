@@ -32,6 +32,8 @@ void RecordSqliteOpen(const QString& recordPath, const QString& databasePath);
 // The generation of the write-ahead log at `walPath` (bytes 12 to 23 of
 // its header), read through the kept descriptor; empty when there is none.
 QByteArray WalGeneration(const QString& walPath);
+// The same from the log's first 32 bytes.
+QByteArray WalGenerationOf(const QByteArray& header);
 
 // Drops the record: the run ended cleanly, no log of it is left.
 void ForgetSqliteOpens(const QString& recordPath);
