@@ -117,6 +117,73 @@ void BringDiskBack(FailingDisk& failing, const QString& file)
     failing.Set(FailingDisk::Fault::None);
 }
 
+// The disk under a test's files, failing on demand: a small disk of its
+// own that the test fills ("full"), or the usual one refusing as `fault`
+// says.
+class DiskThatFails {
+public:
+    DiskThatFails(bool full, FailingDisk::Fault fault) : m_fault(fault)
+    {
+        if (!full)
+            return;
+        m_small = std::make_unique<SmallDisk>();
+        if (m_small->IsMounted())
+            m_onSmallDisk = std::make_unique<ScopedEnv>("TMPDIR", QFile::encodeName(m_small->Path()));
+    }
+    // Why the test cannot run on this machine; empty where it can.
+    QString Missing() const
+    {
+        return m_small && !m_small->IsMounted()
+                   ? QStringLiteral("this machine does not let the test mount a small disk: ") + m_small->Why()
+                   : QString();
+    }
+    // Where the small disk is mounted; empty on the usual disk.
+    QString SmallPath() const { return m_small ? m_small->Path() : QString(); }
+    void Fail()
+    {
+        if (m_small)
+            m_small->Fill();
+        else
+            m_failing.Set(m_fault);
+    }
+    void Mend()
+    {
+        m_failing.Set(FailingDisk::Fault::None);
+        if (m_small)
+            m_small->Free();
+    }
+
+private:
+    std::unique_ptr<SmallDisk> m_small;
+    std::unique_ptr<ScopedEnv> m_onSmallDisk;
+    FailingDisk m_failing;
+    FailingDisk::Fault m_fault;
+};
+
+// What a step that failed tells the operator: the text and the caption,
+// both empty where the step went through.
+struct Told {
+    QString said, caption;
+};
+
+template <typename Step>
+Told TellsOf(Step step)
+{
+    try {
+        step();
+    } catch (const DbError& e) {
+        return {e.Description(), e.ErrorMessage()};
+    }
+    return {};
+}
+
+void DiskGoneRows()
+{
+    QTest::addColumn<bool>("fileGone");
+    QTest::newRow("disk dead, the file still listed") << false;
+    QTest::newRow("disk taken away with the file") << true;
+}
+
 // Another program that keeps the file for itself: its connection in the
 // engine's exclusive locking mode, having written once, holds the file's
 // lock until it ends.
@@ -184,20 +251,14 @@ void TestDiskFailure::diskThatStopsTakingWritesIsToldAsSuch()
     QFETCH(QString, caption);
     QFETCH(QString, advice);
     const bool full = disk == QLatin1String("full");
-    std::unique_ptr<SmallDisk> small;
-    std::unique_ptr<ScopedEnv> onSmallDisk;
-    if (full) {
-        small = std::make_unique<SmallDisk>();
-        if (!small->IsMounted())
-            QSKIP(qPrintable(QStringLiteral("this machine does not let the test mount a small disk: ") + small->Why()));
-        onSmallDisk = std::make_unique<ScopedEnv>("TMPDIR", QFile::encodeName(small->Path()));
-    }
-    FailingDisk failing;
+    DiskThatFails failing(full, FailingDisk::Fault::Writes);
+    if (!failing.Missing().isEmpty())
+        QSKIP(qPrintable(failing.Missing()));
     auto db = TestDb::Create(TestDb::Sqlite);
     Fixture f(*db);
     const QString file = db->AppDir() + QStringLiteral("/Korval.mdb");
     if (full)
-        QVERIFY(QFileInfo(file).canonicalFilePath().startsWith(QFileInfo(small->Path()).canonicalFilePath()));
+        QVERIFY(QFileInfo(file).canonicalFilePath().startsWith(QFileInfo(failing.SmallPath()).canonicalFilePath()));
     {
         Connection c;
         c.Open(db->ConnectionString());
@@ -209,20 +270,12 @@ void TestDiskFailure::diskThatStopsTakingWritesIsToldAsSuch()
         sqlite3* other = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
         QCOMPARE(sqlite3_exec(other, "select count(*) from trans", nullptr, nullptr, nullptr), SQLITE_OK);
-        if (full)
-            small->Fill();
-        else
-            failing.Fail(true);
+        failing.Fail();
         // Every line while the disk refuses is told the same way: a later
         // one must not call the file damaged.
         for (int sqorder = 2; sqorder <= 4; ++sqorder) {
-            QString said, shownCaption;
-            try {
-                book.Add(Line(sqorder, QStringLiteral("45%1").arg(sqorder)));
-            } catch (const DbError& e) {
-                said = e.Description();
-                shownCaption = e.ErrorMessage();
-            }
+            const auto [said, shownCaption] =
+                TellsOf([&] { book.Add(Line(sqorder, QStringLiteral("45%1").arg(sqorder))); });
             QVERIFY2(!said.isEmpty(), "a line was stored on a disk that takes no writes");
             QCOMPARE(shownCaption, caption);
             QVERIFY2(said.contains(QDir::toNativeSeparators(file)), qPrintable(said));
@@ -232,10 +285,7 @@ void TestDiskFailure::diskThatStopsTakingWritesIsToldAsSuch()
             QVERIFY2(!said.contains(QStringLiteral("เสียหาย")) && !said.contains(QLatin1String("malformed")),
                      qPrintable(said));
         }
-        if (full)
-            small->Free();
-        else
-            failing.Fail(false);
+        failing.Mend();
         // The disk is back: the next line is stored as usual.
         book.Add(Line(5, QStringLiteral("789")));
         sqlite3_close(other);
@@ -264,15 +314,11 @@ void TestDiskFailure::fileHeldByAnotherProgramIsToldInThai()
     ExclusiveHolder holder(file);
     QVERIFY(holder.IsHolding());
     Connection c;
-    QString said, caption;
-    try {
+    const auto [said, caption] = TellsOf([&] {
         c.Open(db->ConnectionString());
         Recordset rs;
         rs.Open(QStringLiteral("select count(*) from trans"), &c);
-    } catch (const DbError& e) {
-        said = e.Description();
-        caption = e.ErrorMessage();
-    }
+    });
     QVERIFY2(!said.isEmpty(), "the file held by another program was read");
     QCOMPARE(caption, QStringLiteral("ไฟล์ฐานข้อมูลถูกโปรแกรมอื่นใช้อยู่"));
     QVERIFY2(said.startsWith(QStringLiteral("ไฟล์ฐานข้อมูล %1 ถูกโปรแกรมอื่นเปิดใช้ค้างไว้")
@@ -307,16 +353,9 @@ void TestDiskFailure::openOnAFailingDiskIsRefusedInThaiLeavingNothing()
     QFETCH(QString, disk);
     QFETCH(bool, openedBefore);
     QFETCH(QString, caption);
-    const bool full = disk == QLatin1String("full");
-    std::unique_ptr<SmallDisk> small;
-    std::unique_ptr<ScopedEnv> onSmallDisk;
-    if (full) {
-        small = std::make_unique<SmallDisk>();
-        if (!small->IsMounted())
-            QSKIP(qPrintable(QStringLiteral("this machine does not let the test mount a small disk: ") + small->Why()));
-        onSmallDisk = std::make_unique<ScopedEnv>("TMPDIR", QFile::encodeName(small->Path()));
-    }
-    FailingDisk failing;
+    DiskThatFails failing(disk == QLatin1String("full"), FailingDisk::Fault::Reads);
+    if (!failing.Missing().isEmpty())
+        QSKIP(qPrintable(failing.Missing()));
     auto db = TestDb::Create(TestDb::Sqlite);
     const QString file = db->AppDir() + QStringLiteral("/Korval.mdb");
     const QString folder = QFileInfo(file).absolutePath();
@@ -330,23 +369,14 @@ void TestDiskFailure::openOnAFailingDiskIsRefusedInThaiLeavingNothing()
         QCOMPARE(sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(raw);
     }
-    if (full)
-        small->Fill();
-    else
-        failing.Set(FailingDisk::Fault::Reads);
+    failing.Fail();
     const QStringList before = Listing(folder);
 
-    QString said, shownCaption;
-    try {
+    const auto [said, shownCaption] = TellsOf([&] {
         Connection c;
         c.Open(db->ConnectionString());
-    } catch (const DbError& e) {
-        said = e.Description();
-        shownCaption = e.ErrorMessage();
-    }
-    failing.Set(FailingDisk::Fault::None);
-    if (full)
-        small->Free();
+    });
+    failing.Mend();
     QVERIFY2(!said.isEmpty(), "the file opened");
     QCOMPARE(shownCaption, caption);
     QVERIFY2(said.startsWith(QStringLiteral("ดิสก์")), qPrintable(said));
@@ -364,9 +394,7 @@ void TestDiskFailure::openOnAFailingDiskIsRefusedInThaiLeavingNothing()
 
 void TestDiskFailure::diskGoneMidRunFallsBackInThai_data()
 {
-    QTest::addColumn<bool>("fileGone");
-    QTest::newRow("disk dead, the file still listed") << false;
-    QTest::newRow("disk taken away with the file") << true;
+    DiskGoneRows();
 }
 
 // The file database opened earlier in the run; then its disk goes. The
@@ -415,9 +443,7 @@ void TestDiskFailure::diskGoneMidRunFallsBackInThai()
 
 void TestDiskFailure::heldConnectionLosingItsDiskTellsOnce_data()
 {
-    QTest::addColumn<bool>("fileGone");
-    QTest::newRow("disk dead, the file still listed") << false;
-    QTest::newRow("disk taken away with the file") << true;
+    DiskGoneRows();
 }
 
 // A window keeps its connection while the disk goes: each statement after
