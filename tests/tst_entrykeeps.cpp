@@ -133,10 +133,9 @@ void TestEntryKeeps::sequence_data()
          cleared,
          false},
     };
-    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)})
-        for (const Case& c : cases)
-            QTest::addRow("%s/%s", engine == TestDb::Sqlite ? "sqlite" : "firebird", qPrintable(c.name))
-                << engine << c.stored << c.keys << c.rows << c.said << c.fields << c.editing;
+    AddEngineCaseRows(cases, [](QTestData& row, const Case& c) {
+        row << c.stored << c.keys << c.rows << c.said << c.fields << c.editing;
+    });
 }
 
 void TestEntryKeeps::sequence()
@@ -202,9 +201,8 @@ void TestEntryKeeps::sequence()
     QStringList got;
     QMap<int, QString> storedBySqorder;
     for (const QVariantList& r : db->Query("select sqorder,digit,amnt1,amnt2,amnt3 from trans order by sqorder")) {
-        const QString amounts = QStringLiteral("%1/%2/%3").arg(ExactAmount(r[2]), ExactAmount(r[3]), ExactAmount(r[4]));
-        got << QStringLiteral("%1 %2:%3").arg(r[0].toInt()).arg(r[1].toString().trimmed(), amounts);
-        storedBySqorder[r[0].toInt()] = r[1].toString().trimmed() + ':' + amounts;
+        got << StoredRowText(r);
+        storedBySqorder[r[0].toInt()] = got.last().section(' ', 1);
     }
     QCOMPARE(got.join(';'), rows);
     // Every listed line shows the row it leads back to, as stored.

@@ -826,10 +826,7 @@ void TestTrans::storedAsShown_data()
                           QStringLiteral("78:") + k.amounts, keys,
                           QStringLiteral("1 78:%1;2 123:10/0/0").arg(k.amounts)});
         }
-    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)})
-        for (const Case& c : cases)
-            QTest::addRow("%s/%s", engine == TestDb::Sqlite ? "sqlite" : "firebird", qPrintable(c.name))
-                << engine << c.ini << c.stored << c.keys << c.rows;
+    AddEngineCaseRows(cases, [](QTestData& row, const Case& c) { row << c.ini << c.stored << c.keys << c.rows; });
 }
 
 void TestTrans::storedAsShown()
@@ -1275,10 +1272,9 @@ void TestTrans::loadedLineThen_data()
          "45|0|5|3",
          true},
     };
-    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)})
-        for (const Case& c : cases)
-            QTest::addRow("%s/%s", engine == TestDb::Sqlite ? "sqlite" : "firebird", qPrintable(c.name))
-                << engine << c.ini << c.stored << c.setup << c.keys << c.rows << c.said << c.fields << c.editing;
+    AddEngineCaseRows(cases, [](QTestData& row, const Case& c) {
+        row << c.ini << c.stored << c.setup << c.keys << c.rows << c.said << c.fields << c.editing;
+    });
 }
 
 void TestTrans::loadedLineThen()
@@ -1386,17 +1382,13 @@ void TestTrans::loadedLineThen()
     for (const QVariantList& r :
          e.db->Query("select sqorder,digit,amnt1,amnt2,amnt3,flag,cusno from trans order by sqorder")) {
         // Another customer's line is marked with its number.
-        got << QStringLiteral("%1 %2:%3/%4/%5@%6%7")
-                   .arg(r[0].toInt())
-                   .arg(r[1].toString().trimmed())
-                   .arg(ExactAmount(r[2]), ExactAmount(r[3]), ExactAmount(r[4]))
-                   .arg(r[5].toInt())
-                   .arg(r[6].toInt() == 1 ? QString() : QStringLiteral(" customer %1").arg(r[6].toInt()));
+        got << StoredRowText(r)
+                   + QStringLiteral("@%1%2")
+                         .arg(r[5].toInt())
+                         .arg(r[6].toInt() == 1 ? QString() : QStringLiteral(" customer %1").arg(r[6].toInt()));
         if (r[0].toInt() <= storedCount)
             ++oldListed;
-        wantLines.prepend(QStringList{r[1].toString().trimmed(), ListedAmount(r[2].toDouble()),
-                                      ListedAmount(r[3].toDouble()), ListedAmount(r[4].toDouble()), "1"}
-                              .join('|'));
+        wantLines.prepend(ListedRowText(r, QStringLiteral("1")));
         total += r[2].toDouble() + r[3].toDouble() + r[4].toDouble();
     }
     QCOMPARE(got.join(';'), rows);
@@ -2035,10 +2027,9 @@ void TestTrans::storesOnlyWhatWasTyped_data()
          cleared,
          false},
     };
-    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)})
-        for (const Case& c : cases)
-            QTest::addRow("%s/%s", engine == TestDb::Sqlite ? "sqlite" : "firebird", qPrintable(c.name))
-                << engine << c.ini << c.stored << c.keys << c.rows << c.said << c.fields << c.editing;
+    AddEngineCaseRows(cases, [](QTestData& row, const Case& c) {
+        row << c.ini << c.stored << c.keys << c.rows << c.said << c.fields << c.editing;
+    });
 }
 
 void TestTrans::storesOnlyWhatWasTyped()
@@ -2128,17 +2119,13 @@ void TestTrans::storesOnlyWhatWasTyped()
     const int cusno = d->m_cboCustomer->currentData().toInt();
     for (const QVariantList& r :
          e.db->Query("select sqorder,digit,amnt1,amnt2,amnt3,flag,poyno,cusno from trans order by sqorder")) {
-        got << QStringLiteral("%1 %2:%3/%4/%5@%6%7%8")
-                   .arg(r[0].toInt())
-                   .arg(r[1].toString().trimmed())
-                   .arg(ExactAmount(r[2]), ExactAmount(r[3]), ExactAmount(r[4]))
-                   .arg(r[5].toInt())
-                   .arg(r[6].toInt() == 1 ? QString() : QStringLiteral(" slip %1").arg(r[6].toString()))
-                   .arg(r[7].toInt() == 1 ? QString() : QStringLiteral(" customer %1").arg(r[7].toInt()));
+        got << StoredRowText(r)
+                   + QStringLiteral("@%1%2%3")
+                         .arg(r[5].toInt())
+                         .arg(r[6].toInt() == 1 ? QString() : QStringLiteral(" slip %1").arg(r[6].toString()))
+                         .arg(r[7].toInt() == 1 ? QString() : QStringLiteral(" customer %1").arg(r[7].toInt()));
         if (r[7].toInt() == cusno && r[6].toString() == d->m_cboSlip->currentText())
-            shown << QStringList{r[1].toString().trimmed(), ListedAmount(r[2].toDouble()),
-                                 ListedAmount(r[3].toDouble()), ListedAmount(r[4].toDouble()), r[6].toString()}
-                         .join('|');
+            shown << ListedRowText(r, r[6].toString());
     }
     QCOMPARE(got.join(';'), rows);
     // The list shows what is stored for the customer and slip shown.

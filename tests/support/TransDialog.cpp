@@ -96,6 +96,20 @@ QString ListedAmount(double v)
     return text.endsWith(QLatin1String(".00")) ? text.chopped(3) : text;
 }
 
+QString StoredRowText(const QVariantList& r)
+{
+    return QStringLiteral("%1 %2:%3/%4/%5")
+        .arg(r[0].toInt())
+        .arg(r[1].toString().trimmed(), ExactAmount(r[2]), ExactAmount(r[3]), ExactAmount(r[4]));
+}
+
+QString ListedRowText(const QVariantList& r, const QString& slip)
+{
+    return QStringList{r[1].toString().trimmed(), ListedAmount(r[2].toDouble()), ListedAmount(r[3].toDouble()),
+                       ListedAmount(r[4].toDouble()), slip}
+        .join('|');
+}
+
 void BetStoredLines(Fixture& f, const QString& stored)
 {
     for (const QString& line : stored.split(' ', Qt::SkipEmptyParts)) {
@@ -173,8 +187,8 @@ bool TransKeys::PlayWord(const QString& word, QString& detail)
     } else if (word.startsWith('=')) {
         detail = ShownFields(d);
         return detail == word.mid(1);
-    } else if (word.startsWith(QLatin1String("?hint=")) || word.startsWith(QLatin1String("?hint:")) ||
-               word.startsWith(QLatin1String("?nohint:"))) {
+    } else if (word.startsWith(QLatin1String("?hint=")) || word.startsWith(QLatin1String("?hint:"))
+               || word.startsWith(QLatin1String("?nohint:"))) {
         // "_" stands for a space in the hint.
         const QString text = word.mid(word.startsWith(QLatin1String("?nohint:")) ? 8 : 6).replace('_', ' ');
         detail = HintShown(d);

@@ -51,6 +51,12 @@ QString ExactAmount(const QVariant& v);
 // An amount as the list shows it: satang only where there are any, "-" for 0.
 QString ListedAmount(double v);
 
+// A row of trans read as "sqorder,digit,amnt1,amnt2,amnt3,...":
+// "sqorder number:upper/lower/tod", the amounts exact.
+QString StoredRowText(const QVariantList& r);
+// The same row as the list shows it, "number|upper|lower|tod|slip".
+QString ListedRowText(const QVariantList& r, const QString& slip);
+
 // The lines "number:upper/lower/tod@flag#slip" (separated by spaces) of
 // customer 1 stored before the dialog opens; slip 1 and flag 0 unless given.
 void BetStoredLines(Fixture& f, const QString& stored);
