@@ -184,6 +184,22 @@ void DiskGoneRows()
     QTest::newRow("disk taken away with the file") << true;
 }
 
+// A file database with the line of 123 stored through a connection the
+// test keeps, by the book of computer PC1.
+struct BookOnFile {
+    BookOnFile() : db(TestDb::Create(TestDb::Sqlite)), f(*db), file(db->AppDir() + QStringLiteral("/Korval.mdb"))
+    {
+        c.Open(db->ConnectionString());
+        book.emplace(c, f.Date(), QStringLiteral("PC1"));
+        book->Add(Line(1, QStringLiteral("123")));
+    }
+    std::unique_ptr<TestDb> db;
+    Fixture f;
+    const QString file;
+    Connection c;
+    std::optional<BetBook> book;
+};
+
 // Another program that keeps the file for itself: its connection in the
 // engine's exclusive locking mode, having written once, holds the file's
 // lock until it ends.
@@ -454,13 +470,9 @@ void TestDiskFailure::heldConnectionLosingItsDiskTellsOnce()
 {
     QFETCH(bool, fileGone);
     FailingDisk failing;
-    auto db = TestDb::Create(TestDb::Sqlite);
-    Fixture f(*db);
-    const QString file = db->AppDir() + QStringLiteral("/Korval.mdb");
-    Connection c;
-    c.Open(db->ConnectionString());
-    BetBook book(c, f.Date(), QStringLiteral("PC1"));
-    book.Add(Line(1, QStringLiteral("123")));
+    BookOnFile onFile;
+    const QString& file = onFile.file;
+    BetBook& book = *onFile.book;
 
     TakeDiskAway(failing, file, fileGone);
     MessageScript messages;
@@ -474,7 +486,7 @@ void TestDiskFailure::heldConnectionLosingItsDiskTellsOnce()
         }
         try {
             Recordset rs;
-            rs.Open(QStringLiteral("select count(*) from trans"), &c);
+            rs.Open(QStringLiteral("select count(*) from trans"), &onFile.c);
         } catch (const DbError& e) {
             ++failures;
             ShowDatabaseError(e, MB_OK);
@@ -491,7 +503,7 @@ void TestDiskFailure::heldConnectionLosingItsDiskTellsOnce()
 
     BringDiskBack(failing, file);
     book.Add(Line(7, QStringLiteral("789")));
-    c.Close();
+    onFile.c.Close();
     QCOMPARE(Stored(file), QStringLiteral("ok|1:123,7:789|123=100.0/20.0/5.0,789=100.0/20.0/5.0"));
     QCOMPARE(messages.Count(), 1);
 }
@@ -502,13 +514,9 @@ void TestDiskFailure::heldConnectionLosingItsDiskTellsOnce()
 void TestDiskFailure::commitTheDiskNeverConfirmedIsToldAsNotKnown()
 {
     FailingDisk failing;
-    auto db = TestDb::Create(TestDb::Sqlite);
-    Fixture f(*db);
-    const QString file = db->AppDir() + QStringLiteral("/Korval.mdb");
-    Connection c;
-    c.Open(db->ConnectionString());
-    BetBook book(c, f.Date(), QStringLiteral("PC1"));
-    book.Add(Line(1, QStringLiteral("123")));
+    BookOnFile onFile;
+    const QString& file = onFile.file;
+    BetBook& book = *onFile.book;
 
     failing.Set(FailingDisk::Fault::LogSync);
     std::optional<DbError> error;
@@ -529,7 +537,7 @@ void TestDiskFailure::commitTheDiskNeverConfirmedIsToldAsNotKnown()
     QCOMPARE(EnglishIn(said, {file}), QString());
 
     book.Add(Line(3, QStringLiteral("789")));
-    c.Close();
+    onFile.c.Close();
     const QString stored = Stored(file);
     QVERIFY2(stored.startsWith(QStringLiteral("ok|1:123,")) && stored.contains(QStringLiteral("3:789")),
              qPrintable(stored));
