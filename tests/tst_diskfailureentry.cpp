@@ -62,10 +62,8 @@ void TestDiskFailureEntry::saveNotKnownToBeStoredReloadsTheList()
     QFETCH(bool, storedAfterAll);
     const bool answersLater = answers != QLatin1String("at once");
     FailingDisk failing;
-    auto db = TestDb::CreateForApp(TestDb::Sqlite);
+    auto db = EntryDatabase(TestDb::Sqlite);
     QVERIFY(db);
-    theApp.m_strOprno = QStringLiteral("PC1");
-    theApp.m_nRateSet = 1;
     Fixture f(*db);
     f.Customer(1, QStringLiteral("สมชาย"));
     theApp.WriteIniInt(QStringLiteral("option"), QStringLiteral("F1"), 2);

@@ -147,10 +147,8 @@ void TestEntryKeeps::sequence()
     QFETCH(QStringList, said);
     QFETCH(QString, fields);
     QFETCH(bool, editing);
-    auto db = TestDb::CreateForApp(engine);
+    auto db = EntryDatabase(engine);
     QVERIFY(db);
-    theApp.m_strOprno = QStringLiteral("PC1");
-    theApp.m_nRateSet = 1;
     Fixture f(*db);
     f.Customer(1, QStringLiteral("สมชาย"));
     theApp.WriteIniInt(QStringLiteral("option"), QStringLiteral("ooo"), 1);

@@ -40,11 +40,9 @@ struct Entry {
     // With customers unless told otherwise.
     explicit Entry(int engine, bool customers = true)
     {
-        db = TestDb::CreateForApp(engine);
+        db = EntryDatabase(engine);
         if (!db)
             qFatal("no test database");
-        theApp.m_strOprno = QStringLiteral("PC1");
-        theApp.m_nRateSet = 1;
         f = std::make_unique<Fixture>(*db);
         if (!customers)
             return;

@@ -1,8 +1,10 @@
 #include "support/TransDialog.h"
 
+#include "core/App.h"
 #include "core/MessageBox.h"
 
 #include "support/Fixture.h"
+#include "support/TestDb.h"
 #include "support/WhenModal.h"
 
 #include <QAbstractButton>
@@ -11,6 +13,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+
+std::unique_ptr<TestDb> EntryDatabase(int engine)
+{
+    auto db = TestDb::CreateForApp(engine);
+    theApp.m_strOprno = QStringLiteral("PC1");
+    theApp.m_nRateSet = 1;
+    return db;
+}
 
 QWidget* EntryFocus(QWidget* dialog)
 {

@@ -13,6 +13,11 @@
 #include <memory>
 
 class Fixture;
+class TestDb;
+
+// The program's database on `engine` for the entry, used as computer PC1
+// with rate set 1; null where no test database could be made.
+std::unique_ptr<TestDb> EntryDatabase(int engine);
 
 // A new dialog in `dlg`, shown and active, the cursor in the number field.
 inline CTrans* OpenTransDialog(std::unique_ptr<CTrans>& dlg)
