@@ -117,6 +117,89 @@ void BringDiskBack(FailingDisk& failing, const QString& file)
     failing.Set(FailingDisk::Fault::None);
 }
 
+// The disk under a test's files, failing on demand: a small disk of its
+// own that the test fills ("full"), or the usual one refusing as `fault`
+// says.
+class DiskThatFails {
+public:
+    DiskThatFails(bool full, FailingDisk::Fault fault) : m_fault(fault)
+    {
+        if (!full)
+            return;
+        m_small = std::make_unique<SmallDisk>();
+        if (m_small->IsMounted())
+            m_onSmallDisk = std::make_unique<ScopedEnv>("TMPDIR", QFile::encodeName(m_small->Path()));
+    }
+    // Why the test cannot run on this machine; empty where it can.
+    QString Missing() const
+    {
+        return m_small && !m_small->IsMounted()
+                   ? QStringLiteral("this machine does not let the test mount a small disk: ") + m_small->Why()
+                   : QString();
+    }
+    // Where the small disk is mounted; empty on the usual disk.
+    QString SmallPath() const { return m_small ? m_small->Path() : QString(); }
+    void Fail()
+    {
+        if (m_small)
+            m_small->Fill();
+        else
+            m_failing.Set(m_fault);
+    }
+    void Mend()
+    {
+        m_failing.Set(FailingDisk::Fault::None);
+        if (m_small)
+            m_small->Free();
+    }
+
+private:
+    std::unique_ptr<SmallDisk> m_small;
+    std::unique_ptr<ScopedEnv> m_onSmallDisk;
+    FailingDisk m_failing;
+    FailingDisk::Fault m_fault;
+};
+
+// What a step that failed tells the operator: the text and the caption,
+// both empty where the step went through.
+struct Told {
+    QString said, caption;
+};
+
+template <typename Step>
+Told TellsOf(Step step)
+{
+    try {
+        step();
+    } catch (const DbError& e) {
+        return {e.Description(), e.ErrorMessage()};
+    }
+    return {};
+}
+
+void DiskGoneRows()
+{
+    QTest::addColumn<bool>("fileGone");
+    QTest::newRow("disk dead, the file still listed") << false;
+    QTest::newRow("disk taken away with the file") << true;
+}
+
+// A file database with the line of 123 stored through a connection the
+// test keeps, by the book of computer PC1.
+struct BookOnFile {
+    BookOnFile() : db(TestDb::Create(TestDb::Sqlite)), f(*db), file(db->AppDir() + QStringLiteral("/Korval.mdb"))
+    {
+        c.Open(db->ConnectionString());
+        book.emplace(c, f.Date(), QStringLiteral("PC1"));
+        book->Add(Line(1, QStringLiteral("123")));
+    }
+    std::unique_ptr<TestDb> db;
+    Fixture f;
+    const QString file;
+    Connection c;
+    std::optional<BetBook> book;
+};
+
 // Another program that keeps the file for itself: its connection in the
 // engine's exclusive locking mode, having written once, holds the file's
 // lock until it ends.
@@ -184,20 +267,14 @@ void TestDiskFailure::diskThatStopsTakingWritesIsToldAsSuch()
     QFETCH(QString, caption);
     QFETCH(QString, advice);
     const bool full = disk == QLatin1String("full");
-    std::unique_ptr<SmallDisk> small;
-    std::unique_ptr<ScopedEnv> onSmallDisk;
-    if (full) {
-        small = std::make_unique<SmallDisk>();
-        if (!small->IsMounted())
-            QSKIP(qPrintable(QStringLiteral("this machine does not let the test mount a small disk: ") + small->Why()));
-        onSmallDisk = std::make_unique<ScopedEnv>("TMPDIR", QFile::encodeName(small->Path()));
-    }
-    FailingDisk failing;
+    DiskThatFails failing(full, FailingDisk::Fault::Writes);
+    if (!failing.Missing().isEmpty())
+        QSKIP(qPrintable(failing.Missing()));
     auto db = TestDb::Create(TestDb::Sqlite);
     Fixture f(*db);
     const QString file = db->AppDir() + QStringLiteral("/Korval.mdb");
     if (full)
-        QVERIFY(QFileInfo(file).canonicalFilePath().startsWith(QFileInfo(small->Path()).canonicalFilePath()));
+        QVERIFY(QFileInfo(file).canonicalFilePath().startsWith(QFileInfo(failing.SmallPath()).canonicalFilePath()));
     {
         Connection c;
         c.Open(db->ConnectionString());
@@ -209,20 +286,12 @@ void TestDiskFailure::diskThatStopsTakingWritesIsToldAsSuch()
         sqlite3* other = nullptr;
         QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
         QCOMPARE(sqlite3_exec(other, "select count(*) from trans", nullptr, nullptr, nullptr), SQLITE_OK);
-        if (full)
-            small->Fill();
-        else
-            failing.Fail(true);
+        failing.Fail();
         // Every line while the disk refuses is told the same way: a later
         // one must not call the file damaged.
         for (int sqorder = 2; sqorder <= 4; ++sqorder) {
-            QString said, shownCaption;
-            try {
-                book.Add(Line(sqorder, QStringLiteral("45%1").arg(sqorder)));
-            } catch (const DbError& e) {
-                said = e.Description();
-                shownCaption = e.ErrorMessage();
-            }
+            const auto [said, shownCaption] =
+                TellsOf([&] { book.Add(Line(sqorder, QStringLiteral("45%1").arg(sqorder))); });
             QVERIFY2(!said.isEmpty(), "a line was stored on a disk that takes no writes");
             QCOMPARE(shownCaption, caption);
             QVERIFY2(said.contains(QDir::toNativeSeparators(file)), qPrintable(said));
@@ -232,10 +301,7 @@ void TestDiskFailure::diskThatStopsTakingWritesIsToldAsSuch()
             QVERIFY2(!said.contains(QStringLiteral("เสียหาย")) && !said.contains(QLatin1String("malformed")),
                      qPrintable(said));
         }
-        if (full)
-            small->Free();
-        else
-            failing.Fail(false);
+        failing.Mend();
         // The disk is back: the next line is stored as usual.
         book.Add(Line(5, QStringLiteral("789")));
         sqlite3_close(other);
@@ -264,15 +330,11 @@ void TestDiskFailure::fileHeldByAnotherProgramIsToldInThai()
     ExclusiveHolder holder(file);
     QVERIFY(holder.IsHolding());
     Connection c;
-    QString said, caption;
-    try {
+    const auto [said, caption] = TellsOf([&] {
         c.Open(db->ConnectionString());
         Recordset rs;
         rs.Open(QStringLiteral("select count(*) from trans"), &c);
-    } catch (const DbError& e) {
-        said = e.Description();
-        caption = e.ErrorMessage();
-    }
+    });
     QVERIFY2(!said.isEmpty(), "the file held by another program was read");
     QCOMPARE(caption, QStringLiteral("ไฟล์ฐานข้อมูลถูกโปรแกรมอื่นใช้อยู่"));
     QVERIFY2(said.startsWith(QStringLiteral("ไฟล์ฐานข้อมูล %1 ถูกโปรแกรมอื่นเปิดใช้ค้างไว้")
@@ -307,16 +369,9 @@ void TestDiskFailure::openOnAFailingDiskIsRefusedInThaiLeavingNothing()
     QFETCH(QString, disk);
     QFETCH(bool, openedBefore);
     QFETCH(QString, caption);
-    const bool full = disk == QLatin1String("full");
-    std::unique_ptr<SmallDisk> small;
-    std::unique_ptr<ScopedEnv> onSmallDisk;
-    if (full) {
-        small = std::make_unique<SmallDisk>();
-        if (!small->IsMounted())
-            QSKIP(qPrintable(QStringLiteral("this machine does not let the test mount a small disk: ") + small->Why()));
-        onSmallDisk = std::make_unique<ScopedEnv>("TMPDIR", QFile::encodeName(small->Path()));
-    }
-    FailingDisk failing;
+    DiskThatFails failing(disk == QLatin1String("full"), FailingDisk::Fault::Reads);
+    if (!failing.Missing().isEmpty())
+        QSKIP(qPrintable(failing.Missing()));
     auto db = TestDb::Create(TestDb::Sqlite);
     const QString file = db->AppDir() + QStringLiteral("/Korval.mdb");
     const QString folder = QFileInfo(file).absolutePath();
@@ -330,23 +385,14 @@ void TestDiskFailure::openOnAFailingDiskIsRefusedInThaiLeavingNothing()
         QCOMPARE(sqlite3_exec(raw, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(raw);
     }
-    if (full)
-        small->Fill();
-    else
-        failing.Set(FailingDisk::Fault::Reads);
+    failing.Fail();
     const QStringList before = Listing(folder);
 
-    QString said, shownCaption;
-    try {
+    const auto [said, shownCaption] = TellsOf([&] {
         Connection c;
         c.Open(db->ConnectionString());
-    } catch (const DbError& e) {
-        said = e.Description();
-        shownCaption = e.ErrorMessage();
-    }
-    failing.Set(FailingDisk::Fault::None);
-    if (full)
-        small->Free();
+    });
+    failing.Mend();
     QVERIFY2(!said.isEmpty(), "the file opened");
     QCOMPARE(shownCaption, caption);
     QVERIFY2(said.startsWith(QStringLiteral("ดิสก์")), qPrintable(said));
@@ -364,9 +410,7 @@ void TestDiskFailure::openOnAFailingDiskIsRefusedInThaiLeavingNothing()
 
 void TestDiskFailure::diskGoneMidRunFallsBackInThai_data()
 {
-    QTest::addColumn<bool>("fileGone");
-    QTest::newRow("disk dead, the file still listed") << false;
-    QTest::newRow("disk taken away with the file") << true;
+    DiskGoneRows();
 }
 
 // The file database opened earlier in the run; then its disk goes. The
@@ -415,9 +459,7 @@ void TestDiskFailure::diskGoneMidRunFallsBackInThai()
 
 void TestDiskFailure::heldConnectionLosingItsDiskTellsOnce_data()
 {
-    QTest::addColumn<bool>("fileGone");
-    QTest::newRow("disk dead, the file still listed") << false;
-    QTest::newRow("disk taken away with the file") << true;
+    DiskGoneRows();
 }
 
 // A window keeps its connection while the disk goes: each statement after
@@ -428,13 +470,9 @@ void TestDiskFailure::heldConnectionLosingItsDiskTellsOnce()
 {
     QFETCH(bool, fileGone);
     FailingDisk failing;
-    auto db = TestDb::Create(TestDb::Sqlite);
-    Fixture f(*db);
-    const QString file = db->AppDir() + QStringLiteral("/Korval.mdb");
-    Connection c;
-    c.Open(db->ConnectionString());
-    BetBook book(c, f.Date(), QStringLiteral("PC1"));
-    book.Add(Line(1, QStringLiteral("123")));
+    BookOnFile onFile;
+    const QString& file = onFile.file;
+    BetBook& book = *onFile.book;
 
     TakeDiskAway(failing, file, fileGone);
     MessageScript messages;
@@ -448,7 +486,7 @@ void TestDiskFailure::heldConnectionLosingItsDiskTellsOnce()
         }
         try {
             Recordset rs;
-            rs.Open(QStringLiteral("select count(*) from trans"), &c);
+            rs.Open(QStringLiteral("select count(*) from trans"), &onFile.c);
         } catch (const DbError& e) {
             ++failures;
             ShowDatabaseError(e, MB_OK);
@@ -465,7 +503,7 @@ void TestDiskFailure::heldConnectionLosingItsDiskTellsOnce()
 
     BringDiskBack(failing, file);
     book.Add(Line(7, QStringLiteral("789")));
-    c.Close();
+    onFile.c.Close();
     QCOMPARE(Stored(file), QStringLiteral("ok|1:123,7:789|123=100.0/20.0/5.0,789=100.0/20.0/5.0"));
     QCOMPARE(messages.Count(), 1);
 }
@@ -476,13 +514,9 @@ void TestDiskFailure::heldConnectionLosingItsDiskTellsOnce()
 void TestDiskFailure::commitTheDiskNeverConfirmedIsToldAsNotKnown()
 {
     FailingDisk failing;
-    auto db = TestDb::Create(TestDb::Sqlite);
-    Fixture f(*db);
-    const QString file = db->AppDir() + QStringLiteral("/Korval.mdb");
-    Connection c;
-    c.Open(db->ConnectionString());
-    BetBook book(c, f.Date(), QStringLiteral("PC1"));
-    book.Add(Line(1, QStringLiteral("123")));
+    BookOnFile onFile;
+    const QString& file = onFile.file;
+    BetBook& book = *onFile.book;
 
     failing.Set(FailingDisk::Fault::LogSync);
     std::optional<DbError> error;
@@ -503,7 +537,7 @@ void TestDiskFailure::commitTheDiskNeverConfirmedIsToldAsNotKnown()
     QCOMPARE(EnglishIn(said, {file}), QString());
 
     book.Add(Line(3, QStringLiteral("789")));
-    c.Close();
+    onFile.c.Close();
     const QString stored = Stored(file);
     QVERIFY2(stored.startsWith(QStringLiteral("ok|1:123,")) && stored.contains(QStringLiteral("3:789")),
              qPrintable(stored));

@@ -12,37 +12,10 @@
 #include "support/TestDb.h"
 #include "support/TransDialog.h"
 
-#include <QApplication>
 #include <QTableWidget>
 #include <QTest>
 
 namespace {
-
-QWidget* Focus(QWidget* dialog)
-{
-    return QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
-}
-
-void Press(QWidget* dialog, int key)
-{
-    QTest::keyClick(Focus(dialog), Qt::Key(key));
-}
-
-void Type(QWidget* dialog, const QString& text)
-{
-    for (QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, Focus(dialog), Qt::Key(Qt::Key_0 + c.digitValue()), QString(c),
-                            Qt::NoModifier);
-}
-
-// A number and its upper and lower amounts, each with Enter.
-void Line(QWidget* dialog, const QString& number, const QString& upper, const QString& lower)
-{
-    for (const QString& field : {number, upper, lower}) {
-        Type(dialog, field);
-        Press(dialog, Qt::Key_Return);
-    }
-}
 
 QStringList Listed(const CTrans& dialog)
 {
@@ -89,17 +62,15 @@ void TestDiskFailureEntry::saveNotKnownToBeStoredReloadsTheList()
     QFETCH(bool, storedAfterAll);
     const bool answersLater = answers != QLatin1String("at once");
     FailingDisk failing;
-    auto db = TestDb::CreateForApp(TestDb::Sqlite);
+    auto db = EntryDatabase(TestDb::Sqlite);
     QVERIFY(db);
-    theApp.m_strOprno = QStringLiteral("PC1");
-    theApp.m_nRateSet = 1;
     Fixture f(*db);
     f.Customer(1, QStringLiteral("สมชาย"));
     theApp.WriteIniInt(QStringLiteral("option"), QStringLiteral("F1"), 2);
     std::unique_ptr<CTrans> dlg;
     OpenTransDialog(dlg);
-    Press(dlg.get(), Qt::Key_F1);
-    Line(dlg.get(), QStringLiteral("21"), QStringLiteral("100"), QStringLiteral("50"));
+    PressKey(dlg.get(), Qt::Key_F1);
+    TypeLine(dlg.get(), QStringLiteral("21"), {QStringLiteral("100"), QStringLiteral("50")});
     QCOMPARE(Listed(*dlg), QStringList({QStringLiteral("21")}));
     // Another computer's line on the same slip meanwhile: the list shows it
     // once it is read again.
@@ -123,7 +94,7 @@ void TestDiskFailureEntry::saveNotKnownToBeStoredReloadsTheList()
         return r.DefaultButton();
     });
     failing.Set(FailingDisk::Fault::LogSync);
-    Line(dlg.get(), QStringLiteral("123"), QStringLiteral("30"), QStringLiteral("0"));
+    TypeLine(dlg.get(), QStringLiteral("123"), {QStringLiteral("30"), QStringLiteral("0")});
     if (answersLater) {
         // Nothing to read yet: the list waits, and no box is added.
         QTest::qWait(200);
@@ -136,7 +107,7 @@ void TestDiskFailureEntry::saveNotKnownToBeStoredReloadsTheList()
     if (answers == QLatin1String("by the next Enter")) {
         // Typed again at once: what is stored is read first, and a line
         // found stored is not stored twice.
-        Press(dlg.get(), Qt::Key_Return);
+        PressKey(dlg.get(), Qt::Key_Return);
         QCOMPARE(Listed(*dlg), Stored(f));
         QCOMPARE(Stored(f).count(QStringLiteral("123")), 1);
         QCOMPARE(dlg->m_editDigit->text(), QString());
@@ -155,9 +126,9 @@ void TestDiskFailureEntry::saveNotKnownToBeStoredReloadsTheList()
     } else {
         // Not stored: the line stays typed, Enter stores it.
         QCOMPARE(dlg->m_editDigit->text(), QStringLiteral("123"));
-        Press(dlg.get(), Qt::Key_Return);
+        PressKey(dlg.get(), Qt::Key_Return);
     }
-    Line(dlg.get(), QStringLiteral("789"), QStringLiteral("10"), QStringLiteral("0"));
+    TypeLine(dlg.get(), QStringLiteral("789"), {QStringLiteral("10"), QStringLiteral("0")});
     QCOMPARE(Listed(*dlg), Stored(f));
     QCOMPARE(Stored(f).count(QStringLiteral("123")), 1);
     QCOMPARE(Stored(f).count(QStringLiteral("789")), 1);

@@ -7,18 +7,12 @@
 #include "betting/ui/Trans.h"
 #include "core/App.h"
 #include "core/DataAccess.h"
-#include "core/ui/LotDigit.h"
 
 #include "support/Fixture.h"
 #include "support/MessageScript.h"
 #include "support/TestDb.h"
 #include "support/TransDialog.h"
-#include "support/WhenModal.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QLineEdit>
-#include <QLabel>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -31,17 +25,12 @@ private slots:
 };
 
 // stored: the lines of customer 1, slip 1 before the dialog opens,
-// "number:upper/lower/tod". keys, separated by spaces:
-//   digits          typed into the field that has the focus
-//   Enter, *, F1    the keys (F1 is format 4, upper only)
-//   Load:N          Enter on the list line of number N: loaded for editing
+// "number:upper/lower/tod". keys: the entry's key words (TransKeys; F1 is
+// format 4, upper only), and:
 //   Other:N=M:u/l/t another computer corrects the stored line N to M
 //   Twin:N=u        another window under this computer's name, opened with
 //                   this one, stores N with upper u under its own numbering
 //   Reload          the reload button
-//   Spread:D=u      the spread list of the digits D with upper u, confirmed
-//   ?hint:text      the hint line holds text ("_" for a space)
-//   =d|f1|f2|f3     the number and amount fields show these texts
 // rows: every row of trans, "sqorder number:upper/lower/tod", by sqorder.
 // said: a fragment of each message box shown, in order.
 void TestEntryKeeps::sequence_data()
@@ -72,14 +61,14 @@ void TestEntryKeeps::sequence_data()
         // Two computers load 31 (10); the other saves 40 first.
         {"31 corrected elsewhere, refused and loaded again, then saved",
          "31:10/0/0",
-         "F1 Load:31 Other:31=31:40/0/0 Enter 20 Enter ?hint:กำลังแก้ไขรายการ_31_(บน_40) =31|40|0|0 Enter 20 Enter",
+         "F1 Load:31 Other:31=31:40/0/0 Enter 20 Enter ?hint=กำลังแก้ไขรายการ_31_(บน_40) =31|40|0|0 Enter 20 Enter",
          "1 31:20/0/0",
          {changed + QStringLiteral(" ที่แก้ไขไว้จึงยังไม่ได้บันทึก\nขณะนี้บันทึกไว้เป็น 31 (บน 40)")},
          cleared,
          false},
         {"31 renumbered elsewhere, refused and loaded again",
          "31:10/0/0",
-         "F1 Load:31 Other:31=32:10/0/0 Enter 20 Enter ?hint:กำลังแก้ไขรายการ_32_(บน_10)",
+         "F1 Load:31 Other:31=32:10/0/0 Enter 20 Enter ?hint=กำลังแก้ไขรายการ_32_(บน_10)",
          "1 32:10/0/0",
          {QStringLiteral("ขณะนี้บันทึกไว้เป็น 32 (บน 10)")},
          "32|10|0|0",
@@ -93,7 +82,7 @@ void TestEntryKeeps::sequence_data()
          false},
         {"31 corrected elsewhere, reload names it as stored now",
          "31:10/0/0",
-         "F1 Load:31 ?hint:กำลังแก้ไขรายการ_31_(บน_10) Other:31=31:40/0/0 Reload ?hint:กำลังแก้ไขรายการ_31_(บน_40)",
+         "F1 Load:31 ?hint=กำลังแก้ไขรายการ_31_(บน_10) Other:31=31:40/0/0 Reload ?hint=กำลังแก้ไขรายการ_31_(บน_40)",
          "1 31:40/0/0",
          {},
          "31|10|0|0",
@@ -108,7 +97,7 @@ void TestEntryKeeps::sequence_data()
          false},
         {"numbers taken by a twin window, the spread list stored under the next",
          "",
-         "Twin:45=10 Twin:46=10 Spread:123=10 Load:132 =132|10|0|0 Enter 30 Enter",
+         "Twin:45=10 Twin:46=10 Spread:123/10 Load:132 =132|10|0|0 Enter 30 Enter",
          "1 45:10/0/0;2 46:10/0/0;3 123:10/0/0;4 132:30/0/0;5 213:10/0/0;6 231:10/0/0;7 312:10/0/0;8 321:10/0/0",
          {},
          cleared,
@@ -144,10 +133,9 @@ void TestEntryKeeps::sequence_data()
          cleared,
          false},
     };
-    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)})
-        for (const Case& c : cases)
-            QTest::addRow("%s/%s", engine == TestDb::Sqlite ? "sqlite" : "firebird", qPrintable(c.name))
-                << engine << c.stored << c.keys << c.rows << c.said << c.fields << c.editing;
+    AddEngineCaseRows(cases, [](QTestData& row, const Case& c) {
+        row << c.stored << c.keys << c.rows << c.said << c.fields << c.editing;
+    });
 }
 
 void TestEntryKeeps::sequence()
@@ -159,84 +147,41 @@ void TestEntryKeeps::sequence()
     QFETCH(QStringList, said);
     QFETCH(QString, fields);
     QFETCH(bool, editing);
-    auto db = TestDb::CreateForApp(engine);
+    auto db = EntryDatabase(engine);
     QVERIFY(db);
-    theApp.m_strOprno = QStringLiteral("PC1");
-    theApp.m_nRateSet = 1;
     Fixture f(*db);
     f.Customer(1, QStringLiteral("สมชาย"));
     theApp.WriteIniInt(QStringLiteral("option"), QStringLiteral("ooo"), 1);
     theApp.WriteIniInt(QStringLiteral("option"), QStringLiteral("F1"), 4);
-    for (const QString& line : stored.split(' ', Qt::SkipEmptyParts)) {
-        const QStringList a = line.section(':', 1).split('/');
-        f.Bet(1, 1, line.section(':', 0, 0), a[0].toDouble(), a[1].toDouble(), a[2].toDouble());
-    }
+    BetStoredLines(f, stored);
     std::unique_ptr<CTrans> dlg;
     CTrans* d = OpenTransDialog(dlg);
     // The twin window was opened with this one: it numbers from the same start.
     int twinNext = d->m_nNextSqorder;
     MessageScript messages;
-    const auto focus = [d] { return QApplication::focusWidget() ? QApplication::focusWidget() : d; };
-    const auto shownFields = [d] {
-        return QStringList{d->m_editDigit->text(), d->m_editField1->text(), d->m_editField2->text(),
-                           d->m_editField3->text()}
-            .join('|');
-    };
     const auto otherConnection = [] {
         auto c = std::make_unique<Connection>();
         c->Open(theApp.m_strConnection, theApp.DatabaseUser(), theApp.DatabasePassword());
         return c;
     };
-    for (const QString& key : keys.split(' ')) {
-        const QString at = QStringLiteral("at %1 of \"%2\"").arg(key, keys);
-        if (key == QLatin1String("Enter")) {
-            QTest::keyClick(focus(), Qt::Key_Return);
-        } else if (key == QLatin1String("*")) {
-            QTest::sendKeyEvent(QTest::Click, focus(), Qt::Key_Asterisk, QStringLiteral("*"), Qt::NoModifier);
-        } else if (key == QLatin1String("F1")) {
-            QTest::keyClick(focus(), Qt::Key_F1);
-        } else if (key.startsWith(QLatin1String("Spread:"))) {
-            const QString digits = key.mid(7).section('=', 0, 0), upper = key.section('=', 1);
-            WhenModalOpens([=](QWidget* w) {
-                w->activateWindow();
-                if (!QTest::qWaitForWindowActive(w))
-                    QTest::qFail("the spread list did not become active", __FILE__, __LINE__);
-                auto* edit = w->findChild<QLineEdit*>(QString::number(CShowDigit::IDC_DIGITS));
-                edit->setFocus();
-                QTest::keyClicks(edit, digits);
-                QTest::keyClick(edit, Qt::Key_Return);
-                QTest::keyClicks(w->findChild<QLineEdit*>(QString::number(CShowDigit::IDC_UPPER)), upper);
-                QTest::mouseClick(w->findChild<QAbstractButton*>(QString::number(IDOK)), Qt::LeftButton);
-            });
-            QTest::keyClick(focus(), Qt::Key_Period);
-            // Offscreen the entry is not made active again when the list closes.
-            d->activateWindow();
-            QVERIFY2(QTest::qWaitForWindowActive(d), qPrintable(at));
-        } else if (key == QLatin1String("Reload")) {
+    using Word = TransKeys::Word;
+    const auto own = [&](const QString& key, QString&) {
+        if (key == QLatin1String("Reload")) {
             QTest::mouseClick(d->m_btnReload, Qt::LeftButton);
-        } else if (key.startsWith(QLatin1String("Load:"))) {
-            int row = -1;
-            for (int r = 0; r < d->m_list->rowCount(); ++r)
-                if (d->m_list->item(r, 1)->text() == key.mid(5))
-                    row = r;
-            QVERIFY2(row >= 0, qPrintable(at));
-            d->m_list->setFocus();
-            d->m_list->selectRow(row);
-            QTest::keyClick(focus(), Qt::Key_Return);
         } else if (key.startsWith(QLatin1String("Other:"))) {
             const QString number = key.mid(6).section('=', 0, 0);
             const QString now = key.section('=', 1);
             const QStringList a = now.section(':', 1).split('/');
             const QList<QVariantList> found =
                 db->Query(QStringLiteral("select oprno,cusno,poyno,sqorder from trans where digit='%1'").arg(number));
-            QVERIFY2(found.size() == 1, qPrintable(at));
+            if (found.size() != 1)
+                return Word::Failed;
             const BetLineKey lineKey{found[0][0].toString().trimmed(), found[0][1].toInt(), found[0][2].toInt(),
                                      found[0][3].toInt()};
             const auto c = otherConnection();
-            QVERIFY2(
-                BetBook(*c, theApp.m_strTrandt, QStringLiteral("PC2"))
-                    .Update({lineKey, now.section(':', 0, 0), {a[0].toDouble(), a[1].toDouble(), a[2].toDouble()}, 0}),
-                qPrintable(at));
+            if (!BetBook(*c, theApp.m_strTrandt, QStringLiteral("PC2"))
+                     .Update({lineKey, now.section(':', 0, 0), {a[0].toDouble(), a[1].toDouble(), a[2].toDouble()}, 0}))
+                return Word::Failed;
         } else if (key.startsWith(QLatin1String("Twin:"))) {
             const auto c = otherConnection();
             BetBook(*c, theApp.m_strTrandt, QStringLiteral("PC1"))
@@ -244,27 +189,18 @@ void TestEntryKeeps::sequence()
                       key.mid(5).section('=', 0, 0),
                       {key.section('=', 1).toDouble(), 0, 0},
                       0});
-        } else if (key.startsWith(QLatin1String("?hint:"))) {
-            const QString want = key.mid(6).replace('_', ' ');
-            const QString hint = d->findChild<QLabel*>(QString::number(CTrans::IDC_HINT))->text();
-            QVERIFY2(hint == want, qPrintable(at + ": " + hint));
-        } else if (key.startsWith('=')) {
-            QVERIFY2(shownFields() == key.mid(1), qPrintable(at + ": " + shownFields()));
         } else {
-            for (QChar ch : key)
-                QTest::sendKeyEvent(QTest::Click, focus(), Qt::Key(Qt::Key_0 + ch.digitValue()), QString(ch),
-                                    Qt::NoModifier);
+            return Word::NotOwn;
         }
-    }
-    const auto exact = [](const QVariant& v) {
-        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+        return Word::Done;
     };
+    const QString failed = TransKeys(*d, own).Play(keys);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QStringList got;
     QMap<int, QString> storedBySqorder;
     for (const QVariantList& r : db->Query("select sqorder,digit,amnt1,amnt2,amnt3 from trans order by sqorder")) {
-        const QString amounts = QStringLiteral("%1/%2/%3").arg(exact(r[2]), exact(r[3]), exact(r[4]));
-        got << QStringLiteral("%1 %2:%3").arg(r[0].toInt()).arg(r[1].toString().trimmed(), amounts);
-        storedBySqorder[r[0].toInt()] = r[1].toString().trimmed() + ':' + amounts;
+        got << StoredRowText(r);
+        storedBySqorder[r[0].toInt()] = got.last().section(' ', 1);
     }
     QCOMPARE(got.join(';'), rows);
     // Every listed line shows the row it leads back to, as stored.
@@ -277,13 +213,8 @@ void TestEntryKeeps::sequence()
         const int sqorder = d->m_list->item(r, 0)->data(CTrans::RoleSqorder).toInt();
         QCOMPARE(d->m_list->item(r, 1)->text() + ':' + amounts.join('/'), storedBySqorder.value(sqorder));
     }
-    QStringList texts;
-    for (const MessageRequest& m : messages.Shown())
-        texts << m.text;
-    QVERIFY2(texts.size() == said.size(), qPrintable(texts.join('\n')));
-    for (int i = 0; i < said.size(); ++i)
-        QVERIFY2(texts[i].contains(said[i]), qPrintable(texts.join('\n')));
-    QCOMPARE(shownFields(), fields);
+    QVERIFY2(SaidInOrder(messages.Shown(), said), qPrintable(ShownTexts(messages.Shown())));
+    QCOMPARE(ShownFields(*d), fields);
     QCOMPARE(bool(d->m_bEditing), editing);
     QCOMPARE(f.TotalsMismatch(), QString());
 }

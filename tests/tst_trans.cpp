@@ -28,7 +28,6 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
-#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -41,11 +40,9 @@ struct Entry {
     // With customers unless told otherwise.
     explicit Entry(int engine, bool customers = true)
     {
-        db = TestDb::CreateForApp(engine);
+        db = EntryDatabase(engine);
         if (!db)
             qFatal("no test database");
-        theApp.m_strOprno = QStringLiteral("PC1");
-        theApp.m_nRateSet = 1;
         f = std::make_unique<Fixture>(*db);
         if (!customers)
             return;
@@ -62,25 +59,20 @@ struct Entry {
 
     CTrans* Open() { return OpenTransDialog(dlg); }
 
-    QWidget* Focus() const { return QApplication::focusWidget() ? QApplication::focusWidget() : dlg.get(); }
-    void Press(int key, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(Focus(), Qt::Key(key), m); }
-    void Type(const QString& text)
+    // "key=value" settings of the options ("heng" of its own section).
+    void Settings(const QString& ini)
     {
-        for (QChar c : text) {
-            const Qt::Key key = c.isDigit() ? Qt::Key(Qt::Key_0 + c.digitValue()) : Qt::Key_unknown;
-            QTest::sendKeyEvent(QTest::Click, Focus(), key, QString(c), Qt::NoModifier);
+        for (const QString& setting : ini.split(' ', Qt::SkipEmptyParts)) {
+            const QStringList kv = setting.split('=');
+            Ini(kv[0] == QLatin1String("heng") ? "heng" : "option", kv[0], kv[1].toInt());
         }
     }
+
+    QWidget* Focus() const { return EntryFocus(dlg.get()); }
+    void Press(int key, Qt::KeyboardModifiers m = Qt::NoModifier) { PressKey(dlg.get(), key, m); }
+    void Type(const QString& text) { TypeKeys(dlg.get(), text); }
     // A number and the amounts of the visible fields, each with Enter.
-    void Line(const QString& number, const QStringList& amounts)
-    {
-        Type(number);
-        Press(Qt::Key_Return);
-        for (const QString& a : amounts) {
-            Type(a);
-            Press(Qt::Key_Return);
-        }
-    }
+    void Line(const QString& number, const QStringList& amounts) { TypeLine(dlg.get(), number, amounts); }
     QStringList Lines() const
     {
         QStringList out;
@@ -102,28 +94,9 @@ struct Entry {
     QString Rows() const { return f->TransRowsText(); }
 
     // The spread list answered with the digits and the upper amount.
-    void SpreadList(const QString& digits, const QString& upper)
-    {
-        WhenModalOpens([=](QWidget* w) {
-            w->activateWindow();
-            if (!QTest::qWaitForWindowActive(w))
-                QTest::qFail("the dialog did not become active", __FILE__, __LINE__);
-            auto* edit = w->findChild<QLineEdit*>(QString::number(CShowDigit::IDC_DIGITS));
-            edit->setFocus();
-            QTest::keyClicks(edit, digits);
-            QTest::keyClick(edit, Qt::Key_Return);
-            QTest::keyClicks(w->findChild<QLineEdit*>(QString::number(CShowDigit::IDC_UPPER)), upper);
-            QTest::mouseClick(w->findChild<QAbstractButton*>(QString::number(IDOK)), Qt::LeftButton);
-        });
-        Press(Qt::Key_Period);
-    }
+    void SpreadList(const QString& digits, const QString& upper) { AnswerSpreadList(*dlg, digits, upper); }
     // Enter on a list line: the line is loaded for editing.
-    void LoadLine(int row)
-    {
-        dlg->m_list->setFocus();
-        dlg->m_list->selectRow(row);
-        Press(Qt::Key_Return);
-    }
+    void LoadLine(int row) { LoadListLine(*dlg, row); }
     QString SlipTotal() const { return dlg->findChild<QLabel*>(QString::number(CTrans::IDC_SLIP_TOTAL))->text(); }
 
     std::unique_ptr<TestDb> db;
@@ -784,7 +757,7 @@ void TestTrans::formatChoiceAndKeys()
 // after the line), a loaded line keeps its own format until it is saved
 // and, saved unchanged, stays the same row.
 //
-// keys: digits are typed; "Enter", "F1" … "F11"; "+" and "." of the keypad;
+// keys: the entry's key words (TransKeys), and "+" and "." of the keypad;
 // "Load" loads the listed line of the stored row; "?a|b" checks the
 // captions shown. rows: "sqorder number:upper/lower/tod" of every row.
 void TestTrans::storedAsShown_data()
@@ -851,10 +824,7 @@ void TestTrans::storedAsShown_data()
                           QStringLiteral("78:") + k.amounts, keys,
                           QStringLiteral("1 78:%1;2 123:10/0/0").arg(k.amounts)});
         }
-    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)})
-        for (const Case& c : cases)
-            QTest::addRow("%s/%s", engine == TestDb::Sqlite ? "sqlite" : "firebird", qPrintable(c.name))
-                << engine << c.ini << c.stored << c.keys << c.rows;
+    AddEngineCaseRows(cases, [](QTestData& row, const Case& c) { row << c.ini << c.stored << c.keys << c.rows; });
 }
 
 void TestTrans::storedAsShown()
@@ -868,42 +838,36 @@ void TestTrans::storedAsShown()
     e.Ini("option", "F2", 5);
     e.Ini("option", "F3", 2);
     e.Ini("option", "F4", 1);
-    for (const QString& setting : ini.split(' ', Qt::SkipEmptyParts)) {
-        const QStringList kv = setting.split('=');
-        e.Ini(kv[0] == QLatin1String("heng") ? "heng" : "option", kv[0], kv[1].toInt());
-    }
-    QString number;
-    if (!stored.isEmpty()) {
-        number = stored.section(':', 0, 0);
-        const QStringList a = stored.section(':', 1).split('/');
-        e.f->Bet(1, 1, number, a[0].toDouble(), a[1].toDouble(), a[2].toDouble());
-    }
+    e.Settings(ini);
+    BetStoredLines(*e.f, stored);
+    const QString number = stored.section(':', 0, 0);
     CTrans* d = e.Open();
     MessageScript messages;
-    for (const QString& key : keys.split(' ')) {
-        if (key == QLatin1String("Enter")) {
-            e.Press(Qt::Key_Return);
-        } else if (key == QLatin1String("+")) {
+    using Word = TransKeys::Word;
+    const auto own = [&](const QString& key, QString& detail) {
+        if (key == QLatin1String("+")) {
             e.Press(Qt::Key_Plus, Qt::KeypadModifier);
         } else if (key == QLatin1String(".")) {
             QTest::keyClick(e.Focus(), Qt::Key_Period, Qt::KeypadModifier);
         } else if (key == QLatin1String("Load")) {
-            const int row = e.Lines().indexOf(QRegularExpression(QStringLiteral("^%1\\|.*").arg(number)));
-            QVERIFY(row >= 0);
+            const int row = ListRowOf(*d, number);
+            if (row < 0)
+                return Word::Failed;
             e.LoadLine(row);
         } else if (key.startsWith('?')) {
             QStringList shown;
             for (QLabel* caption : {d->m_stCaption1, d->m_stCaption2, d->m_stCaption3})
                 if (!caption->isHidden())
                     shown << caption->text();
-            QVERIFY2(shown.join('|') == key.mid(1),
-                     qPrintable(QStringLiteral("at %1 of \"%2\": %3").arg(key, keys, shown.join('|'))));
-        } else if (key.startsWith('F')) {
-            e.Press(Qt::Key_F1 + key.mid(1).toInt() - 1);
+            detail = shown.join('|');
+            return detail == key.mid(1) ? Word::Done : Word::Failed;
         } else {
-            e.Type(key);
+            return Word::NotOwn;
         }
-    }
+        return Word::Done;
+    };
+    const QString failed = TransKeys(*d, own).Play(keys);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     // Every sequence ends with a commit: the line is done, the edit over.
     QCOMPARE(d->m_editDigit->text(), QString());
     QCOMPARE(d->m_bEditing, 0);
@@ -935,10 +899,12 @@ void TestTrans::storedAsShown()
 // rows, the tod expansion, a line with satang saved unchanged.
 //
 // stored: "number:upper/lower/tod" lines of slip 1, listed in this order.
-// keys as in storedAsShown, and: "Load:n" loads the line of number n; "N",
-// "Y" answer the next question; "Close", "Open" close and reopen betting;
-// "Heal" lets the refused totals be written again; "*"; "=d|f1|f2|f3"
-// checks the four fields; "$n=u/l/t" checks the number's totals exactly.
+// keys: the entry's key words (TransKeys), and: "N", "Y" answer the next
+// question; "Close", "Open" close and reopen betting; "Heal" lets the
+// refused totals be written again; "Down", "Up", "Tab", "Backtab", "Del";
+// "DelButton"; "Gone:n" another machine removes the line of number n;
+// "List:n" selects it in the list; "?focus=name", "?customer=n" check
+// them; "$n=u/l/t" checks the number's totals exactly.
 // rows: "sqorder number:upper/lower/tod@flag" of every row, amounts exact;
 // said: a fragment of each message shown, in order ("" for any text);
 // fields and editing: the four fields and the edit at the end.
@@ -1304,10 +1270,9 @@ void TestTrans::loadedLineThen_data()
          "45|0|5|3",
          true},
     };
-    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)})
-        for (const Case& c : cases)
-            QTest::addRow("%s/%s", engine == TestDb::Sqlite ? "sqlite" : "firebird", qPrintable(c.name))
-                << engine << c.ini << c.stored << c.setup << c.keys << c.rows << c.said << c.fields << c.editing;
+    AddEngineCaseRows(cases, [](QTestData& row, const Case& c) {
+        row << c.ini << c.stored << c.setup << c.keys << c.rows << c.said << c.fields << c.editing;
+    });
 }
 
 void TestTrans::loadedLineThen()
@@ -1332,15 +1297,8 @@ void TestTrans::loadedLineThen()
     e.Ini("option", "F2", 9);
     for (int f = 0; f < 4; ++f)
         e.Ini("option", QStringLiteral("FMT%1").arg(f), 0);
-    for (const QString& setting : ini.split(' ', Qt::SkipEmptyParts)) {
-        const QStringList kv = setting.split('=');
-        e.Ini("option", kv[0], kv[1].toInt());
-    }
-    for (const QString& line : stored.split(' ', Qt::SkipEmptyParts)) {
-        const QStringList a = line.section(':', 1).section('@', 0, 0).split('/');
-        e.f->Bet(1, 1, line.section(':', 0, 0), a[0].toDouble(), a[1].toDouble(), a[2].toDouble(),
-                 line.section('@', 1).toInt());
-    }
+    e.Settings(ini);
+    BetStoredLines(*e.f, stored);
     const QStringList how = setup.split(' ', Qt::SkipEmptyParts);
     if (how.value(0) == QLatin1String("limit"))
         e.db->Exec(QStringLiteral("insert into numlimit(trandt,digit,ltyp,amnt) values(%1,'%2',%3,0)")
@@ -1349,18 +1307,9 @@ void TestTrans::loadedLineThen()
         e.f->RefuseInserts(QStringLiteral("sumtran"), QStringLiteral("NEW.digit = '%1'").arg(how[1]));
     CTrans* d = e.Open();
     MessageScript messages;
-    const auto shownFields = [d] {
-        return QStringList{d->m_editDigit->text(), d->m_editField1->text(), d->m_editField2->text(),
-                           d->m_editField3->text()}
-            .join('|');
-    };
-    for (const QString& key : keys.split(' ')) {
-        const QString at = QStringLiteral("at %1 of \"%2\"").arg(key, keys);
-        if (key == QLatin1String("Enter")) {
-            e.Press(Qt::Key_Return);
-        } else if (key == QLatin1String("*")) {
-            e.Press(Qt::Key_Asterisk);
-        } else if (key == QLatin1String("N") || key == QLatin1String("Y")) {
+    using Word = TransKeys::Word;
+    const auto own = [&](const QString& key, QString& detail) {
+        if (key == QLatin1String("N") || key == QLatin1String("Y")) {
             messages.Answer(key == QLatin1String("N") ? IDNO : IDYES);
         } else if (key == QLatin1String("Close")) {
             e.db->Exec(QStringLiteral("insert into tclosed(trandt,closed) values(%1,'Y')").arg(e.f->Date()));
@@ -1379,81 +1328,51 @@ void TestTrans::loadedLineThen()
             e.Press(Qt::Key_Delete);
         } else if (key == QLatin1String("DelButton")) {
             QTest::mouseClick(d->m_btnDelete, Qt::LeftButton);
-        } else if (key == QLatin1String("DelSlip")) {
-            // "Del..." of the slip, the slip proposed accepted.
-            WhenModalOpens([](QWidget* w) {
-                QTest::mouseClick(w->findChild<QAbstractButton*>(QString::number(IDOK)), Qt::LeftButton);
-            });
-            d->m_cboSlip->activated(1);
-            QTest::qWait(0);
-            QCoreApplication::processEvents();
-        } else if (key.startsWith(QLatin1String("Place:"))) {
-            // The digit place picked with the mouse.
-            d->m_cboPosition->setCurrentIndex(key.mid(6).toInt());
-            d->m_cboPosition->activated(key.mid(6).toInt());
         } else if (key.startsWith(QLatin1String("Gone:"))) {
             // Another machine removes the line.
             const QList<QVariantList> found =
                 e.db->Query(QStringLiteral("select sqorder from trans where digit='%1' and trandt=%2")
                                 .arg(key.mid(5), e.f->Date()));
-            QVERIFY2(found.size() == 1, qPrintable(at));
+            if (found.size() != 1)
+                return Word::Failed;
             Connection other;
             other.Open(theApp.m_strConnection, theApp.DatabaseUser(), theApp.DatabasePassword());
-            QVERIFY2(BetBook(other, theApp.m_strTrandt, QStringLiteral("PC1"))
-                         .Remove({QStringLiteral("PC1"), 1, 1, found[0][0].toInt()}),
-                     qPrintable(at));
-        } else if (key.startsWith(QLatin1String("Load:")) || key.startsWith(QLatin1String("List:"))) {
-            const int row = e.Lines().indexOf(QRegularExpression(QStringLiteral("^%1\\|.*").arg(key.mid(5))));
-            QVERIFY2(row >= 0, qPrintable(at));
-            if (key.startsWith(QLatin1String("Load:"))) {
-                e.LoadLine(row);
-            } else {
-                d->m_list->setFocus();
-                d->m_list->selectRow(row);
-            }
-        } else if (key.startsWith(QLatin1String("?place="))) {
-            QVERIFY2(d->m_cboPosition->isVisible() && d->m_cboPosition->currentIndex() == key.mid(7).toInt(),
-                     qPrintable(at + ": " + d->m_cboPosition->currentText()));
+            if (!BetBook(other, theApp.m_strTrandt, QStringLiteral("PC1"))
+                     .Remove({QStringLiteral("PC1"), 1, 1, found[0][0].toInt()}))
+                return Word::Failed;
+        } else if (key.startsWith(QLatin1String("List:"))) {
+            const int row = ListRowOf(*d, key.mid(5));
+            if (row < 0)
+                return Word::Failed;
+            d->m_list->setFocus();
+            d->m_list->selectRow(row);
         } else if (key.startsWith(QLatin1String("?focus="))) {
-            const QString focus = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
-            QVERIFY2(focus == key.mid(7), qPrintable(at + ": focus in \"" + focus + "\""));
+            detail = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+            const bool same = detail == key.mid(7);
+            detail = "focus in \"" + detail + "\"";
+            return same ? Word::Done : Word::Failed;
         } else if (key.startsWith(QLatin1String("?customer="))) {
-            QVERIFY2(d->m_cboCustomer->currentData().toInt() == key.mid(10).toInt(),
-                     qPrintable(at + ": " + d->m_cboCustomer->currentText()));
-        } else if (key.startsWith(QLatin1String("?hint:")) || key.startsWith(QLatin1String("?nohint:"))) {
-            // "_" stands for a space in the hint.
-            const bool wanted = key.startsWith(QLatin1String("?hint:"));
-            const QString text = key.section(':', 1).replace('_', ' ');
-            const QString hint = d->findChild<QLabel*>(QString::number(CTrans::IDC_HINT))->text();
-            QVERIFY2(hint.contains(text) == wanted, qPrintable(at + ": " + hint));
-        } else if (key.startsWith('=')) {
-            QVERIFY2(shownFields() == key.mid(1), qPrintable(at + ": " + shownFields()));
+            detail = d->m_cboCustomer->currentText();
+            return d->m_cboCustomer->currentData().toInt() == key.mid(10).toInt() ? Word::Done : Word::Failed;
         } else if (key.startsWith('$')) {
             const QString number = key.mid(1).section('=', 0, 0);
             const QList<QVariantList> totals =
                 e.db->Query(QStringLiteral("select uamnt,lamnt,tamnt from sumtran where digit='%1'").arg(number));
-            QVERIFY2(totals.size() == 1, qPrintable(at));
+            if (totals.size() != 1)
+                return Word::Failed;
             const QStringList want = key.section('=', 1).split('/');
             for (int c = 0; c < 3; ++c)
-                QVERIFY2(totals[0][c].toDouble() == want[c].toDouble(),
-                         qPrintable(at + ": " + QString::number(totals[0][c].toDouble(), 'g', 17)));
-        } else if (key.startsWith('F')) {
-            e.Press(Qt::Key_F1 + key.mid(1).toInt() - 1);
+                if (totals[0][c].toDouble() != want[c].toDouble()) {
+                    detail = QString::number(totals[0][c].toDouble(), 'g', 17);
+                    return Word::Failed;
+                }
         } else {
-            e.Type(key);
+            return Word::NotOwn;
         }
-    }
-    // Amounts as the entry lists them: satang only where there are any.
-    const auto listed = [](double v) {
-        if (v == 0)
-            return QStringLiteral("-");
-        const QString text = QString::number(v, 'f', 2);
-        return text.endsWith(QLatin1String(".00")) ? text.chopped(3) : text;
+        return Word::Done;
     };
-    // The shortest text that reads back as the very same double.
-    const auto exact = [](const QVariant& v) {
-        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
-    };
+    const QString failed = TransKeys(*d, own).Play(keys);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QStringList got, wantLines;
     double total = 0;
     const int storedCount = stored.isEmpty() ? 0 : int(stored.count(' ')) + 1;
@@ -1461,17 +1380,13 @@ void TestTrans::loadedLineThen()
     for (const QVariantList& r :
          e.db->Query("select sqorder,digit,amnt1,amnt2,amnt3,flag,cusno from trans order by sqorder")) {
         // Another customer's line is marked with its number.
-        got << QStringLiteral("%1 %2:%3/%4/%5@%6%7")
-                   .arg(r[0].toInt())
-                   .arg(r[1].toString().trimmed())
-                   .arg(exact(r[2]), exact(r[3]), exact(r[4]))
-                   .arg(r[5].toInt())
-                   .arg(r[6].toInt() == 1 ? QString() : QStringLiteral(" customer %1").arg(r[6].toInt()));
+        got << StoredRowText(r)
+                   + QStringLiteral("@%1%2")
+                         .arg(r[5].toInt())
+                         .arg(r[6].toInt() == 1 ? QString() : QStringLiteral(" customer %1").arg(r[6].toInt()));
         if (r[0].toInt() <= storedCount)
             ++oldListed;
-        wantLines.prepend(QStringList{r[1].toString().trimmed(), listed(r[2].toDouble()), listed(r[3].toDouble()),
-                                      listed(r[4].toDouble()), "1"}
-                              .join('|'));
+        wantLines.prepend(ListedRowText(r, QStringLiteral("1")));
         total += r[2].toDouble() + r[3].toDouble() + r[4].toDouble();
     }
     QCOMPARE(got.join(';'), rows);
@@ -1481,13 +1396,8 @@ void TestTrans::loadedLineThen()
         std::reverse(lines.end() - oldListed, lines.end());
     QCOMPARE(lines, wantLines);
     QCOMPARE(e.SlipTotal(), FormatMoney(total));
-    QStringList texts;
-    for (const MessageRequest& m : messages.Shown())
-        texts << m.text;
-    QVERIFY2(texts.size() == said.size(), qPrintable(texts.join('\n')));
-    for (int i = 0; i < said.size(); ++i)
-        QVERIFY2(texts[i].contains(said[i]), qPrintable(texts.join('\n')));
-    QCOMPARE(shownFields(), fields);
+    QVERIFY2(SaidInOrder(messages.Shown(), said), qPrintable(ShownTexts(messages.Shown())));
+    QCOMPARE(ShownFields(*d), fields);
     QCOMPARE(bool(d->m_bEditing), editing);
     QCOMPARE(e.f->TotalsMismatch(), QString());
 }
@@ -1923,13 +1833,11 @@ bool MenuPaste(QLineEdit* field, const QString& text)
 // by changing the customer or the slip.
 //
 // stored: "number:upper/lower/tod@flag#slip" lines of customer 1 (slip 1
-// and flag 0 unless given). keys as in loadedLineThen, and: "Place:n" picks
-// a digit place from the shown combo; "?place=n", "?noplace" check it;
+// and flag 0 unless given). keys: the entry's key words (TransKeys), and:
 // "Paste:t", "CtrlV:t", "Drop:t", "Ime:t" put t into the field with the
 // focus by the context menu, Ctrl+V, a drop or an input method; "Slip:t"
 // pastes t into the slip field, "SlipKey:c" types c there; "PgUp"; "?slip=n";
-// "DelSlip" accepts what "Del..." proposes; "Auto", "Insert"; "Spread:d/u"
-// the spread list; "/" and "Enter" as typed.
+// "Auto", "Insert"; "/" as typed.
 // rows: "sqorder number:upper/lower/tod@flag", then " slip n" and
 // " customer n" where not 1.
 void TestTrans::storesOnlyWhatWasTyped_data()
@@ -2117,10 +2025,9 @@ void TestTrans::storesOnlyWhatWasTyped_data()
          cleared,
          false},
     };
-    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)})
-        for (const Case& c : cases)
-            QTest::addRow("%s/%s", engine == TestDb::Sqlite ? "sqlite" : "firebird", qPrintable(c.name))
-                << engine << c.ini << c.stored << c.keys << c.rows << c.said << c.fields << c.editing;
+    AddEngineCaseRows(cases, [](QTestData& row, const Case& c) {
+        row << c.ini << c.stored << c.keys << c.rows << c.said << c.fields << c.editing;
+    });
 }
 
 void TestTrans::storesOnlyWhatWasTyped()
@@ -2142,76 +2049,49 @@ void TestTrans::storesOnlyWhatWasTyped()
     e.Ini("option", "F2", 2);
     e.Ini("option", "F3", 6);
     e.Ini("option", "F6", 11);
-    for (const QString& setting : ini.split(' ', Qt::SkipEmptyParts)) {
-        const QStringList kv = setting.split('=');
-        e.Ini(kv[0] == QLatin1String("heng") ? "heng" : "option", kv[0], kv[1].toInt());
-    }
-    for (const QString& line : stored.split(' ', Qt::SkipEmptyParts)) {
-        const QStringList a = line.section(':', 1).section('@', 0, 0).section('#', 0, 0).split('/');
-        const int slip = line.contains('#') ? line.section('#', 1).toInt() : 1;
-        e.f->Bet(1, slip, line.section(':', 0, 0), a[0].toDouble(), a[1].toDouble(), a[2].toDouble(),
-                 line.section('@', 1).section('#', 0, 0).toInt());
-    }
+    e.Settings(ini);
+    BetStoredLines(*e.f, stored);
     CTrans* d = e.Open();
     MessageScript messages;
     QLineEdit* slipField = d->m_cboSlip->lineEdit();
-    const auto shownFields = [d] {
-        return QStringList{d->m_editDigit->text(), d->m_editField1->text(), d->m_editField2->text(),
-                           d->m_editField3->text()}
-            .join('|');
-    };
     const auto focused = [&e] { return qobject_cast<QLineEdit*>(e.Focus()); };
     const auto slipAction = [d](int item) {
         d->m_cboSlip->activated(item);
         QTest::qWait(0);
         QCoreApplication::processEvents();
     };
-    for (const QString& key : keys.split(' ')) {
-        const QString at = QStringLiteral("at %1 of \"%2\"").arg(key, keys);
+    using Word = TransKeys::Word;
+    const auto own = [&](const QString& key, QString& detail) {
         const QString arg = key.section(':', 1);
-        if (key == QLatin1String("Enter")) {
-            e.Press(Qt::Key_Return);
-        } else if (key == QLatin1String("*")) {
-            e.Press(Qt::Key_Asterisk);
-        } else if (key == QLatin1String("PgUp")) {
+        if (key == QLatin1String("PgUp")) {
             e.Press(Qt::Key_PageUp);
         } else if (key == QLatin1String("Auto")) {
             slipAction(0);
         } else if (key == QLatin1String("Insert")) {
             slipAction(2);
-        } else if (key == QLatin1String("DelSlip")) {
-            WhenModalOpens([](QWidget* w) {
-                QTest::mouseClick(w->findChild<QAbstractButton*>(QString::number(IDOK)), Qt::LeftButton);
-            });
-            slipAction(1);
-        } else if (key.startsWith(QLatin1String("Place:"))) {
-            // Picked with the mouse from the combo shown.
-            QVERIFY2(d->m_cboPosition->isVisible(), qPrintable(at));
-            d->m_cboPosition->setCurrentIndex(arg.toInt());
-            d->m_cboPosition->activated(arg.toInt());
-        } else if (key == QLatin1String("?noplace")) {
-            QVERIFY2(d->m_cboPosition->isHidden(), qPrintable(at + ": " + d->m_cboPosition->currentText()));
-        } else if (key.startsWith(QLatin1String("?place="))) {
-            QVERIFY2(d->m_cboPosition->isVisible() && d->m_cboPosition->currentIndex() == key.mid(7).toInt(),
-                     qPrintable(at + ": " + d->m_cboPosition->currentText()));
         } else if (key.startsWith(QLatin1String("?slip="))) {
-            QVERIFY2(d->m_cboSlip->currentText() == key.mid(6), qPrintable(at + ": " + d->m_cboSlip->currentText()));
+            detail = d->m_cboSlip->currentText();
+            return detail == key.mid(6) ? Word::Done : Word::Failed;
         } else if (key.startsWith(QLatin1String("Paste:"))) {
-            QVERIFY2(focused() && MenuPaste(focused(), arg), qPrintable(at));
+            if (!focused() || !MenuPaste(focused(), arg))
+                return Word::Failed;
         } else if (key.startsWith(QLatin1String("Slip:"))) {
-            QVERIFY2(MenuPaste(slipField, arg), qPrintable(at));
+            if (!MenuPaste(slipField, arg))
+                return Word::Failed;
         } else if (key.startsWith(QLatin1String("SlipKey:"))) {
             slipField->setFocus();
             slipField->selectAll();
             e.Type(arg);
         } else if (key.startsWith(QLatin1String("CtrlV:"))) {
             QGuiApplication::clipboard()->setText(arg);
-            QVERIFY2(focused(), qPrintable(at));
+            if (!focused())
+                return Word::Failed;
             focused()->selectAll();
             e.Press(Qt::Key_V, Qt::ControlModifier);
         } else if (key.startsWith(QLatin1String("Drop:"))) {
             QLineEdit* field = focused();
-            QVERIFY2(field, qPrintable(at));
+            if (!field)
+                return Word::Failed;
             QMimeData mime;
             mime.setText(arg);
             // The field takes the drag as it enters, then the drop.
@@ -2220,47 +2100,30 @@ void TestTrans::storesOnlyWhatWasTyped()
             QDropEvent drop(QPointF(field->rect().center()), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(field, &drop);
         } else if (key.startsWith(QLatin1String("Ime:"))) {
-            QVERIFY2(focused(), qPrintable(at));
+            if (!focused())
+                return Word::Failed;
             focused()->selectAll();
             QInputMethodEvent compose;
             compose.setCommitString(arg);
             QApplication::sendEvent(focused(), &compose);
-        } else if (key.startsWith(QLatin1String("Spread:"))) {
-            e.SpreadList(arg.section('/', 0, 0), arg.section('/', 1));
-        } else if (key.startsWith(QLatin1String("Load:"))) {
-            const int row = e.Lines().indexOf(QRegularExpression(QStringLiteral("^%1\\|.*").arg(arg)));
-            QVERIFY2(row >= 0, qPrintable(at));
-            e.LoadLine(row);
-        } else if (key.size() > 1 && key.startsWith('F')) {
-            e.Press(Qt::Key_F1 + key.mid(1).toInt() - 1);
         } else {
-            e.Type(key);
+            return Word::NotOwn;
         }
-    }
-    const auto exact = [](const QVariant& v) {
-        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+        return Word::Done;
     };
-    const auto listed = [](double v) {
-        if (v == 0)
-            return QStringLiteral("-");
-        const QString text = QString::number(v, 'f', 2);
-        return text.endsWith(QLatin1String(".00")) ? text.chopped(3) : text;
-    };
+    const QString failed = TransKeys(*d, own).Play(keys);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QStringList got, shown;
     const int cusno = d->m_cboCustomer->currentData().toInt();
     for (const QVariantList& r :
          e.db->Query("select sqorder,digit,amnt1,amnt2,amnt3,flag,poyno,cusno from trans order by sqorder")) {
-        got << QStringLiteral("%1 %2:%3/%4/%5@%6%7%8")
-                   .arg(r[0].toInt())
-                   .arg(r[1].toString().trimmed())
-                   .arg(exact(r[2]), exact(r[3]), exact(r[4]))
-                   .arg(r[5].toInt())
-                   .arg(r[6].toInt() == 1 ? QString() : QStringLiteral(" slip %1").arg(r[6].toString()))
-                   .arg(r[7].toInt() == 1 ? QString() : QStringLiteral(" customer %1").arg(r[7].toInt()));
+        got << StoredRowText(r)
+                   + QStringLiteral("@%1%2%3")
+                         .arg(r[5].toInt())
+                         .arg(r[6].toInt() == 1 ? QString() : QStringLiteral(" slip %1").arg(r[6].toString()))
+                         .arg(r[7].toInt() == 1 ? QString() : QStringLiteral(" customer %1").arg(r[7].toInt()));
         if (r[7].toInt() == cusno && r[6].toString() == d->m_cboSlip->currentText())
-            shown << QStringList{r[1].toString().trimmed(), listed(r[2].toDouble()), listed(r[3].toDouble()),
-                                 listed(r[4].toDouble()), r[6].toString()}
-                         .join('|');
+            shown << ListedRowText(r, r[6].toString());
     }
     QCOMPARE(got.join(';'), rows);
     // The list shows what is stored for the customer and slip shown.
@@ -2268,13 +2131,8 @@ void TestTrans::storesOnlyWhatWasTyped()
     lines.sort();
     shown.sort();
     QCOMPARE(lines, shown);
-    QStringList texts;
-    for (const MessageRequest& m : messages.Shown())
-        texts << m.text;
-    QVERIFY2(texts.size() == said.size(), qPrintable(texts.join('\n')));
-    for (int i = 0; i < said.size(); ++i)
-        QVERIFY2(texts[i].contains(said[i]), qPrintable(texts.join('\n')));
-    QCOMPARE(shownFields(), fields);
+    QVERIFY2(SaidInOrder(messages.Shown(), said), qPrintable(ShownTexts(messages.Shown())));
+    QCOMPARE(ShownFields(*d), fields);
     QCOMPARE(bool(d->m_bEditing), editing);
     QCOMPARE(e.f->TotalsMismatch(), QString());
 }

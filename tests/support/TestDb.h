@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVariant>
 #include <memory>
 
@@ -64,3 +65,16 @@ void AddEngineRows();
 // The same with the column added: a whole _data function of a test that
 // runs on both engines.
 void EngineRows();
+// A row "sqlite/NAME" and one "firebird/NAME" for each case of `cases`:
+// the engine, then the columns `columns(row, c)` adds of the case.
+template <typename Cases, typename Columns>
+void AddEngineCaseRows(const Cases& cases, Columns columns)
+{
+    for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)})
+        for (const auto& c : cases) {
+            QTestData& row =
+                QTest::addRow("%s/%s", engine == TestDb::Sqlite ? "sqlite" : "firebird", qPrintable(QString(c.name)));
+            row << engine;
+            columns(row, c);
+        }
+}
