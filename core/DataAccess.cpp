@@ -9,15 +9,18 @@
 #include <QRandomGenerator>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 using namespace db;
 
 namespace {
 
+// Connections are opened from more than one thread (a test's other
+// computer, a check that runs beside the window): each gets its own name.
 QString NextConnectionName()
 {
-    static int counter = 0;
+    static std::atomic<int> counter{0};
     return QStringLiteral("korval-%1").arg(++counter);
 }
 
