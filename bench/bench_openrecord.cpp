@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -64,6 +65,11 @@ public:
         m_book.reset();
         m_connection.Close();
         KeepSqliteOpenRecordAt(QString());
+        // The log of a run grows to gigabytes: its pages go to the disk
+        // before the next run is timed, not during it.
+        for (const char* side : {"", "-wal", "-shm"})
+            QFile::remove(m_work + QLatin1String(side));
+        ::sync();
     }
     void Book(int lines)
     {
@@ -112,6 +118,9 @@ int main(int argc, char** argv)
         recorded.push_back(seconds[0]);
         before.push_back(seconds[1]);
         ratios.push_back(seconds[0] / seconds[1]);
+        std::printf("  pair %d (%s first): with the record %.3f s, without %.3f s, ratio %.3f\n", pair + 1,
+                    pair % 2 == 0 ? "record" : "no record", seconds[0], seconds[1], ratios.back());
+        std::fflush(stdout);
     }
     bench::Ratio r;
     r.min = *std::min_element(ratios.begin(), ratios.end());
