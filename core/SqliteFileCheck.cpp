@@ -703,7 +703,7 @@ namespace {
 // taken in: the engine stops at the damage and drops what follows it.
 QString DamagedFrameText()
 {
-    return QStringLiteral("แฟ้มบันทึกการเขียนเสียหายตรงกลาง โปรแกรมฐานข้อมูลจะรับรายการได้ถึงจุดที่เสียหายเท่านั้น "
+    return QStringLiteral("ซึ่งเสียหายตรงกลาง โปรแกรมฐานข้อมูลจะรับรายการได้ถึงจุดที่เสียหายเท่านั้น "
                           "รายการที่บันทึกหลังจากจุดนั้นอาจหายไป");
 }
 
@@ -774,13 +774,13 @@ void Verify(const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner
         // can lose a line for good.
         QStringList why;
         if (owner.owner == LogOwner::Unsure)
-            why << owner.why;
+            why << QStringLiteral("และโปรแกรมไม่แน่ใจว่าเป็นของไฟล์นี้: ") + owner.why;
         if (leftBehind && walBeside.damagedFrame)
             why << DamagedFrameText();
         if (opening && !why.isEmpty()) {
             const QStringList copies = KeepCopiesBeforePlayback(real, logs);
             QMutexLocker noted(&g_notesMutex);
-            g_notes.append({CopiesKeptText(path, logs, why.join(QStringLiteral(" และ")), copies), CopiesKeptCaption()});
+            g_notes.append({CopiesKeptText(path, logs, why.join(u'\n'), copies), CopiesKeptCaption()});
         }
         return;
     }
