@@ -521,11 +521,9 @@ int CheckpointAndRecord(void* context, sqlite3* db, const char* name, int frames
 
 class SqliteBackend final : public DbBackend {
 public:
-    ~SqliteBackend() override
-    {
-        if (m_h.db)
-            sqlite3_wal_hook(m_h.db, nullptr, nullptr);
-    }
+    // The engine lets go of the file before the program's use of it ends,
+    // which then gives back what it kept of the file.
+    ~SqliteBackend() override { CloseEngine(); }
 
     void Open(const ConnectionFields& cs, const QString& qtName, const QString& user, const QString& password) override
     {
@@ -535,6 +533,7 @@ public:
             throw MissingFileError(path);
         m_h.path = path;
         m_qtName = qtName;
+        m_use.emplace(path);
         const SideFilesBefore before(path);
         try {
             // Refused here, with its reason, rather than at the first write;
@@ -710,6 +709,9 @@ private:
             sqlite3_wal_hook(m_h.db, CheckpointAndRecord, m_opened.get());
     }
 
+    // First, so that it ends last: from before the checks of the open
+    // until after the engine's handle is closed.
+    std::optional<KeptUse> m_use;
     SqliteHandle m_h;
     QString m_qtName;
     std::unique_ptr<OpenRecordHook> m_opened;  // none: no record kept

@@ -471,6 +471,8 @@ Finding FreePageInUse(sqlite3* db, const QSet<quint32>& free)
 Finding CheckOnReadOnlyConnection(const QString& file, SqliteCheckDepth depth, const SqliteCheckRunner& runner,
                                   bool keepIndex = false)
 {
+    // Outlives the handle: a copy's descriptors go once it is closed.
+    const KeptUse use(file);
     SideFiles files(file);
     ReadOnlyHandle handle(file, keepIndex);
     sqlite3* db = handle.db();
@@ -588,7 +590,6 @@ Finding CheckPlayedCopy(const QString& real, const QString& log, const QString& 
         sqlite3_close(db);
     }
     Finding finding = CheckOnReadOnlyConnection(copy, depth, runner);
-    CloseKept(copy);
     if (finding.verdict == Verdict::HotJournal)
         finding.verdict = Verdict::Damaged;
     return finding;
@@ -714,6 +715,7 @@ void Verify(const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner
 {
     static QMutex checking;
     QMutexLocker lock(&checking);
+    const KeptUse use(path);
     const QString real = RealPath(path);
     const QStringList logs = LogsBeside(real);
     const QString walPath = real + QStringLiteral("-wal");
@@ -828,6 +830,7 @@ void CheckSqliteFile(const QString& path, SqliteCheckDepth depth, const SqliteCh
 
 QString SqliteWriteProblem(const QString& path)
 {
+    const KeptUse use(path);
     const QFileInfo file(RealPath(path));
     QList<Refusal> refusals;
     if (Refusal r = RefusalOf(file.absoluteFilePath(), false, false); !r.reason.isEmpty())

@@ -1,0 +1,266 @@
+// What the program keeps open of its file database. Its own descriptors of
+// the file and its logs keep the engine's locks from being dropped while a
+// connection of the program has the file open; once the last one is
+// closed they go, and with them the space of every log the engine removed.
+// Each command opens and closes its connection, and begins a new log: over
+// an office's day nothing of them may pile up.
+#include "betting/BetBook.h"
+#include "core/DataAccess.h"
+#include "core/Dialect.h"
+#include "core/SqliteLogOwner.h"
+#include "core/SqliteOpenCheck.h"
+#include "tests/support/CrashTrial.h"
+#include "tests/support/SqliteSample.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// The descriptors of this process, and those of them on files in `folder`:
+// how many of those are of removed files, and the disk space these hold.
+struct Descriptors {
+    int all = 0;
+    QStringList inFolder;
+    int removed = 0;
+    qint64 removedBytes = 0;
+
+    QString Shown() const
+    {
+        QMap<QString, int> names;
+        for (const QString& name : inFolder)
+            ++names[name];
+        QStringList shown;
+        for (auto it = names.cbegin(); it != names.cend(); ++it)
+            shown << QStringLiteral("%1 x%2").arg(it.key()).arg(it.value());
+        return QStringLiteral("%1 descriptors on the folder's files, %2 of removed files holding %3 bytes: %4")
+            .arg(inFolder.size())
+            .arg(removed)
+            .arg(removedBytes)
+            .arg(shown.join(QStringLiteral(", ")));
+    }
+};
+
+Descriptors DescriptorsOn(const QString& folder)
+{
+    Descriptors d;
+    const QString prefix = QFileInfo(folder).canonicalFilePath() + u'/';
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString link = fds.filePath(fd);
+        char target[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(link).constData(), target, sizeof target - 1);
+        if (n <= 0)
+            continue;
+        ++d.all;
+        const QString name = QFile::decodeName(QByteArray(target, int(n)));
+        if (!name.startsWith(prefix))
+            continue;
+        d.inFolder << name.mid(prefix.size());
+        struct stat st {};
+        if (name.endsWith(QLatin1String(" (deleted)")) && ::stat(QFile::encodeName(link).constData(), &st) == 0) {
+            ++d.removed;
+            d.removedBytes += qint64(st.st_blocks) * 512;
+        }
+    }
+    return d;
+}
+
+// The locks this process holds on the file, as the system lists them.
+int LocksHeldOn(const QString& file)
+{
+    struct stat st {};
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0 || !locks.open(QIODevice::ReadOnly))
+        return -1;
+    int held = 0;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields.at(1) != "->" && fields.at(4).toLongLong() == getpid()
+            && fields.at(5).split(':').value(2).toULongLong() == quint64(st.st_ino))
+            ++held;
+    }
+    return held;
+}
+
+// A reader that keeps one snapshot of the file until it is let go, then
+// closes its connection as a program does: the last connection to close
+// removes the log. In another process (as the engine's shell or a backup
+// would read), or on a connection of this process's own.
+class Reader {
+public:
+    enum Where { None, OtherProcess, ThisProcess };
+
+    Reader(Where where, const QString& file) : m_where(where)
+    {
+        const QByteArray name = QFile::encodeName(file);
+        if (where == ThisProcess) {
+            m_ready = sqlite3_open(name.constData(), &m_db) == SQLITE_OK && HoldSnapshot(m_db);
+            return;
+        }
+        if (where != OtherProcess || ::pipe(m_go) != 0 || ::pipe(m_back) != 0)
+            return;
+        m_child = fork();
+        if (m_child == 0) {
+            sqlite3* db = nullptr;
+            char said = sqlite3_open(name.constData(), &db) == SQLITE_OK && HoldSnapshot(db) ? 'r' : 'x';
+            (void)!::write(m_back[1], &said, 1);
+            (void)!::read(m_go[0], &said, 1);
+            const bool closed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK
+                                && sqlite3_close(db) == SQLITE_OK;
+            _exit(closed ? 0 : 1);
+        }
+        char said = 0;
+        m_ready = m_child > 0 && ::read(m_back[0], &said, 1) == 1 && said == 'r';
+    }
+    ~Reader() { LetGo(); }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    bool Ready() const { return m_where == None || m_ready; }
+
+    // Ends the snapshot and closes the connection; true when it did.
+    bool LetGo()
+    {
+        bool closed = true;
+        if (m_db) {
+            closed = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK
+                     && sqlite3_close(m_db) == SQLITE_OK;
+            m_db = nullptr;
+        }
+        if (m_child > 0) {
+            const char go = 'g';
+            int status = 0;
+            closed = ::write(m_go[1], &go, 1) == 1 && waitpid(m_child, &status, 0) == m_child && WIFEXITED(status)
+                     && WEXITSTATUS(status) == 0;
+            m_child = -1;
+        }
+        for (int fd : {m_go[0], m_go[1], m_back[0], m_back[1]})
+            if (fd >= 0)
+                ::close(fd);
+        m_go[0] = m_go[1] = m_back[0] = m_back[1] = -1;
+        return closed;
+    }
+
+private:
+    static bool HoldSnapshot(sqlite3* db)
+    {
+        return sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK
+               && sqlite3_exec(db, "select count(*) from trans", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+
+    Where m_where;
+    bool m_ready = false;
+    sqlite3* m_db = nullptr;
+    pid_t m_child = -1;
+    int m_go[2] = {-1, -1};
+    int m_back[2] = {-1, -1};
+};
+
+}  // namespace
+
+class TestKeptFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void lastCloseGivesBackWhatWasKept_data();
+    void lastCloseGivesBackWhatWasKept();
+};
+
+void TestKeptFiles::lastCloseGivesBackWhatWasKept_data()
+{
+    QTest::addColumn<int>("cycles");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("reader");
+    QTest::newRow("open, book a line, close, again and again") << 200 << 1 << int(Reader::None);
+    QTest::newRow("many lines, past the log's checkpoints") << 3 << 600 << int(Reader::None);
+    QTest::newRow("beside another program's reader holding a snapshot") << 3 << 600 << int(Reader::OtherProcess);
+    QTest::newRow("beside a reader of this process holding a snapshot") << 20 << 20 << int(Reader::ThisProcess);
+}
+
+// The program's own connection layer books lines in cycles of open, book,
+// close. After the last close no descriptor of the process is left on the
+// file, its logs or a log the engine removed, however many logs the
+// cycles began. A reader of this process keeps its locks through every
+// close of the program's: the descriptors of the files it holds stay while
+// it does, and go at the first close after it let go.
+void TestKeptFiles::lastCloseGivesBackWhatWasKept()
+{
+    QFETCH(int, cycles);
+    QFETCH(int, lines);
+    QFETCH(int, reader);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("Korval.mdb"));
+    MakeSqliteSampleInLogMode(file, 100);
+    // The record of the open file, and so the hook after each commit, as
+    // the program keeps them.
+    KeepSqliteOpenRecordAt(OpenRecordPath(folder.path()));
+    const QString date = FormatDateLiteral(QDate(2005, 1, 16), DbAccess);
+    auto bookCycles = [&](int from, int count) {
+        for (int cycle = from; cycle < from + count; ++cycle) {
+            Connection connection;
+            try {
+                connection.Open(SqliteConnectionFor(file));
+                BetBook book(connection, date, QStringLiteral("PC1"));
+                for (int line = 0; line < lines; ++line)
+                    book.Add({{QStringLiteral("PC1"), 1, 1, 500000 + cycle * lines + line},
+                              QStringLiteral("123"),
+                              {10, 0, 0},
+                              0});
+            } catch (const DbError& e) {
+                QFAIL(qPrintable(QStringLiteral("cycle %1 of %2 failed with %3 descriptors open: %4\n%5")
+                                     .arg(cycle + 1)
+                                     .arg(cycles)
+                                     .arg(DescriptorsOn(folder.path()).all)
+                                     .arg(e.ErrorMessage(), e.Description())));
+            }
+            connection.Close();
+        }
+    };
+
+    // The first open checks the file; the reader comes after it.
+    bookCycles(0, 1);
+    if (QTest::currentTestFailed())
+        return;
+    Reader beside(Reader::Where(reader), file);
+    QVERIFY(beside.Ready());
+    bookCycles(1, 1);
+    if (QTest::currentTestFailed())
+        return;
+    const int afterSecond = DescriptorsOn(folder.path()).all;
+    bookCycles(2, cycles - 2);
+    if (QTest::currentTestFailed())
+        return;
+    const Descriptors afterAll = DescriptorsOn(folder.path());
+    QVERIFY2(afterAll.all <= afterSecond, qPrintable(QStringLiteral("from %1 descriptors after the second cycle to %2: %3")
+                                                        .arg(afterSecond)
+                                                        .arg(afterAll.all)
+                                                        .arg(afterAll.Shown())));
+    QVERIFY2(afterAll.removed == 0, qPrintable(afterAll.Shown()));
+    if (reader == Reader::ThisProcess) {
+        QVERIFY2(LocksHeldOn(file) >= 1, "a close of the program dropped the reader's lock on the file");
+        QVERIFY(beside.LetGo());
+        bookCycles(cycles, 1);
+        if (QTest::currentTestFailed())
+            return;
+    } else {
+        QVERIFY2(afterAll.inFolder.isEmpty(), qPrintable(afterAll.Shown()));
+        // The reader is the log's last user now, and removes it.
+        QVERIFY(beside.LetGo());
+    }
+    const Descriptors afterReader = DescriptorsOn(folder.path());
+    QVERIFY2(afterReader.inFolder.isEmpty(), qPrintable(afterReader.Shown()));
+    QVERIFY2(!QFileInfo::exists(file + QStringLiteral("-wal")), "the log stayed after the last connection");
+    const qint64 booked = CountOnFile(file, "select count(*) from trans where sqorder >= 500000");
+    QCOMPARE(booked, qint64(cycles + (reader == Reader::ThisProcess ? 1 : 0)) * lines);
+}
+
+QTEST_GUILESS_MAIN(TestKeptFiles)
+#include "tst_keptfiles.moc"
