@@ -16,11 +16,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -113,8 +117,8 @@ public:
             char said = sqlite3_open(name.constData(), &db) == SQLITE_OK && HoldSnapshot(db) ? 'r' : 'x';
             (void)!::write(m_back[1], &said, 1);
             (void)!::read(m_go[0], &said, 1);
-            const bool closed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK
-                                && sqlite3_close(db) == SQLITE_OK;
+            const bool closed =
+                sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && sqlite3_close(db) == SQLITE_OK;
             _exit(closed ? 0 : 1);
         }
         char said = 0;
@@ -178,10 +182,12 @@ void TestKeptFiles::lastCloseGivesBackWhatWasKept_data()
     QTest::addColumn<int>("cycles");
     QTest::addColumn<int>("lines");
     QTest::addColumn<int>("reader");
-    QTest::newRow("open, book a line, close, again and again") << 200 << 1 << int(Reader::None);
-    QTest::newRow("many lines, past the log's checkpoints") << 3 << 600 << int(Reader::None);
-    QTest::newRow("beside another program's reader holding a snapshot") << 3 << 600 << int(Reader::OtherProcess);
-    QTest::newRow("beside a reader of this process holding a snapshot") << 20 << 20 << int(Reader::ThisProcess);
+    QTest::addColumn<int>("threads");
+    QTest::newRow("open, book a line, close, again and again") << 200 << 1 << int(Reader::None) << 1;
+    QTest::newRow("many lines, past the log's checkpoints") << 3 << 600 << int(Reader::None) << 1;
+    QTest::newRow("two computers of this process, on threads of their own") << 60 << 2 << int(Reader::None) << 2;
+    QTest::newRow("beside another program's reader holding a snapshot") << 3 << 600 << int(Reader::OtherProcess) << 1;
+    QTest::newRow("beside a reader of this process holding a snapshot") << 20 << 20 << int(Reader::ThisProcess) << 1;
 }
 
 // The program's own connection layer books lines in cycles of open, book,
@@ -195,6 +201,7 @@ void TestKeptFiles::lastCloseGivesBackWhatWasKept()
     QFETCH(int, cycles);
     QFETCH(int, lines);
     QFETCH(int, reader);
+    QFETCH(int, threads);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString file = folder.filePath(QStringLiteral("Korval.mdb"));
@@ -203,53 +210,63 @@ void TestKeptFiles::lastCloseGivesBackWhatWasKept()
     // the program keeps them.
     KeepSqliteOpenRecordAt(OpenRecordPath(folder.path()));
     const QString date = FormatDateLiteral(QDate(2005, 1, 16), DbAccess);
-    auto bookCycles = [&](int from, int count) {
+    // The cycles of one computer (PC1, PC2, ...); what failed, if any.
+    auto bookCycles = [&](int computer, int from, int count) -> QString {
+        const QString oprno = QStringLiteral("PC%1").arg(computer + 1);
         for (int cycle = from; cycle < from + count; ++cycle) {
             Connection connection;
             try {
                 connection.Open(SqliteConnectionFor(file));
-                BetBook book(connection, date, QStringLiteral("PC1"));
+                BetBook book(connection, date, oprno);
                 for (int line = 0; line < lines; ++line)
-                    book.Add({{QStringLiteral("PC1"), 1, 1, 500000 + cycle * lines + line},
-                              QStringLiteral("123"),
-                              {10, 0, 0},
-                              0});
+                    book.Add({{oprno, 1, 1, 500000 + cycle * lines + line}, QStringLiteral("123"), {10, 0, 0}, 0});
             } catch (const DbError& e) {
-                QFAIL(qPrintable(QStringLiteral("cycle %1 of %2 failed with %3 descriptors open: %4\n%5")
-                                     .arg(cycle + 1)
-                                     .arg(cycles)
-                                     .arg(DescriptorsOn(folder.path()).all)
-                                     .arg(e.ErrorMessage(), e.Description())));
+                return QStringLiteral("%1: cycle %2 of %3 failed with %4 descriptors open: %5\n%6")
+                    .arg(oprno)
+                    .arg(cycle + 1)
+                    .arg(cycles)
+                    .arg(DescriptorsOn(folder.path()).all)
+                    .arg(e.ErrorMessage(), e.Description());
             }
             connection.Close();
         }
+        return QString();
     };
 
     // The first open checks the file; the reader comes after it.
-    bookCycles(0, 1);
-    if (QTest::currentTestFailed())
-        return;
+    QString failed = bookCycles(0, 0, 1);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     Reader beside(Reader::Where(reader), file);
     QVERIFY(beside.Ready());
-    bookCycles(1, 1);
-    if (QTest::currentTestFailed())
-        return;
+    failed = bookCycles(0, 1, 1);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     const int afterSecond = DescriptorsOn(folder.path()).all;
-    bookCycles(2, cycles - 2);
-    if (QTest::currentTestFailed())
-        return;
+    std::vector<QString> failedOn(static_cast<size_t>(threads));
+    {
+        std::vector<std::unique_ptr<QThread>> others;
+        for (int computer = 1; computer < threads; ++computer) {
+            others.emplace_back(
+                QThread::create([&, computer] { failedOn[size_t(computer)] = bookCycles(computer, 0, cycles); }));
+            others.back()->start();
+        }
+        failedOn[0] = bookCycles(0, 2, cycles - 2);
+        for (const auto& other : others)
+            other->wait();
+    }
+    for (const QString& failure : failedOn)
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     const Descriptors afterAll = DescriptorsOn(folder.path());
-    QVERIFY2(afterAll.all <= afterSecond, qPrintable(QStringLiteral("from %1 descriptors after the second cycle to %2: %3")
-                                                        .arg(afterSecond)
-                                                        .arg(afterAll.all)
-                                                        .arg(afterAll.Shown())));
+    QVERIFY2(afterAll.all <= afterSecond,
+             qPrintable(QStringLiteral("from %1 descriptors after the second cycle to %2: %3")
+                            .arg(afterSecond)
+                            .arg(afterAll.all)
+                            .arg(afterAll.Shown())));
     QVERIFY2(afterAll.removed == 0, qPrintable(afterAll.Shown()));
     if (reader == Reader::ThisProcess) {
         QVERIFY2(LocksHeldOn(file) >= 1, "a close of the program dropped the reader's lock on the file");
         QVERIFY(beside.LetGo());
-        bookCycles(cycles, 1);
-        if (QTest::currentTestFailed())
-            return;
+        failed = bookCycles(0, cycles, 1);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     } else {
         QVERIFY2(afterAll.inFolder.isEmpty(), qPrintable(afterAll.Shown()));
         // The reader is the log's last user now, and removes it.
@@ -259,7 +276,7 @@ void TestKeptFiles::lastCloseGivesBackWhatWasKept()
     QVERIFY2(afterReader.inFolder.isEmpty(), qPrintable(afterReader.Shown()));
     QVERIFY2(!QFileInfo::exists(file + QStringLiteral("-wal")), "the log stayed after the last connection");
     const qint64 booked = CountOnFile(file, "select count(*) from trans where sqorder >= 500000");
-    QCOMPARE(booked, qint64(cycles + (reader == Reader::ThisProcess ? 1 : 0)) * lines);
+    QCOMPARE(booked, qint64(cycles * threads + (reader == Reader::ThisProcess ? 1 : 0)) * lines);
 }
 
 QTEST_GUILESS_MAIN(TestKeptFiles)
