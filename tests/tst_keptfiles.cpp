@@ -175,6 +175,8 @@ class TestKeptFiles : public QObject {
 private slots:
     void lastCloseGivesBackWhatWasKept_data();
     void lastCloseGivesBackWhatWasKept();
+    void refusedOpenKeepsNothing_data();
+    void refusedOpenKeepsNothing();
 };
 
 void TestKeptFiles::lastCloseGivesBackWhatWasKept_data()
@@ -277,6 +279,46 @@ void TestKeptFiles::lastCloseGivesBackWhatWasKept()
     QVERIFY2(!QFileInfo::exists(file + QStringLiteral("-wal")), "the log stayed after the last connection");
     const qint64 booked = CountOnFile(file, "select count(*) from trans where sqorder >= 500000");
     QCOMPARE(booked, qint64(cycles * threads + (reader == Reader::ThisProcess ? 1 : 0)) * lines);
+}
+
+void TestKeptFiles::refusedOpenKeepsNothing_data()
+{
+    QTest::addColumn<qint64>("at");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("a file without a database header") << qint64(0) << QByteArray(16, 'x');
+    QTest::newRow("a file whose first page is damaged") << qint64(100) << QByteArray(3996, char(0x5a));
+    QTest::newRow("a database of another program") << qint64(-1) << QByteArray();
+}
+
+// An open the check refuses (the command then tells the operator, and the
+// next one tries the file again) leaves nothing of the file open either.
+void TestKeptFiles::refusedOpenKeepsNothing()
+{
+    QFETCH(qint64, at);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("Korval.mdb"));
+    if (at < 0) {
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "create table other(x); insert into other values(1)", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_close(db), SQLITE_OK);
+    } else {
+        MakeSqliteSampleInLogMode(file, 100);
+        QFile damaged(file);
+        QVERIFY(damaged.open(QIODevice::ReadWrite) && damaged.seek(at));
+        QCOMPARE(damaged.write(bytes), bytes.size());
+    }
+    KeepSqliteOpenRecordAt(OpenRecordPath(folder.path()));
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        Connection connection;
+        QVERIFY_THROWS_EXCEPTION(DbError, connection.Open(SqliteConnectionFor(file)));
+        const Descriptors left = DescriptorsOn(folder.path());
+        QVERIFY2(left.inFolder.isEmpty(),
+                 qPrintable(QStringLiteral("after refused open %1: %2").arg(attempt).arg(left.Shown())));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestKeptFiles)
