@@ -7,7 +7,10 @@
 #include "core/DataAccess.h"
 #include "core/IniFile.h"
 #include "core/ui/Logon.h"
+#include "core/ui/ButtonTexts.h"
 #include "core/ui/MessageBoxQt.h"
+#include "betting/ui/Trans.h"
+#include "reports/ui/Lcut.h"
 #include "res/Icons.h"
 #include "res/Strings.h"
 #include "core/ui/ExternalUrl.h"
@@ -36,7 +39,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QPainter>
@@ -949,6 +955,84 @@ private slots:
         QCOMPARE(MessageBoxResultOf(QMessageBox::Cancel), int(IDCANCEL));
         QCOMPARE(MessageBoxResultOf(QMessageBox::Yes), int(IDYES));
         QCOMPARE(MessageBoxResultOf(QMessageBox::No), int(IDNO));
+    }
+
+    void buttonsInThai_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<unsigned>("type");  // of a message box
+        QTest::addColumn<QString>("qtLanguage");  // Qt's own translation installed before, if any
+        QTest::addColumn<QStringList>("buttons");
+        const QStringList okCancel{"ตกลง", "ยกเลิก"};
+        QTest::newRow("message, ok") << "message" << unsigned(MB_OK) << "" << QStringList{"ตกลง"};
+        QTest::newRow("message, ok cancel") << "message" << unsigned(MB_OKCANCEL) << "" << okCancel;
+        QTest::newRow("message, yes no") << "message" << unsigned(MB_YESNO | MB_DEFBUTTON2) << ""
+                                         << QStringList{"ใช่", "ไม่ใช่"};
+        QTest::newRow("message, yes no cancel")
+            << "message" << unsigned(MB_YESNOCANCEL) << "" << QStringList{"ใช่", "ไม่ใช่", "ยกเลิก"};
+        QTest::newRow("saving a file") << "save" << 0u << "" << QStringList{"บันทึก", "ยกเลิก"};
+        QTest::newRow("opening a file") << "open" << 0u << "" << QStringList{"เปิด", "ยกเลิก"};
+        QTest::newRow("saving a file, Qt in German") << "save" << 0u << "de_DE" << QStringList{"บันทึก", "ยกเลิก"};
+        QTest::newRow("printing") << "print" << 0u << "" << QStringList{"พิมพ์", "ยกเลิก"};
+        QTest::newRow("deleting a slip") << "slip" << 0u << "" << QStringList{"ลบ", "ยกเลิก"};
+        QTest::newRow("front three kept") << "front three" << 0u << "" << okCancel;
+    }
+    // Every box the program shows names its buttons in Thai, Qt's own
+    // dialogs too, as start-up sets them up.
+    void buttonsInThai()
+    {
+        QFETCH(QString, box);
+        QFETCH(unsigned, type);
+        QFETCH(QString, qtLanguage);
+        QFETCH(QStringList, buttons);
+        QTranslator* qtTranslation = qtLanguage.isEmpty() ? nullptr : InstallQtTranslations(QLocale(qtLanguage));
+        QTranslator* thai = InstallThaiButtonTexts();
+        const auto remove = qScopeGuard([&] {
+            for (QTranslator* t : {thai, qtTranslation})
+                if (t) {
+                    QCoreApplication::removeTranslator(t);
+                    delete t;
+                }
+        });
+        QVERIFY(qtLanguage.isEmpty() || qtTranslation);
+        QPrinter printer;
+        QTemporaryDir scratch;
+        std::unique_ptr<QWidget> shown;
+        if (box == u"message") {
+            MessageRequest request;
+            request.text = QStringLiteral("ข้อความ");
+            request.caption = QStringLiteral("ยืนยัน");
+            request.type = type;
+            shown = BuildQtMessageBox(request);
+        } else if (box == u"save" || box == u"open") {
+            auto dialog = std::make_unique<QFileDialog>(nullptr, QString(), scratch.path());
+            dialog->setOption(QFileDialog::DontUseNativeDialog);
+            dialog->setAcceptMode(box == u"save" ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+            shown = std::move(dialog);
+        } else if (box == u"print") {
+            shown = std::make_unique<QPrintDialog>(&printer);
+        } else if (box == u"slip") {
+            shown = std::make_unique<CDelpoy>(nullptr, QStringLiteral("1 => ลูกค้า"));
+        } else {
+            shown = std::make_unique<CLcut>();
+        }
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+        // The standard buttons of a message box or a button box; in the
+        // program's own dialogs, their push buttons.
+        QStringList texts;
+        const auto boxes = shown->findChildren<QDialogButtonBox*>();
+        for (QDialogButtonBox* bb : boxes)
+            for (QAbstractButton* b : bb->buttons())
+                if (bb->standardButton(b) != QDialogButtonBox::NoButton && b->isVisible())
+                    texts << b->text();
+        if (boxes.isEmpty())
+            for (QPushButton* b : shown->findChildren<QPushButton*>())
+                if (b->isVisible())
+                    texts << b->text();
+        texts.sort();
+        buttons.sort();
+        QVERIFY2(texts == buttons, qPrintable(texts.join(u'|')));
     }
 
     void resourcesOfTheWindows()
