@@ -11,6 +11,7 @@
 #include "core/ui/MessageBoxQt.h"
 #include "betting/ui/Trans.h"
 #include "reports/ui/Lcut.h"
+#include "reports/ui/SheetCommands.h"
 #include "res/Icons.h"
 #include "res/Strings.h"
 #include "core/ui/ExternalUrl.h"
@@ -963,28 +964,33 @@ private slots:
         QTest::addColumn<unsigned>("type");  // of a message box
         QTest::addColumn<QString>("qtLanguage");  // Qt's own translation installed before, if any
         QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QString>("caption");
         const QStringList okCancel{"ตกลง", "ยกเลิก"};
-        QTest::newRow("message, ok") << "message" << unsigned(MB_OK) << "" << QStringList{"ตกลง"};
-        QTest::newRow("message, ok cancel") << "message" << unsigned(MB_OKCANCEL) << "" << okCancel;
+        const QString app = QStringLiteral("Korvala 4.8");
+        QTest::newRow("message, ok") << "message" << unsigned(MB_OK) << "" << QStringList{"ตกลง"} << app;
+        QTest::newRow("message, ok cancel") << "message" << unsigned(MB_OKCANCEL) << "" << okCancel << app;
         QTest::newRow("message, yes no") << "message" << unsigned(MB_YESNO | MB_DEFBUTTON2) << ""
-                                         << QStringList{"ใช่", "ไม่ใช่"};
+                                         << QStringList{"ใช่", "ไม่ใช่"} << app;
         QTest::newRow("message, yes no cancel")
-            << "message" << unsigned(MB_YESNOCANCEL) << "" << QStringList{"ใช่", "ไม่ใช่", "ยกเลิก"};
-        QTest::newRow("saving a file") << "save" << 0u << "" << QStringList{"บันทึก", "ยกเลิก"};
-        QTest::newRow("opening a file") << "open" << 0u << "" << QStringList{"เปิด", "ยกเลิก"};
-        QTest::newRow("saving a file, Qt in German") << "save" << 0u << "de_DE" << QStringList{"บันทึก", "ยกเลิก"};
-        QTest::newRow("printing") << "print" << 0u << "" << QStringList{"พิมพ์", "ยกเลิก"};
-        QTest::newRow("deleting a slip") << "slip" << 0u << "" << QStringList{"ลบ", "ยกเลิก"};
-        QTest::newRow("front three kept") << "front three" << 0u << "" << okCancel;
+            << "message" << unsigned(MB_YESNOCANCEL) << "" << QStringList{"ใช่", "ไม่ใช่", "ยกเลิก"} << app;
+        QTest::newRow("saving a spreadsheet") << "save" << 0u << "" << QStringList{"บันทึก", "ยกเลิก"} << app;
+        QTest::newRow("opening a spreadsheet") << "open" << 0u << "" << QStringList{"เปิด", "ยกเลิก"} << app;
+        QTest::newRow("saving a spreadsheet, Qt in German")
+            << "save" << 0u << "de_DE" << QStringList{"บันทึก", "ยกเลิก"} << app;
+        QTest::newRow("printing") << "print" << 0u << "" << QStringList{"พิมพ์", "ยกเลิก"} << "พิมพ์";
+        QTest::newRow("deleting a slip") << "slip" << 0u << "" << QStringList{"ลบ", "ยกเลิก"} << "ลบข้อมูลใบโพย";
+        QTest::newRow("front three kept") << "front three" << 0u << "" << okCancel << "ออกตัวสามตัวหน้า";
     }
     // Every box the program shows names its buttons in Thai, Qt's own
-    // dialogs too, as start-up sets them up.
+    // dialogs too, as start-up sets them up; one that names no caption of
+    // its own shows the application's.
     void buttonsInThai()
     {
         QFETCH(QString, box);
         QFETCH(unsigned, type);
         QFETCH(QString, qtLanguage);
         QFETCH(QStringList, buttons);
+        QFETCH(QString, caption);
         QTranslator* qtTranslation = qtLanguage.isEmpty() ? nullptr : InstallQtTranslations(QLocale(qtLanguage));
         QTranslator* thai = InstallThaiButtonTexts();
         const auto remove = qScopeGuard([&] {
@@ -995,20 +1001,37 @@ private slots:
                 }
         });
         QVERIFY(qtLanguage.isEmpty() || qtTranslation);
+        // The standard buttons of a message box or a button box; in the
+        // program's own dialogs, their push buttons.
+        QStringList texts;
+        QString title;
+        const auto read = [&](QWidget* shown) {
+            title = shown->windowTitle();
+            const auto boxes = shown->findChildren<QDialogButtonBox*>();
+            for (QDialogButtonBox* bb : boxes)
+                for (QAbstractButton* b : bb->buttons())
+                    if (bb->standardButton(b) != QDialogButtonBox::NoButton && b->isVisible())
+                        texts << b->text();
+            if (boxes.isEmpty())
+                for (QPushButton* b : shown->findChildren<QPushButton*>())
+                    if (b->isVisible())
+                        texts << b->text();
+        };
         QPrinter printer;
         QTemporaryDir scratch;
         std::unique_ptr<QWidget> shown;
         if (box == u"message") {
-            MessageRequest request;
-            request.text = QStringLiteral("ข้อความ");
-            request.caption = QStringLiteral("ยืนยัน");
-            request.type = type;
-            shown = BuildQtMessageBox(request);
+            MessageScript messages;
+            AppMessageBox(QStringLiteral("ข้อความ"), QString(), type);
+            shown = BuildQtMessageBox(messages.Shown().at(0));
         } else if (box == u"save" || box == u"open") {
-            auto dialog = std::make_unique<QFileDialog>(nullptr, QString(), scratch.path());
-            dialog->setOption(QFileDialog::DontUseNativeDialog);
-            dialog->setAcceptMode(box == u"save" ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-            shown = std::move(dialog);
+            // As the spreadsheet commands ask for their files.
+            WhenModalOpens([&](QWidget* modal) {
+                read(modal);
+                QTest::keyClick(modal, Qt::Key_Escape);
+            });
+            AskSheetFile(nullptr, box == u"save", scratch.filePath(QStringLiteral("x.xlsx")));
+            StopAnsweringModals();
         } else if (box == u"print") {
             shown = std::make_unique<QPrintDialog>(&printer);
         } else if (box == u"slip") {
@@ -1016,23 +1039,15 @@ private slots:
         } else {
             shown = std::make_unique<CLcut>();
         }
-        shown->show();
-        QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
-        // The standard buttons of a message box or a button box; in the
-        // program's own dialogs, their push buttons.
-        QStringList texts;
-        const auto boxes = shown->findChildren<QDialogButtonBox*>();
-        for (QDialogButtonBox* bb : boxes)
-            for (QAbstractButton* b : bb->buttons())
-                if (bb->standardButton(b) != QDialogButtonBox::NoButton && b->isVisible())
-                    texts << b->text();
-        if (boxes.isEmpty())
-            for (QPushButton* b : shown->findChildren<QPushButton*>())
-                if (b->isVisible())
-                    texts << b->text();
+        if (shown) {
+            shown->show();
+            QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+            read(shown.get());
+        }
         texts.sort();
         buttons.sort();
         QVERIFY2(texts == buttons, qPrintable(texts.join(u'|')));
+        QCOMPARE(title, caption);
     }
 
     void resourcesOfTheWindows()

@@ -19,7 +19,8 @@ constexpr StandardText kStandard[] = {
     {QDialogButtonBox::Close, "Close", "ปิด"},
 };
 
-// The accept buttons Qt's file and print dialogs name themselves.
+// The accept buttons Qt's file and print dialogs name themselves, and the
+// print dialog's caption.
 struct DialogText {
     const char* context;
     const char* qtText;
@@ -30,6 +31,7 @@ constexpr DialogText kDialogs[] = {
     {"QFileDialog", "&Open", "เปิด"},
     {"QFileDialog", "&Save", "บันทึก"},
     {"QPrintDialog", "&Print", "พิมพ์"},
+    {"QPrintDialog", "Print", "พิมพ์"},  // its caption
 };
 
 class ThaiButtons : public QTranslator {

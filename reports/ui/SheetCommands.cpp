@@ -21,10 +21,11 @@ namespace {
 SheetFileAsker& Asker()
 {
     static SheetFileAsker asker = [](QWidget* parent, bool save, const QString& proposed) {
+        // Named with the application, as a message box that names nothing.
         if (save)
-            return QFileDialog::getSaveFileName(parent, QString(), proposed, QStringLiteral("Excel Files (*.xlsx)"));
+            return QFileDialog::getSaveFileName(parent, AppName(), proposed, QStringLiteral("Excel Files (*.xlsx)"));
         return QFileDialog::getOpenFileName(
-            parent, QString(), QString(),
+            parent, AppName(), QString(),
             QStringLiteral(
                 "Excel Files (*.xls *.xlsx);;Excel 97-2003 Files (*.xls);;Excel Files (*.xlsx);;All Files (*)"));
     };
