@@ -509,8 +509,8 @@ private slots:
         theApp.RebuildDrawTotals();
         QCOMPARE(Describe(BuildExcessList(*g_pConnection, theApp.m_strTrandt, options)), QString());
         QCOMPARE(HighestCutRound(*g_pConnection, theApp.m_strTrandt), 1);
-        QCOMPARE(DeleteCutRound(*g_pConnection, theApp.m_strTrandt, ReadCutRound(*g_pConnection, theApp.m_strTrandt, 1)),
-                 2);
+        QCOMPARE(
+            DeleteCutRound(*g_pConnection, theApp.m_strTrandt, ReadCutRound(*g_pConnection, theApp.m_strTrandt, 1)), 2);
         QCOMPARE(HighestCutRound(*g_pConnection, theApp.m_strTrandt), 0);
         theApp.RebuildDrawTotals();
         QCOMPARE(Describe(BuildExcessList(*g_pConnection, theApp.m_strTrandt, options)),
@@ -615,9 +615,8 @@ private slots:
                             QStringLiteral("round %1").arg(WriteCutRound(c, trandt, rows, CutSlot{3 + i, 10, {}}));
                     } else {
                         const CutRound round = LatestCutRound(c, trandt);
-                        outcome[i] = QStringLiteral("undo %1: %2 rows")
-                                         .arg(round.round)
-                                         .arg(DeleteCutRound(c, trandt, round));
+                        outcome[i] =
+                            QStringLiteral("undo %1: %2 rows").arg(round.round).arg(DeleteCutRound(c, trandt, round));
                     }
                 } catch (const DbError& e) {
                     failure[i] = e.Description();
@@ -733,8 +732,7 @@ private slots:
                     outcome = QStringLiteral("round %1").arg(WriteCutRound(c, trandt, rows, CutSlot{2, 100, {}}));
                 } else {
                     const CutRound round = LatestCutRound(c, trandt);
-                    outcome =
-                        QStringLiteral("undo %1: %2 rows").arg(round.round).arg(DeleteCutRound(c, trandt, round));
+                    outcome = QStringLiteral("undo %1: %2 rows").arg(round.round).arg(DeleteCutRound(c, trandt, round));
                 }
             } catch (const DbError& e) {
                 refusal = e.Description();

@@ -13,8 +13,8 @@ struct StandardText {
 };
 
 constexpr StandardText kStandard[] = {
-    {QDialogButtonBox::Ok, "OK", "ตกลง"},       {QDialogButtonBox::Cancel, "Cancel", "ยกเลิก"},
-    {QDialogButtonBox::Yes, "&Yes", "ใช่"},     {QDialogButtonBox::No, "&No", "ไม่ใช่"},
+    {QDialogButtonBox::Ok, "OK", "ตกลง"},     {QDialogButtonBox::Cancel, "Cancel", "ยกเลิก"},
+    {QDialogButtonBox::Yes, "&Yes", "ใช่"},    {QDialogButtonBox::No, "&No", "ไม่ใช่"},
     {QDialogButtonBox::Save, "Save", "บันทึก"}, {QDialogButtonBox::Open, "Open", "เปิด"},
     {QDialogButtonBox::Close, "Close", "ปิด"},
 };

@@ -148,8 +148,7 @@ void RunSendToMaster()
     }
     // Also after the open fell back to this machine's database.
     if (SameDatabase(g_pConnection->ConnectionString(), localString)) {
-        AppMessageBox(QStringLiteral("ฐานข้อมูลที่ตั้งไว้เป็นฐานข้อมูลของเครื่องนี้เอง จึงไม่ได้ส่งข้อมูล"), QString(),
-                      MB_ICONEXCLAMATION);
+        AppMessageBox(QStringLiteral("ฐานข้อมูลที่ตั้งไว้เป็นฐานข้อมูลของเครื่องนี้เอง จึงไม่ได้ส่งข้อมูล"), QString(), MB_ICONEXCLAMATION);
         return;
     }
     try {
