@@ -5,6 +5,7 @@
 #include "core/AppCleanClose.h"
 #include "core/App.h"
 #include "core/ui/AppNotices.h"
+#include "core/ui/ButtonTexts.h"
 #include "core/ui/Logon.h"
 #include "core/ui/MessageBoxQt.h"
 #include "res/Icons.h"
@@ -58,6 +59,7 @@ int RunKorval2(int argc, char** argv)
     QApplication::setApplicationName(LoadResString(IDS_APP_NAME));
     QApplication::setWindowIcon(LoadResIcon(128));
     InstallQtTranslations();
+    InstallThaiButtonTexts();
     InstallQtMessageHandler();
 
     int exitCode = 0;

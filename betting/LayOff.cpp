@@ -259,19 +259,48 @@ int HighestCutRound(Connection& connection, const QString& trandt)
     return ScalarInt(connection, QStringLiteral("select max(sqorder) from cuttrans where trandt=%1").arg(trandt));
 }
 
-int DeleteCutRound(Connection& connection, const QString& trandt, int round)
+CutRound ReadCutRound(Connection& connection, const QString& trandt, int round)
 {
-    // Another computer's undo of the same round, committed while this one
-    // waited for its rows, leaves nothing here to delete: tried again, the
-    // rows are gone and nothing more is deleted.
+    CutRound read;
+    read.round = round;
+    Recordset rs;
+    rs.Open(QStringLiteral("select digit,supno,uamnt,lamnt,tamnt,flag from cuttrans where trandt=%1 and sqorder=%2 "
+                           "order by digit,supno")
+                .arg(trandt)
+                .arg(round),
+            &connection);
+    for (; !rs.IsEOF(); rs.MoveNext())
+        read.rows << QStringLiteral("%1:%2:%3/%4/%5:%6")
+                         .arg(GetFieldString(rs, 0))
+                         .arg(GetFieldLong(rs, 1))
+                         .arg(GetFieldDouble(rs, 2), 0, 'g', 17)
+                         .arg(GetFieldDouble(rs, 3), 0, 'g', 17)
+                         .arg(GetFieldDouble(rs, 4), 0, 'g', 17)
+                         .arg(GetFieldLong(rs, 5));
+    return read;
+}
+
+CutRound LatestCutRound(Connection& connection, const QString& trandt)
+{
+    return ReadCutRound(connection, trandt, HighestCutRound(connection, trandt));
+}
+
+int DeleteCutRound(Connection& connection, const QString& trandt, const CutRound& asked)
+{
+    // The rows are compared and deleted while this undo alone may write
+    // the rounds, so no round can take the number between the two.
     int deleted = 0;
     RunRoundWork(
         connection,
         [&] {
+            deleted = 0;
+            if (asked.rows.isEmpty() || ReadCutRound(connection, trandt, asked.round) != asked)
+                return;
             deleted = connection.Execute(
-                QStringLiteral("Delete from cuttrans where trandt=%1 and sqorder=%2").arg(trandt).arg(round));
+                QStringLiteral("Delete from cuttrans where trandt=%1 and sqorder=%2").arg(trandt).arg(asked.round));
         },
-        {}, QStringLiteral("การออกตัวครั้งที่ %1 ยังไม่ได้ยกเลิก\nกรุณาสั่งยกเลิกใหม่อีกครั้ง").arg(round),
+        {{}, {QStringLiteral("cuttrans")}},
+        QStringLiteral("การออกตัวครั้งที่ %1 ยังไม่ได้ยกเลิก\nกรุณาสั่งยกเลิกใหม่อีกครั้ง").arg(asked.round),
         QStringLiteral("ยกเลิกการออกตัวไม่สำเร็จ"));
     return deleted;
 }

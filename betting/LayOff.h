@@ -2,6 +2,7 @@
 // The lay-off without windows: the excess of each number above what the
 // bookmaker keeps, and the rounds that send it to the suppliers.
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 class Connection;
@@ -61,8 +62,24 @@ int WriteCutRound(Connection& connection, const QString& trandt, std::vector<Exc
 
 // The highest round of the draw, 0 when none. Throws DbError.
 int HighestCutRound(Connection& connection, const QString& trandt);
-// Deletes the rows of one round from cuttrans; the totals count them until
-// the next rebuild. Returns the rows deleted: 0 when another computer
-// undid the round first. Waits for another computer's round or undo as a
-// round does, and is refused in Thai the same way. Throws DbError.
-int DeleteCutRound(Connection& connection, const QString& trandt, int round);
+
+// A round as it was read: its number and its rows. Round numbers come
+// back after an undo, so the rows are what tell one round from a later one
+// that took its number.
+struct CutRound {
+    int round = 0;
+    QStringList rows;  // number, supplier, amounts and flag of each row
+    bool operator==(const CutRound&) const = default;
+};
+// The round with its rows as stored now (none when it is gone). Throws DbError.
+CutRound ReadCutRound(Connection& connection, const QString& trandt, int round);
+// The highest round of the draw with its rows; round 0 when none.
+CutRound LatestCutRound(Connection& connection, const QString& trandt);
+
+// Deletes the round from cuttrans when its rows are still those read;
+// the totals count them until the next rebuild. Returns the rows deleted:
+// 0, with nothing deleted, when another computer undid the round or
+// changed it, or wrote a new round under its number meanwhile. Waits for
+// another computer's round or undo as a round does, and is refused in Thai
+// the same way. Throws DbError.
+int DeleteCutRound(Connection& connection, const QString& trandt, const CutRound& asked);

@@ -509,7 +509,8 @@ private slots:
         theApp.RebuildDrawTotals();
         QCOMPARE(Describe(BuildExcessList(*g_pConnection, theApp.m_strTrandt, options)), QString());
         QCOMPARE(HighestCutRound(*g_pConnection, theApp.m_strTrandt), 1);
-        QCOMPARE(DeleteCutRound(*g_pConnection, theApp.m_strTrandt, 1), 2);
+        QCOMPARE(
+            DeleteCutRound(*g_pConnection, theApp.m_strTrandt, ReadCutRound(*g_pConnection, theApp.m_strTrandt, 1)), 2);
         QCOMPARE(HighestCutRound(*g_pConnection, theApp.m_strTrandt), 0);
         theApp.RebuildDrawTotals();
         QCOMPARE(Describe(BuildExcessList(*g_pConnection, theApp.m_strTrandt, options)),
@@ -613,9 +614,9 @@ private slots:
                         outcome[i] =
                             QStringLiteral("round %1").arg(WriteCutRound(c, trandt, rows, CutSlot{3 + i, 10, {}}));
                     } else {
-                        const int round = HighestCutRound(c, trandt);
+                        const CutRound round = LatestCutRound(c, trandt);
                         outcome[i] =
-                            QStringLiteral("undo %1: %2 rows").arg(round).arg(DeleteCutRound(c, trandt, round));
+                            QStringLiteral("undo %1: %2 rows").arg(round.round).arg(DeleteCutRound(c, trandt, round));
                     }
                 } catch (const DbError& e) {
                     failure[i] = e.Description();
@@ -676,8 +677,8 @@ private slots:
             try {
                 Connection c;
                 c.Open(connectionString);
-                const int round = HighestCutRound(c, trandt);
-                outcome = QStringLiteral("round %1: %2 rows").arg(round).arg(DeleteCutRound(c, trandt, round));
+                const CutRound round = LatestCutRound(c, trandt);
+                outcome = QStringLiteral("round %1: %2 rows").arg(round.round).arg(DeleteCutRound(c, trandt, round));
             } catch (const DbError& e) {
                 outcome = e.Description();
             }
@@ -730,8 +731,8 @@ private slots:
                     std::vector<ExcessRow> rows{{QStringLiteral("123"), {50, 0, 0}}};
                     outcome = QStringLiteral("round %1").arg(WriteCutRound(c, trandt, rows, CutSlot{2, 100, {}}));
                 } else {
-                    const int round = HighestCutRound(c, trandt);
-                    outcome = QStringLiteral("undo %1: %2 rows").arg(round).arg(DeleteCutRound(c, trandt, round));
+                    const CutRound round = LatestCutRound(c, trandt);
+                    outcome = QStringLiteral("undo %1: %2 rows").arg(round.round).arg(DeleteCutRound(c, trandt, round));
                 }
             } catch (const DbError& e) {
                 refusal = e.Description();

@@ -1,6 +1,7 @@
 // The lay-off dialog, the undo of the latest round, and the keying-check
 // and laid-off-amount screens, driven by keys.
 #include "app/MainFrm.h"
+#include "betting/LayOff.h"
 #include "betting/ui/Cut.h"
 #include "betting/ui/EditCut1.h"
 #include "betting/ui/EditTrans.h"
@@ -523,6 +524,69 @@ private slots:
             m_db->Scalar(QStringLiteral("select cuamnt from sumtran where digit='123' and trandt=%1").arg(f.Date()))
                 .toDouble(),
             200.0);
+    }
+
+    // Another computer works on the rounds while the undo's question is up:
+    // Yes deletes the round the operator was asked about or, when that one
+    // is gone or changed, nothing, and says so. A round numbered as the one
+    // asked about, written after its undo, stays whole.
+    void undoOfTheRoundAsked_data()
+    {
+        QTest::addColumn<int>("engine");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<bool>("told");
+        const QStringList first{"1:1:123:120/0/0", "1:1:45:18/0/0"};
+        for (int e : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
+            const char* engine = e == TestDb::Sqlite ? "sqlite" : "firebird";
+            QTest::addRow("%s: undone and laid off again", engine)
+                << e << "undo, round" << (first + QStringList{"2:1:123:70/0/0", "2:1:45:9/0/0"}) << true;
+            QTest::addRow("%s: undone", engine) << e << "undo" << first << true;
+            QTest::addRow("%s: an amount changed", engine)
+                << e << "edit" << (first + QStringList{"2:2:123:81/0/0"}) << true;
+            QTest::addRow("%s: a later round written", engine)
+                << e << "round" << (first + QStringList{"3:1:123:70/0/0", "3:1:45:9/0/0"}) << false;
+        }
+    }
+    void undoOfTheRoundAsked()
+    {
+        QFETCH(int, engine);
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, left);
+        QFETCH(bool, told);
+        Fixture f = Open(engine);
+        f.Cut(1, 1, "123", 120, 0, 0).Cut(1, 1, "45", 18, 0, 0).Cut(2, 2, "123", 80, 0, 0);
+        const QString connectionString = m_db->ConnectionString(), trandt = f.Date();
+        CMainFrame frame;
+        MessageScript messages;
+        messages.Answer(IDYES, [&] {
+            Connection other;
+            other.Open(connectionString);
+            for (const QString& work : meanwhile.split(QStringLiteral(", "))) {
+                if (work == u"undo") {
+                    other.Execute(QStringLiteral("Delete from cuttrans where trandt=%1 and sqorder=2").arg(trandt));
+                } else if (work == u"edit") {
+                    other.Execute(
+                        QStringLiteral("Update cuttrans set uamnt=81 where trandt=%1 and sqorder=2").arg(trandt));
+                } else {
+                    std::vector<ExcessRow> rows{{QStringLiteral("123"), {70, 0, 0}}, {QStringLiteral("45"), {9, 0, 0}}};
+                    WriteCutRound(other, trandt, rows, CutSlot{1, 100, {}});
+                }
+            }
+        });
+        frame.CommandAction(ID_UNDO_LAST_CUT)->trigger();
+        QCOMPARE(messages.Shown().at(0).text, QStringLiteral("คุณต้องการยกเลิกการออกตัวครั้งที่ 2 ?"));
+        QCOMPARE(CutRows(f), left);
+        if (!told) {
+            QCOMPARE(messages.Count(), 1);
+            return;
+        }
+        QCOMPARE(messages.Count(), 2);
+        QCOMPARE(messages.Shown().at(1).text,
+                 QStringLiteral("การออกตัวครั้งที่ 2 ที่ถามไว้ ถูกยกเลิกหรือเปลี่ยนไปจากเครื่องอื่นแล้ว จึงไม่ได้ลบรายการใดเลย\n"
+                                "หากยังต้องการยกเลิกการออกตัวครั้งล่าสุด กรุณาสั่งยกเลิกใหม่อีกครั้ง"));
+        QCOMPARE(messages.Shown().at(1).caption, QStringLiteral("ยกเลิกการออกตัวไม่สำเร็จ"));
+        QCOMPARE(messages.Shown().at(1).Icon(), unsigned(MB_ICONEXCLAMATION));
     }
 
     void keyingCheckWindows()

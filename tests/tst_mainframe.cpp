@@ -7,7 +7,11 @@
 #include "core/DataAccess.h"
 #include "core/IniFile.h"
 #include "core/ui/Logon.h"
+#include "core/ui/ButtonTexts.h"
 #include "core/ui/MessageBoxQt.h"
+#include "betting/ui/Trans.h"
+#include "reports/ui/Lcut.h"
+#include "reports/ui/SheetCommands.h"
 #include "res/Icons.h"
 #include "res/Strings.h"
 #include "core/ui/ExternalUrl.h"
@@ -36,7 +40,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QPainter>
@@ -949,6 +956,98 @@ private slots:
         QCOMPARE(MessageBoxResultOf(QMessageBox::Cancel), int(IDCANCEL));
         QCOMPARE(MessageBoxResultOf(QMessageBox::Yes), int(IDYES));
         QCOMPARE(MessageBoxResultOf(QMessageBox::No), int(IDNO));
+    }
+
+    void buttonsInThai_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<unsigned>("type");  // of a message box
+        QTest::addColumn<QString>("qtLanguage");  // Qt's own translation installed before, if any
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QString>("caption");
+        const QStringList okCancel{"ตกลง", "ยกเลิก"};
+        const QString app = QStringLiteral("Korvala 4.8");
+        QTest::newRow("message, ok") << "message" << unsigned(MB_OK) << "" << QStringList{"ตกลง"} << app;
+        QTest::newRow("message, ok cancel") << "message" << unsigned(MB_OKCANCEL) << "" << okCancel << app;
+        QTest::newRow("message, yes no") << "message" << unsigned(MB_YESNO | MB_DEFBUTTON2) << ""
+                                         << QStringList{"ใช่", "ไม่ใช่"} << app;
+        QTest::newRow("message, yes no cancel")
+            << "message" << unsigned(MB_YESNOCANCEL) << "" << QStringList{"ใช่", "ไม่ใช่", "ยกเลิก"} << app;
+        QTest::newRow("saving a spreadsheet") << "save" << 0u << "" << QStringList{"บันทึก", "ยกเลิก"} << app;
+        QTest::newRow("opening a spreadsheet") << "open" << 0u << "" << QStringList{"เปิด", "ยกเลิก"} << app;
+        QTest::newRow("saving a spreadsheet, Qt in German")
+            << "save" << 0u << "de_DE" << QStringList{"บันทึก", "ยกเลิก"} << app;
+        QTest::newRow("printing") << "print" << 0u << "" << QStringList{"พิมพ์", "ยกเลิก"} << "พิมพ์";
+        QTest::newRow("deleting a slip") << "slip" << 0u << "" << QStringList{"ลบ", "ยกเลิก"} << "ลบข้อมูลใบโพย";
+        QTest::newRow("front three kept") << "front three" << 0u << "" << okCancel << "ออกตัวสามตัวหน้า";
+    }
+    // Every box the program shows names its buttons in Thai, Qt's own
+    // dialogs too, as start-up sets them up; one that names no caption of
+    // its own shows the application's.
+    void buttonsInThai()
+    {
+        QFETCH(QString, box);
+        QFETCH(unsigned, type);
+        QFETCH(QString, qtLanguage);
+        QFETCH(QStringList, buttons);
+        QFETCH(QString, caption);
+        QTranslator* qtTranslation = qtLanguage.isEmpty() ? nullptr : InstallQtTranslations(QLocale(qtLanguage));
+        QTranslator* thai = InstallThaiButtonTexts();
+        const auto remove = qScopeGuard([&] {
+            for (QTranslator* t : {thai, qtTranslation})
+                if (t) {
+                    QCoreApplication::removeTranslator(t);
+                    delete t;
+                }
+        });
+        QVERIFY(qtLanguage.isEmpty() || qtTranslation);
+        // The standard buttons of a message box or a button box; in the
+        // program's own dialogs, their push buttons.
+        QStringList texts;
+        QString title;
+        const auto read = [&](QWidget* shown) {
+            title = shown->windowTitle();
+            const auto boxes = shown->findChildren<QDialogButtonBox*>();
+            for (QDialogButtonBox* bb : boxes)
+                for (QAbstractButton* b : bb->buttons())
+                    if (bb->standardButton(b) != QDialogButtonBox::NoButton && b->isVisible())
+                        texts << b->text();
+            if (boxes.isEmpty())
+                for (QPushButton* b : shown->findChildren<QPushButton*>())
+                    if (b->isVisible())
+                        texts << b->text();
+        };
+        QPrinter printer;
+        QTemporaryDir scratch;
+        std::unique_ptr<QWidget> shown;
+        if (box == u"message") {
+            MessageScript messages;
+            AppMessageBox(QStringLiteral("ข้อความ"), QString(), type);
+            shown = BuildQtMessageBox(messages.Shown().at(0));
+        } else if (box == u"save" || box == u"open") {
+            // As the spreadsheet commands ask for their files.
+            WhenModalOpens([&](QWidget* modal) {
+                read(modal);
+                QTest::keyClick(modal, Qt::Key_Escape);
+            });
+            AskSheetFile(nullptr, box == u"save", scratch.filePath(QStringLiteral("x.xlsx")));
+            StopAnsweringModals();
+        } else if (box == u"print") {
+            shown = std::make_unique<QPrintDialog>(&printer);
+        } else if (box == u"slip") {
+            shown = std::make_unique<CDelpoy>(nullptr, QStringLiteral("1 => ลูกค้า"));
+        } else {
+            shown = std::make_unique<CLcut>();
+        }
+        if (shown) {
+            shown->show();
+            QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+            read(shown.get());
+        }
+        texts.sort();
+        buttons.sort();
+        QVERIFY2(texts == buttons, qPrintable(texts.join(u'|')));
+        QCOMPARE(title, caption);
     }
 
     void resourcesOfTheWindows()

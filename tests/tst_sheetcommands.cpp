@@ -111,7 +111,7 @@ void TestSheetCommands::importCommand()
     };
     choose(1, Qt::Key_Return);
     action->trigger();
-    QCOMPARE(messages.Texts(), QStringLiteral("Message: ใส่ข้อมูลเป็นใบที่ 1 จำนวน 2 เรคคอร์ดแล้ว"));
+    QCOMPARE(messages.Texts(), QStringLiteral("Korvala 4.8: ใส่ข้อมูลเป็นใบที่ 1 จำนวน 2 เรคคอร์ดแล้ว"));
     QCOMPARE(m_chooserCalls, 1);
     QVERIFY(!g_pConnection->IsOpen());
     QCOMPARE(db->Scalar(QStringLiteral("select count(*) from trans where cusno=2 and poyno=1")).toInt(), 2);
@@ -139,7 +139,7 @@ void TestSheetCommands::importCommand()
     }
     messages.Clear();
     action->trigger();
-    QCOMPARE(messages.Texts(), QStringLiteral("Message: แถวที่ 3: จำนวนเงินล่างต้องเป็นตัวเลขไม่ติดลบ"));
+    QCOMPARE(messages.Texts(), QStringLiteral("Korvala 4.8: แถวที่ 3: จำนวนเงินล่างต้องเป็นตัวเลขไม่ติดลบ"));
     QCOMPARE(m_chooserCalls, 2);
     QCOMPARE(db->Scalar(QStringLiteral("select count(*) from trans")).toInt(), 2);
 
@@ -289,7 +289,7 @@ void TestSheetCommands::importMessageCountsLines()
     MessageScript messages;
     WhenModalOpens([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Return); });
     frame.CommandAction(ID_IMPORT_EXCEL)->trigger();
-    QCOMPARE(messages.Texts(), QStringLiteral("Message: ") + message);
+    QCOMPARE(messages.Texts(), QStringLiteral("Korvala 4.8: ") + message);
     QList<QVariantList> digits;
     for (const QString& d : stored)
         digits << QVariantList{d};
@@ -321,7 +321,7 @@ void TestSheetCommands::salesExportCommand()
     db->Exec(QStringLiteral("delete from trans"));
     m_answer = dir.filePath(QStringLiteral("none.xlsx"));
     action->trigger();
-    QCOMPARE(messages.Texts(), QStringLiteral("Message: ไม่พบข้อมูล!!!"));
+    QCOMPARE(messages.Texts(), QStringLiteral("Korvala 4.8: ไม่พบข้อมูล!!!"));
     QVERIFY(!QFile::exists(m_answer));
 }
 
@@ -424,6 +424,7 @@ void TestSheetCommands::exportWritesAnXlsxName()
         QCOMPARE(messages.Shown()[0].text,
                  QStringLiteral("ไฟล์ %1 มีอยู่แล้ว\nต้องการบันทึกแทนที่ไฟล์เดิมหรือไม่").arg(QFileInfo(corrected).fileName()));
         QCOMPARE(messages.Shown()[0].DefaultButton(), int(IDNO));
+        QCOMPARE(messages.Shown()[0].caption, QStringLiteral("Korvala 4.8"));
     } else {
         QCOMPARE(messages.Texts(), QString());
     }
@@ -516,13 +517,13 @@ void TestSheetCommands::rebuildAndSendCommands()
     CMainFrame frame;
     MessageScript messages;
     frame.CommandAction(ID_REBUILD_SUMTRAN)->trigger();
-    QCOMPARE(messages.Texts(), QStringLiteral("Message: ประมวลผลรายการซื้อแล้ว 2 รายการ"));
+    QCOMPARE(messages.Texts(), QStringLiteral("Korvala 4.8: ประมวลผลรายการซื้อแล้ว 2 รายการ"));
     QCOMPARE(db->Scalar(QStringLiteral("select uamnt from sumtran where digit='12'")).toDouble(), 100.0);
 
     // The configured database is this machine's own: nothing is sent or deleted.
     messages.Clear();
     frame.CommandAction(ID_SEND_TO_MASTER)->trigger();
-    QCOMPARE(messages.Texts(), QStringLiteral("Message: ฐานข้อมูลที่ตั้งไว้เป็นฐานข้อมูลของเครื่องนี้เอง จึงไม่ได้ส่งข้อมูล"));
+    QCOMPARE(messages.Texts(), QStringLiteral("Korvala 4.8: ฐานข้อมูลที่ตั้งไว้เป็นฐานข้อมูลของเครื่องนี้เอง จึงไม่ได้ส่งข้อมูล"));
     QCOMPARE(db->Scalar(QStringLiteral("select count(*) from trans")).toInt(), 2);
     QVERIFY(!g_pConnection->IsOpen());
 }

@@ -303,15 +303,27 @@ void UndoLastCut()
     if (!open.IsOpen())
         return;
     try {
-        const int round = HighestCutRound(*g_pConnection, theApp.m_strTrandt);
+        // The round is taken with its rows: another computer may undo it
+        // and lay off again under the same number while the question is up.
+        const CutRound asked = LatestCutRound(*g_pConnection, theApp.m_strTrandt);
+        const int round = asked.round;
         if (round > 0
             && AppMessageBox(QStringLiteral("คุณต้องการยกเลิกการออกตัวครั้งที่ %1 ?").arg(round), QStringLiteral("ยืนยัน"),
                              MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)
                    != IDYES)
             return;
         if (round != 0) {
-            WaitCursor wait;
-            DeleteCutRound(*g_pConnection, theApp.m_strTrandt, round);
+            int deleted = 0;
+            {
+                WaitCursor wait;
+                deleted = DeleteCutRound(*g_pConnection, theApp.m_strTrandt, asked);
+            }
+            if (deleted == 0)
+                AppMessageBox(QStringLiteral("การออกตัวครั้งที่ %1 ที่ถามไว้ ถูกยกเลิกหรือเปลี่ยนไปจากเครื่องอื่นแล้ว "
+                                             "จึงไม่ได้ลบรายการใดเลย\n"
+                                             "หากยังต้องการยกเลิกการออกตัวครั้งล่าสุด กรุณาสั่งยกเลิกใหม่อีกครั้ง")
+                                  .arg(round),
+                              QStringLiteral("ยกเลิกการออกตัวไม่สำเร็จ"), MB_ICONEXCLAMATION);
         } else {
             AppMessageBox(QStringLiteral("ไม่มีรายการออกตัว"), QStringLiteral("Korvala"), MB_ICONINFORMATION);
         }

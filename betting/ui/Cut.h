@@ -79,5 +79,6 @@ private:
     QPushButton* m_cancel = nullptr;
 };
 
-// ID_UNDO_LAST_CUT: deletes the draw's latest lay-off round after asking.
+// ID_UNDO_LAST_CUT: deletes the draw's latest lay-off round after asking,
+// the round asked about or nothing.
 void UndoLastCut();

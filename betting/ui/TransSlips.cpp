@@ -8,6 +8,7 @@
 #include "core/MessageBox.h"
 #include "core/ui/AppNotices.h"
 #include "core/ui/ButtonKit.h"
+#include "core/ui/ButtonTexts.h"
 #include "core/ui/DlgItem.h"
 #include "core/ui/LotDigit.h"
 #include "core/ui/WaitCursor.h"
@@ -330,10 +331,10 @@ CDelpoy::CDelpoy(QWidget* parent, const QString& customer) : QDialog(parent), m_
     m_editSlip->setMaxLength(digits);
     m_editSlip->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(digits)), this));
-    auto* del = new QPushButton(QStringLiteral("Delete"), this);
+    auto* del = new QPushButton(ThaiDeleteText(), this);
     del->setObjectName(QString::number(IDOK));
     del->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(ThaiButtonText(QDialogButtonBox::Cancel), this);
     cancel->setObjectName(QString::number(IDCANCEL));
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("คุณกำลังทำการลบข้อมูลการซื้อของ"), this), 0, 0, 1, 2);

@@ -1,5 +1,6 @@
 #include "core/ui/MessageBoxQt.h"
 
+#include "core/ui/ButtonTexts.h"
 #include "core/ui/TextFit.h"
 
 #include <QAbstractButton>
@@ -105,18 +106,10 @@ std::unique_ptr<QMessageBox> BuildQtMessageBox(const MessageRequest& request, QW
     box->setText(request.text);
     box->setDefaultButton(layout.defaultButton);
     // The buttons speak the language of the rest of the program.
-    const struct {
-        QMessageBox::StandardButton button;
-        const char* text;
-    } captions[] = {
-        {QMessageBox::Ok, "ตกลง"},
-        {QMessageBox::Cancel, "ยกเลิก"},
-        {QMessageBox::Yes, "ใช่"},
-        {QMessageBox::No, "ไม่ใช่"},
-    };
-    for (const auto& c : captions)
-        if (QAbstractButton* b = box->button(c.button))
-            b->setText(QString::fromUtf8(c.text));
+    for (QAbstractButton* b : box->buttons())
+        if (const QString thai = ThaiButtonText(QDialogButtonBox::StandardButton(box->standardButton(b)));
+            !thai.isEmpty())
+            b->setText(thai);
     box->ensurePolished();
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
         FitLabelToText(label);

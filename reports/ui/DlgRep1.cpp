@@ -135,7 +135,7 @@ void RunLayOffReport(FrameServices& frame)
         return;
     try {
         if (!WriteLayOffSheet(*g_pConnection, theApp.m_strTrandt, path, round)) {
-            AppMessageBox(QStringLiteral("บันทึกไฟล์ %1 ไม่ได้").arg(path), QStringLiteral("Message"), MB_ICONEXCLAMATION);
+            AppMessageBox(QStringLiteral("บันทึกไฟล์ %1 ไม่ได้").arg(path), QString(), MB_ICONEXCLAMATION);
             return;
         }
     } catch (const DbError& e) {

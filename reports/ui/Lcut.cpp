@@ -4,6 +4,7 @@
 #include "core/DataAccess.h"
 #include "core/MessageBox.h"
 #include "core/ui/AppNotices.h"
+#include "core/ui/ButtonTexts.h"
 #include "core/ui/DialogButtons.h"
 #include "core/ui/FrameServices.h"
 #include "reports/FrontThree.h"
@@ -27,9 +28,9 @@ CLcut::CLcut(QWidget* parent) : FormDialog(parent)
     m_editUpper->setObjectName(QString::number(IDC_UPPER));
     m_editTod = new QLineEdit(QStringLiteral("0"), this);
     m_editTod->setObjectName(QString::number(IDC_TOD));
-    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok = new QPushButton(ThaiButtonText(QDialogButtonBox::Ok), this);
     m_ok->setObjectName(QString::number(IDOK));
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancel = new QPushButton(ThaiButtonText(QDialogButtonBox::Cancel), this);
     m_cancel->setObjectName(QString::number(IDCANCEL));
 
     auto* grid = new QGridLayout;

@@ -21,10 +21,11 @@ namespace {
 SheetFileAsker& Asker()
 {
     static SheetFileAsker asker = [](QWidget* parent, bool save, const QString& proposed) {
+        // Named with the application, as a message box that names nothing.
         if (save)
-            return QFileDialog::getSaveFileName(parent, QString(), proposed, QStringLiteral("Excel Files (*.xlsx)"));
+            return QFileDialog::getSaveFileName(parent, AppName(), proposed, QStringLiteral("Excel Files (*.xlsx)"));
         return QFileDialog::getOpenFileName(
-            parent, QString(), QString(),
+            parent, AppName(), QString(),
             QStringLiteral(
                 "Excel Files (*.xls *.xlsx);;Excel 97-2003 Files (*.xls);;Excel Files (*.xlsx);;All Files (*)"));
     };
@@ -84,7 +85,7 @@ QString AskXlsxFile(QWidget* parent, const QString& proposed)
         if (path == typed || !QFileInfo::exists(path))
             return path;
         if (AppMessageBox(QStringLiteral("ไฟล์ %1 มีอยู่แล้ว\nต้องการบันทึกแทนที่ไฟล์เดิมหรือไม่").arg(QFileInfo(path).fileName()),
-                          QStringLiteral("Message"), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2)
+                          QString(), MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2)
             == IDYES)
             return path;
         offer = path;
@@ -104,7 +105,7 @@ void RunImportExcel(QWidget* parent)
     // The whole file is checked before the database is touched.
     const BetImportFile file = ReadBetImport(path);
     if (!file.error.isEmpty()) {
-        AppMessageBox(file.error, QStringLiteral("Message"), MB_ICONEXCLAMATION);
+        AppMessageBox(file.error, QString(), MB_ICONEXCLAMATION);
         return;
     }
     ScopedConnection open;
@@ -127,7 +128,7 @@ void RunImportExcel(QWidget* parent)
             AppMessageBox(BetBook::ClosedMessage(), QString(), MB_OK);
             return;
         }
-        AppMessageBox(ImportedMessage(file, result), QStringLiteral("Message"), MB_ICONINFORMATION);
+        AppMessageBox(ImportedMessage(file, result), QString(), MB_ICONINFORMATION);
     } catch (const DbError& e) {
         ShowDatabaseError(e, MB_ICONINFORMATION);
     }
@@ -147,8 +148,7 @@ void RunSendToMaster()
     }
     // Also after the open fell back to this machine's database.
     if (SameDatabase(g_pConnection->ConnectionString(), localString)) {
-        AppMessageBox(QStringLiteral("ฐานข้อมูลที่ตั้งไว้เป็นฐานข้อมูลของเครื่องนี้เอง จึงไม่ได้ส่งข้อมูล"), QStringLiteral("Message"),
-                      MB_ICONEXCLAMATION);
+        AppMessageBox(QStringLiteral("ฐานข้อมูลที่ตั้งไว้เป็นฐานข้อมูลของเครื่องนี้เอง จึงไม่ได้ส่งข้อมูล"), QString(), MB_ICONEXCLAMATION);
         return;
     }
     try {
@@ -170,7 +170,7 @@ void RunRebuildSumTran()
     try {
         const int count = RebookTotalsFromLines(*g_pConnection, theApp.m_strTrandt);
         if (count > 0)
-            AppMessageBox(QStringLiteral("ประมวลผลรายการซื้อแล้ว %1 รายการ").arg(count), QStringLiteral("Message"), MB_OK);
+            AppMessageBox(QStringLiteral("ประมวลผลรายการซื้อแล้ว %1 รายการ").arg(count), QString(), MB_OK);
     } catch (const DbError& e) {
         ShowDatabaseError(e);
     }
@@ -194,9 +194,9 @@ void RunSalesBySlipExport(QWidget* parent)
         }
     }
     if (result == SalesBySlipResult::NoData)
-        AppMessageBox(QStringLiteral("ไม่พบข้อมูล!!!"), QStringLiteral("Message"), MB_ICONEXCLAMATION);
+        AppMessageBox(QStringLiteral("ไม่พบข้อมูล!!!"), QString(), MB_ICONEXCLAMATION);
     else if (result == SalesBySlipResult::NotWritten)
-        AppMessageBox(QStringLiteral("บันทึกไฟล์ %1 ไม่ได้").arg(path), QStringLiteral("Message"), MB_ICONEXCLAMATION);
+        AppMessageBox(QStringLiteral("บันทึกไฟล์ %1 ไม่ได้").arg(path), QString(), MB_ICONEXCLAMATION);
     else
         OpenWrittenSheet(path);
 }

@@ -4,8 +4,12 @@ MessageScript::MessageScript()
 {
     m_previous = SetMessageHandler([this](const MessageRequest& request) {
         m_shown.append(request);
-        if (!m_answers.isEmpty())
-            return m_answers.takeFirst();
+        if (!m_answers.isEmpty()) {
+            const Queued next = m_answers.takeFirst();
+            if (next.meanwhile)
+                next.meanwhile();
+            return next.button;
+        }
         return request.DefaultButton();
     });
 }
@@ -17,7 +21,12 @@ MessageScript::~MessageScript()
 
 void MessageScript::Answer(int button)
 {
-    m_answers.append(button);
+    m_answers.append(Queued{button, {}});
+}
+
+void MessageScript::Answer(int button, std::function<void()> meanwhile)
+{
+    m_answers.append(Queued{button, std::move(meanwhile)});
 }
 
 bool MessageScript::Saw(const QString& textFragment) const

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class MessageScript {
 public:
@@ -14,6 +15,9 @@ public:
     // Answers the next message with this button; messages without a queued
     // answer get their default button.
     void Answer(int button);
+    // The same, after running meanwhile while the message is up: what
+    // another computer does before the operator answers.
+    void Answer(int button, std::function<void()> meanwhile);
 
     const QList<MessageRequest>& Shown() const { return m_shown; }
     int Count() const { return m_shown.size(); }
@@ -24,6 +28,10 @@ public:
 
 private:
     QList<MessageRequest> m_shown;
-    QList<int> m_answers;
+    struct Queued {
+        int button;
+        std::function<void()> meanwhile;
+    };
+    QList<Queued> m_answers;
     MessageHandler m_previous;
 };
