@@ -735,11 +735,17 @@ void Verify(const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner
     const bool leftBehind = !logs.isEmpty() && !inUse;
     const WalPages walBeside =
         walLeft ? ReadWal(KeptOpen(walPath), 0, std::numeric_limits<quint32>::max()) : WalPages{};
+    const LogBesideFile judged{WalGeneration(walPath), walBeside.firstPageHeaders, walBeside.commits};
     const LogOwnerFinding owner =
-        leftBehind ? JudgeLogOwner(openRecord, real, {WalGeneration(walPath), walBeside.firstPageHeaders})
-                   : LogOwnerFinding{LogOwner::Own, {}};
-    if (owner.owner == LogOwner::Foreign)
-        throw DbError(LogOfAnotherCopyText(path, logs, owner.why), LogOfAnotherCopyCaption());
+        leftBehind ? JudgeLogOwner(openRecord, real, judged) : LogOwnerFinding{LogOwner::Own, {}};
+    if (owner.owner == LogOwner::Foreign) {
+        // Played on a copy first: the advice to move the log aside holds
+        // only for a log that does not read well with the file.
+        const QString journal = real + QStringLiteral("-journal");
+        const QString played = walLeft && QFileInfo(walPath).size() > 32 ? walPath : journal;
+        const bool playsSound = CheckPlayedCopy(real, played, played, depth, runner).verdict == Verdict::Sound;
+        throw DbError(LogOfAnotherCopyText(path, logs, owner.why, playsSound), LogOfAnotherCopyCaption());
+    }
 
     // 1. The header, read as bytes: a file too short for one is no
     // database at all, and the engine would take an empty one for a new one.
