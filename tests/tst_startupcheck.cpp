@@ -365,6 +365,7 @@ public:
     {
         if (QString failed = Run(QStringLiteral("umount"), {m_mount}); !failed.isEmpty())
             return failed;
+        m_mounted = false;
         const QString was = m_device;
         // The old device stays attached until the new one is: the new one
         // cannot take its number.
