@@ -175,8 +175,9 @@ struct WalPages {
     QHash<quint32, qint64> at;
     QString foreign;                     // why the log cannot be the file's own
     bool headerDamaged = false;          // frames may follow a header that does not check
-    bool damagedFrame = false;           // frames that check follow one that does not
+    bool damagedFrame = false;           // a commit that checks follows a frame that does not
     QList<QByteArray> firstPageHeaders;  // the file's header in each committed copy of page 1
+    int commits = 0;                     // the commits read
 };
 
 // Whether a frame of the log's salt checks against the running checksum
@@ -228,6 +229,7 @@ WalPages ReadWal(QFile& wal, int pageSize, quint32 maxFrames)
         if (page == 1)
             pendingFirst << frame.mid(24, 100);
         if (Be32(frame.constData() + 4) != 0) {
+            ++pages.commits;
             for (const auto& [number, at] : pending)
                 pages.at.insert(number, at);
             pending.clear();
@@ -236,8 +238,11 @@ WalPages ReadWal(QFile& wal, int pageSize, quint32 maxFrames)
         }
     }
     // A whole frame that does not check, inside the frames the readers may
-    // read: where a later frame checks on the sums its forerunner carries,
-    // the log was damaged there, and the engine stops at the damage.
+    // read: where a later commit frame checks on the sums its forerunner
+    // carries, a commit was written past that point, the log was damaged
+    // there, and the engine stops at the damage. Frames that chain but end
+    // in no commit are the unfinished save of a run before the last one,
+    // which the last run wrote over in part: nothing committed is lost.
     if (frames < maxFrames && frame.size() == 24 + walPage) {
         for (QByteArray before = frame;; before = frame) {
             frame = wal.read(24 + walPage);
@@ -246,7 +251,7 @@ WalPages ReadWal(QFile& wal, int pageSize, quint32 maxFrames)
             if (frame.size() != 24 + walPage || frame.mid(8, 8) != header.mid(16, 8))
                 break;
             quint32 c0 = Be32(before.constData() + 16), c1 = Be32(before.constData() + 20);
-            if (FrameChecks(frame, header, bigEndian, c0, c1)) {
+            if (FrameChecks(frame, header, bigEndian, c0, c1) && Be32(frame.constData() + 4) != 0) {
                 pages.damagedFrame = true;
                 break;
             }
@@ -732,11 +737,17 @@ void Verify(const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner
     const bool leftBehind = !logs.isEmpty() && !inUse;
     const WalPages walBeside =
         walLeft ? ReadWal(KeptOpen(walPath), 0, std::numeric_limits<quint32>::max()) : WalPages{};
+    const LogBesideFile judged{WalGeneration(walPath), walBeside.firstPageHeaders, walBeside.commits};
     const LogOwnerFinding owner =
-        leftBehind ? JudgeLogOwner(openRecord, real, {WalGeneration(walPath), walBeside.firstPageHeaders})
-                   : LogOwnerFinding{LogOwner::Own, {}};
-    if (owner.owner == LogOwner::Foreign)
-        throw DbError(LogOfAnotherCopyText(path, logs, owner.why), LogOfAnotherCopyCaption());
+        leftBehind ? JudgeLogOwner(openRecord, real, judged) : LogOwnerFinding{LogOwner::Own, {}};
+    if (owner.owner == LogOwner::Foreign) {
+        // Played on a copy first: the advice to move the log aside holds
+        // only for a log that does not read well with the file.
+        const QString journal = real + QStringLiteral("-journal");
+        const QString played = walLeft && QFileInfo(walPath).size() > 32 ? walPath : journal;
+        const bool playsSound = CheckPlayedCopy(real, played, played, depth, runner).verdict == Verdict::Sound;
+        throw DbError(LogOfAnotherCopyText(path, logs, owner.why, playsSound), LogOfAnotherCopyCaption());
+    }
 
     // 1. The header, read as bytes: a file too short for one is no
     // database at all, and the engine would take an empty one for a new one.

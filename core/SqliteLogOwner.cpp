@@ -55,6 +55,15 @@ quint32 ChangeCounter(const QByteArray& header)
     return Be32At(header, 24);
 }
 
+// Whether the log of generation `now` is the one of generation `was` begun
+// again: the engine counts its checkpoints up by one and its first salt
+// too, and draws the second anew.
+bool BegunAgainFrom(const QByteArray& was, const QByteArray& now)
+{
+    return was.size() == 12 && now.size() == 12 && Be32At(now, 0) == Be32At(was, 0) + 1
+           && Be32At(now, 4) == Be32At(was, 4) + 1;
+}
+
 QString Shown(const QStringList& paths)
 {
     QStringList shown;
@@ -167,16 +176,18 @@ LogOwnerFinding JudgeLogOwner(const QString& recordPath, const QString& database
         return {LogOwner::Foreign,
                 QStringLiteral("เมื่อโปรแกรมบนเครื่องนี้หยุดทำงานครั้งก่อน ไฟล์ที่เปิดค้างไว้คือ %1 ไม่ใช่ไฟล์นี้")
                     .arg(Shown(others))};
+    // What a disk plugged in again, or numbered otherwise after a restart,
+    // changes never decides: its device number, and the inode numbers a
+    // disk without its own hands out anew at each mount. The header, the
+    // size and the log's generation stay with the file and its log.
     const auto same = [&](const char* key) { return now.value(QLatin1String(key)) == was.value(QLatin1String(key)); };
-    if (!same("device") || !same("inode"))
-        return {LogOwner::Foreign,
-                QStringLiteral("ไฟล์นี้ถูกแทนด้วยไฟล์อื่นที่ใช้ชื่อเดียวกัน หลังจากโปรแกรมบนเครื่องนี้หยุดทำงานขณะเปิดไฟล์เดิมไว้")};
     const QByteArray headerNow = QByteArray::fromHex(now.value(QStringLiteral("header")).toLatin1());
     const QByteArray headerWas = QByteArray::fromHex(was.value(QStringLiteral("header")).toLatin1());
     // The very log the run last recorded, and the file changed since only
     // by its checkpoints: every header it had then is one of the log's own.
     const QByteArray generation = QByteArray::fromHex(was.value(QStringLiteral("log")).toLatin1());
-    if (!generation.isEmpty() && generation == log.generation && ChangeCounter(headerNow) >= ChangeCounter(headerWas)
+    const bool recordedLog = !generation.isEmpty() && generation == log.generation;
+    if (recordedLog && ChangeCounter(headerNow) >= ChangeCounter(headerWas)
         && (headerNow == headerWas || log.firstPageHeaders.contains(headerNow)))
         return {LogOwner::Own, QString()};
     // Every write of the header counts one up: a lower count, or another
@@ -185,7 +196,20 @@ LogOwnerFinding JudgeLogOwner(const QString& recordPath, const QString& database
         || (ChangeCounter(headerNow) == ChangeCounter(headerWas) && headerNow != headerWas))
         return {LogOwner::Foreign,
                 QStringLiteral("ไฟล์นี้ถูกเขียนทับด้วยสำเนาที่เก่ากว่าหรือสำเนาอื่น หลังจากโปรแกรมบนเครื่องนี้หยุดทำงานขณะเปิดไฟล์นี้ไว้")};
-    if (same("size") && same("mtime") && same("ctime") && headerNow == headerWas)
+    // The file as the run left it, beside a log with commits the run never
+    // recorded: the log of another copy put in its place, or one begun
+    // again by another program since. The run records its log's generation
+    // after each commit, so the one log of its own it may not have recorded
+    // was begun by its last commit, new or the recorded one begun again,
+    // and holds that commit alone.
+    const bool begunByLastCommit =
+        log.commits == 1 && (generation.isEmpty() || BegunAgainFrom(generation, log.generation));
+    if (same("size") && headerNow == headerWas && log.generation != generation && log.commits > 0
+        && !begunByLastCommit)
+        return {LogOwner::Unsure,
+                QStringLiteral("แฟ้มบันทึกการเขียนไม่ใช่แฟ้มที่โปรแกรมบนเครื่องนี้เขียนไว้ครั้งล่าสุด "
+                               "อาจเป็นแฟ้มบันทึกของสำเนาอื่นของไฟล์นี้")};
+    if (same("size") && same("mtime") && headerNow == headerWas)
         return {LogOwner::Own, QString()};
     // Moved on: another machine or program wrote the file after this run.
     return {LogOwner::Unsure,
@@ -228,15 +252,28 @@ QStringList KeepCopiesBeforePlayback(const QString& databasePath, const QStringL
                   CopiesKeptCaption());
 }
 
-QString LogOfAnotherCopyText(const QString& path, const QStringList& logs, const QString& why)
+QString LogOfAnotherCopyText(const QString& path, const QStringList& logs, const QString& why, bool playsSound)
 {
-    return QStringLiteral(
-               "ไฟล์ฐานข้อมูล %1 มีแฟ้มบันทึกการเขียน %2 ค้างอยู่ข้างไฟล์ ซึ่งไม่ใช่ของไฟล์นี้: %3\n"
-               "ถ้ารวมแฟ้มนั้นเข้ากับไฟล์นี้ รายการที่มีอยู่ในไฟล์นี้อาจหายไป "
-               "โปรแกรมจึงไม่เปิดไฟล์นี้ และไม่ได้แก้ไขไฟล์ใด ๆ\n"
-               "กรุณาย้ายแฟ้ม %2 ออกไปเก็บไว้ที่อื่น (อย่าลบทิ้ง) แล้วเปิดโปรแกรมใหม่ "
-               "หรือถ้าต้องการรายการในแฟ้มนั้น ให้นำไฟล์ที่เป็นเจ้าของแฟ้มนั้นกลับมาไว้ที่เดิมก่อน")
-        .arg(QDir::toNativeSeparators(path), Shown(logs), why);
+    const QString refused = QStringLiteral(
+                                "ไฟล์ฐานข้อมูล %1 มีแฟ้มบันทึกการเขียน %2 ค้างอยู่ข้างไฟล์ ซึ่งไม่ใช่ของไฟล์นี้: %3\n"
+                                "ถ้ารวมแฟ้มนั้นเข้ากับไฟล์นี้ รายการที่มีอยู่ในไฟล์นี้อาจหายไป "
+                                "โปรแกรมจึงไม่เปิดไฟล์นี้ และไม่ได้แก้ไขไฟล์ใด ๆ\n")
+                                .arg(QDir::toNativeSeparators(path), Shown(logs), why);
+    // Moved aside, a log that reads well with the file would take every
+    // line it holds with it.
+    if (playsSound)
+        return refused
+               + QStringLiteral(
+                     "แต่สำเนาของไฟล์นี้ที่อ่านรวมกับแฟ้ม %1 ผ่านการตรวจ แฟ้มนั้นจึงอาจมีรายการที่ไม่มีอยู่ที่อื่น: "
+                     "อย่าย้ายหรือลบแฟ้ม %1 และอย่าเปิดไฟล์นี้ด้วยโปรแกรมอื่น\n"
+                     "กรุณาให้ผู้ดูแลเครื่องคัดลอกไฟล์นี้พร้อมแฟ้ม %1 เก็บไว้ด้วยกัน "
+                     "แล้วนำไฟล์ที่เป็นเจ้าของแฟ้มนั้นกลับมาไว้ที่เดิม แล้วเปิดโปรแกรมใหม่")
+                     .arg(Shown(logs));
+    return refused
+           + QStringLiteral(
+                 "กรุณาย้ายแฟ้ม %1 ออกไปเก็บไว้ที่อื่น (อย่าลบทิ้ง) แล้วเปิดโปรแกรมใหม่ "
+                 "หรือถ้าต้องการรายการในแฟ้มนั้น ให้นำไฟล์ที่เป็นเจ้าของแฟ้มนั้นกลับมาไว้ที่เดิมก่อน")
+                 .arg(Shown(logs));
 }
 
 QString LogOfAnotherCopyCaption()

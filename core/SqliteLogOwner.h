@@ -7,7 +7,8 @@
 // it has open as they are on the disk (path, device, inode, size, times and
 // the 100-byte header with its change counter), again after each of its
 // checkpoints; a clean end drops the record. A leftover log is the file's
-// own only when that record matches the file as it is now.
+// own only when that record matches the file as it is now; the device and
+// inode numbers, which a disk plugged in again changes, never decide it.
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -53,6 +54,7 @@ struct LogOwnerFinding {
 struct LogBesideFile {
     QByteArray generation;              // WalGeneration; empty: no such log
     QList<QByteArray> firstPageHeaders;  // the file's header in each committed copy of its first page
+    int commits = 0;                     // its commits: a log without one brings nothing into the file
 };
 
 // Whose is a log left beside the file, after the record. A file that moved
@@ -68,9 +70,11 @@ LogOwnerFinding JudgeLogOwner(const QString& recordPath, const QString& database
 // Throws DbError in Thai when they cannot be made (nothing is left behind).
 QStringList KeepCopiesBeforePlayback(const QString& databasePath, const QStringList& logs);
 
-// The Thai texts: a log of another copy refused; copies kept before a log
-// the program was not sure of was taken in.
-QString LogOfAnotherCopyText(const QString& path, const QStringList& logs, const QString& why);
+// The Thai texts: a log of another copy refused (`playsSound`: a copy of
+// the file read with that log passes the check, so the log is never to be
+// moved aside); copies kept before a log the program was not sure of was
+// taken in.
+QString LogOfAnotherCopyText(const QString& path, const QStringList& logs, const QString& why, bool playsSound);
 QString LogOfAnotherCopyCaption();
 QString CopiesKeptText(const QString& path, const QStringList& logs, const QString& why, const QStringList& copies);
 QString CopiesKeptCaption();

@@ -5,7 +5,8 @@
 // 777), each in its own transaction, prints "ready" and waits to be killed.
 // With "serve N" it stores N lines the same way, prints "ready", and then
 // for each count M read from its input stores M lines more and prints
-// "committed T" (T lines in all), until it is killed.
+// "committed T" (T lines in all), until it is killed. A fifth argument
+// after "commit N" or "serve N" is the first sqorder instead of 100000.
 // With "trial E" it books a draw's work through the bookkeeping, as bet
 // entry does, and kills itself -9 just before its E-th write, sync or
 // barrier of the file and its log (tests/support/FailingDisk.h; 0: never;
@@ -19,7 +20,7 @@
 // "committed T" (its lines stored now); at the end "events N C" (C of them
 // writes into the file) and it waits.
 //
-//   helper_killedatwork <program folder> <file> [write | commit N | serve N | trial E]
+//   helper_killedatwork <program folder> <file> [write | commit N [F] | serve N [F] | trial E]
 #include "betting/BetBook.h"
 #include "core/App.h"
 #include "core/AppCleanClose.h"
@@ -133,11 +134,12 @@ int main(int argc, char** argv)
             pause();
         }
         int stored = 0;
-        auto store = [&connection, &stored](int lines) {
+        const int first = argc > 5 ? std::atoi(argv[5]) : 100000;
+        auto store = [&connection, &stored, first](int lines) {
             for (int i = 0; i < lines; ++i, ++stored)
                 connection.Execute(QStringLiteral("insert into trans(trandt,oprno,cusno,sqorder,digit,amnt1,amnt2,"
                                                   "amnt3,flag,poyno) values('2005-01-16','PC9',1,?,'777',10,0,0,0,1)"),
-                                   {100000 + stored});
+                                   {first + stored});
         };
         const bool serve = argc > 4 && qstrcmp(argv[3], "serve") == 0;
         if (serve || (argc > 4 && qstrcmp(argv[3], "commit") == 0))

@@ -12,6 +12,8 @@ class TestCrashTrial : public QObject {
 private slots:
     void ownWriterKilledAtAnyMoment_data();
     void ownWriterKilledAtAnyMoment();
+    void twoCrashesInARow_data();
+    void twoCrashesInARow();
 };
 
 void TestCrashTrial::ownWriterKilledAtAnyMoment_data()
@@ -70,6 +72,43 @@ void TestCrashTrial::ownWriterKilledAtAnyMoment()
     }
     QVERIFY2(unsound.isEmpty(), qPrintable(QStringLiteral("%1 of %2 trials:\n").arg(unsound.size()).arg(chosen.size())
                                           + unsound.join(u'\n')));
+}
+
+void TestCrashTrial::twoCrashesInARow_data()
+{
+    QTest::addColumn<int>("quarter");
+    QTest::addColumn<int>("later");
+    for (const int quarter : {1, 2, 3})
+        for (const int later : {1, 2, 6})
+            QTest::addRow("killed %d/4 into the save of many lines, then after %d saves", quarter, later)
+                << quarter << later;
+}
+
+// The writer killed inside its save of many lines, whose frames stay in
+// the log past its last commit; the next run takes the log in, writes its
+// own saves over the first of those frames and is killed too. The frames
+// left past its end still chain to each other but end in no commit: the
+// start after them opens the file without a word, every line there.
+void TestCrashTrial::twoCrashesInARow()
+{
+    QFETCH(int, quarter);
+    QFETCH(int, later);
+    auto local = TestDb::CreateForApp(TestDb::Sqlite);
+    QVERIFY(local);
+    const QString folder = local->AppDir();
+    static QTemporaryDir spare;
+    const QString start = spare.filePath(QStringLiteral("start.mdb"));
+    static CrashTrialMoments moments;
+    if (moments.saveStarts.isEmpty()) {
+        MakeSqliteSampleInLogMode(start, 200);
+        moments = CountCrashTrialMoments(folder, start);
+    }
+    QCOMPARE(moments.saveLines.value(150), 2000);
+    const long many = moments.saveStarts.at(150);
+    const long after = moments.saveStarts.at(151);
+    const CrashTrial trial =
+        RunCrashTrial(folder, start, QString::number(many + quarter * (after - many) / 4), later);
+    QVERIFY2(trial.killed && trial.Sound(), qPrintable(trial.Describe()));
 }
 
 QTEST_GUILESS_MAIN(TestCrashTrial)

@@ -10,6 +10,7 @@
 #include "tests/support/TestDb.h"
 
 #include "core/App.h"
+#include "core/AppCleanClose.h"
 #include "core/DataAccess.h"
 #include "core/SqliteFileCheck.h"
 
@@ -319,6 +320,8 @@ private slots:
     void ownLogAfterACrashIsReplayed();
     void hotJournalThatCannotBeCopiedSaysWhy_data();
     void hotJournalThatCannotBeCopiedSaysWhy();
+    void toolKeepsWhatTheStartupOpens_data();
+    void toolKeepsWhatTheStartupOpens();
 
 private:
     QString Copy(const QString& name, Damage damage);
@@ -920,4 +923,83 @@ void TestDamagedFile::hotJournalThatCannotBeCopiedSaysWhy()
 }
 
 QTEST_GUILESS_MAIN(TestDamagedFile)
+
+void TestDamagedFile::toolKeepsWhatTheStartupOpens_data()
+{
+    QTest::addColumn<int>("damage");
+    QTest::addColumn<QByteArray>("log");  // the mode of the writer killed half-way on the file; none: no log
+    const std::pair<Damage, const char*> damages[] = {
+        {Damage::None, "sound copy"},
+        {Damage::Header, "header"},
+        {Damage::SchemaPage, "table list page"},
+        {Damage::TransLeaf, "bet lines page"},
+        {Damage::IndexLeafZeroed, "index page zeroed"},
+        {Damage::PageTypeChanged, "page type changed"},
+        {Damage::CutShort, "cut short"},
+        {Damage::IndexBitFlipped, "index bit flipped"},
+        {Damage::LastByteCut, "last byte cut"},
+        {Damage::FreePageInUse, "free page in use"},
+    };
+    for (const auto& [damage, what] : damages)
+        QTest::newRow(what) << int(damage) << QByteArray();
+    for (const auto& [damage, what] : {std::pair{Damage::None, "sound copy"},
+                                       std::pair{Damage::IndexBitFlipped, "index bit flipped"},
+                                       std::pair{Damage::FreePageInUse, "free page in use"}}) {
+        QTest::addRow("%s, with the log of a writer killed half-way", what)
+            << int(damage) << QByteArray("PRAGMA journal_mode=WAL");
+        QTest::addRow("%s, with the journal of a writer killed half-way", what)
+            << int(damage) << QByteArray("PRAGMA journal_mode=DELETE");
+    }
+}
+
+// The database tool keeps a file (exit 0) exactly when the start-up, which
+// cannot vouch for the file, opens it: each gets the same files as they
+// lay, logs and all.
+void TestDamagedFile::toolKeepsWhatTheStartupOpens()
+{
+    QFETCH(int, damage);
+    QFETCH(QByteArray, log);
+    const QString file = Copy(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').remove(u','),
+                              Damage(damage));
+    if (!log.isEmpty()) {
+        ExecOn(file, log.constData());
+        KillWriterHalfWay(file);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QTemporaryDir forTool, forStart;
+    const QString atTool = forTool.filePath(QStringLiteral("Korval.mdb"));
+    const QString atStart = forStart.filePath(QStringLiteral("Korval.mdb"));
+    for (const QString& side : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        if (!QFileInfo::exists(file + side))
+            continue;
+        QVERIFY(QFile::copy(file + side, atTool + side));
+        QVERIFY(QFile::copy(file + side, atStart + side));
+    }
+
+    QProcess tool;
+    tool.start(QStringLiteral(KORVAL_BINARY_DIR "/bin/korvaldb"), {QStringLiteral("sqlite"), atTool});
+    QVERIFY(tool.waitForFinished(300000));
+    const QString told = QString::fromUtf8(tool.readAllStandardOutput() + tool.readAllStandardError());
+    QVERIFY2(tool.exitStatus() == QProcess::NormalExit && (tool.exitCode() == 0 || tool.exitCode() == 1),
+             qPrintable(told));
+
+    QString refused;
+    {
+        theApp.m_strAppDir = forStart.path() + u'/';
+        SqliteOpenCheckScope plan(StartupCheckPlanner({}));
+        Connection c;
+        try {
+            c.Open(ConnectionFor(atStart));
+            c.Close();
+        } catch (const DbError& e) {
+            refused = e.ErrorMessage() + QStringLiteral(": ") + e.Description();
+        }
+    }
+    QVERIFY2((tool.exitCode() == 0) == refused.isEmpty(),
+             qPrintable(QStringLiteral("the tool: %1\nthe start-up: %2")
+                            .arg(told.trimmed(), refused.isEmpty() ? QStringLiteral("opened") : refused)));
+    QCOMPARE(refused.isEmpty(), Damage(damage) == Damage::None);
+}
+
 #include "tst_damagedfile.moc"

@@ -1161,6 +1161,9 @@ void TestMasterData::sqlTextHoldsLastUpdate()
     s.Press(Qt::Key_F2);
     QCOMPARE(messages.Texts(), QString());
 
+    // It holds customers' names and rates: no other local account reads it.
+    QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
@@ -1171,12 +1174,17 @@ void TestMasterData::sqlTextHoldsLastUpdate()
     QCOMPARE(text, expected);
     QCOMPARE(s.Scalar("select cusname from customer where cusno=2").toString(), QStringLiteral("O'Two"));
 
-    // F2 on customer 2 while browsing: its name as it was bound.
+    // F2 on customer 2 while browsing: its name as it was bound. A file
+    // left readable by all by an older version is made the owner's alone.
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                            | QFileDevice::ReadOther));
     s.Press(Qt::Key_PageUp);
     s.Press(Qt::Key_F2);
     file.close();
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(QString::fromUtf8(file.readAll()).startsWith("Update Customer Set cusname = 'O''Two',pct11=0.2500"));
+    QCOMPARE(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void TestMasterData::deleteRefusedWhileRowsNameParty_data()

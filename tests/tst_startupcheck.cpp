@@ -9,6 +9,7 @@
 #include "core/DataAccess.h"
 #include "core/IniFile.h"
 #include "core/SqliteFileCheck.h"
+#include "core/SqliteKeptFiles.h"
 #include "core/SqliteLogOwner.h"
 #include "tests/support/CrashTrial.h"
 #include "tests/support/FailingDisk.h"
@@ -225,6 +226,46 @@ ino_t InodeOf(const QString& file)
     return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
+// The record of the run as a disk plugged in again shows the file: its
+// device and inode numbers are others, all else is as it was.
+void RenumberRecord(const QString& record)
+{
+    QFile f(record);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n');
+    f.close();
+    int renumbered = 0;
+    for (QString& line : lines) {
+        for (const QString& key : {QStringLiteral("device="), QStringLiteral("inode=")}) {
+            if (line.startsWith(key)) {
+                line = key + QString::number(line.mid(key.size()).toULongLong() + 4099);
+                ++renumbered;
+            }
+        }
+    }
+    QCOMPARE(renumbered, 2);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(lines.join(u'\n').toUtf8());
+}
+
+// What a plain open of a copy of the file with its log beside it finds
+// wrong, as another program opens it: empty when it reads well.
+QString OpenedPlainOnACopy(const QString& file, const QString& log)
+{
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("plain.mdb"));
+    if (!QFile::copy(file, copy) || !QFile::copy(file + log, copy + log))
+        return QStringLiteral("cannot copy");
+    sqlite3* db = nullptr;
+    QString found;
+    if (sqlite3_open(QFile::encodeName(copy).constData(), &db) != SQLITE_OK)
+        found = QString::fromUtf8(sqlite3_errmsg(db));
+    else
+        found = SqliteIntegrityCheck(db, SqliteCheckDepth::Full);
+    sqlite3_close(db);
+    return found;
+}
+
 // The locks this process holds on the file, as the system lists them to
 // every other process.
 int LocksHeldOn(const QString& file)
@@ -274,6 +315,97 @@ void Store(Connection& connection, int from, int lines)
                            {from + i});
 }
 
+// Runs a system command; its output when it failed, else empty.
+QString Run(const QString& program, const QStringList& args, QString* out = nullptr)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return program + u' ' + args.join(u' ') + QStringLiteral(": ") + QString::fromLocal8Bit(p.readAllStandardError())
+               + (p.error() == QProcess::FailedToStart ? QStringLiteral("cannot start") : QString());
+    if (out)
+        *out = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+    return QString();
+}
+
+// A disk image of its own, mounted through a loop device, that can be
+// taken off and attached again under another loop device, as a disk
+// plugged in again comes back under another device number. Unmounted and
+// detached at its end, whatever happened.
+class LoopDisk {
+public:
+    LoopDisk()
+    {
+        m_image = m_dir.filePath(QStringLiteral("disk.img"));
+        m_mount = m_dir.filePath(QStringLiteral("mnt"));
+        QFile image(m_image);
+        if (!m_dir.isValid() || !QDir().mkpath(m_mount) || !image.open(QIODevice::WriteOnly) || !image.resize(64 << 20)) {
+            m_problem = QStringLiteral("cannot make the image");
+            return;
+        }
+        image.close();
+        m_problem = Run(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("0"),
+                                                      QStringLiteral("-F"), m_image});
+        if (m_problem.isEmpty())
+            m_problem = Attach();
+    }
+    ~LoopDisk()
+    {
+        Detach();
+    }
+    LoopDisk(const LoopDisk&) = delete;
+    LoopDisk& operator=(const LoopDisk&) = delete;
+
+    QString Problem() const { return m_problem; }
+    QString Folder() const { return m_mount; }
+
+    // Taken off and attached again under another loop device; the mount
+    // comes back where it was.
+    QString Replug()
+    {
+        if (QString failed = Run(QStringLiteral("umount"), {m_mount}); !failed.isEmpty())
+            return failed;
+        m_mounted = false;
+        const QString was = m_device;
+        // The old device stays attached until the new one is: the new one
+        // cannot take its number.
+        m_device.clear();
+        const QString failed = Attach();
+        Run(QStringLiteral("losetup"), {QStringLiteral("-d"), was});
+        return failed;
+    }
+
+private:
+    QString Attach()
+    {
+        if (QString failed = Run(QStringLiteral("losetup"), {QStringLiteral("-f"), QStringLiteral("--show"), m_image},
+                                 &m_device);
+            !failed.isEmpty())
+            return failed;
+        if (QString failed = Run(QStringLiteral("mount"), {m_device, m_mount}); !failed.isEmpty())
+            return failed;
+        m_mounted = true;
+        return QString();
+    }
+    void Detach()
+    {
+        // Lazily: descriptors the program keeps of the file may still be open.
+        if (m_mounted)
+            Run(QStringLiteral("umount"), {QStringLiteral("-l"), m_mount});
+        m_mounted = false;
+        if (!m_device.isEmpty())
+            Run(QStringLiteral("losetup"), {QStringLiteral("-d"), m_device});
+        m_device.clear();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_image;
+    QString m_mount;
+    QString m_device;
+    QString m_problem;
+    bool m_mounted = false;
+};
+
 // What the start-up window shows at one moment.
 struct Seen {
     qint64 ms = 0;
@@ -319,6 +451,7 @@ private slots:
     void ownLogDamaged_data();
     void ownLogDamaged();
     void logLeftByACleanEndIsVouchedFor();
+    void ownLogOnADiskAttachedAgain();
 };
 
 void TestStartupCheck::depthFollowsTheLastCleanClose_data()
@@ -546,6 +679,16 @@ void TestStartupCheck::logLeftBesideIsTakenInOnlyWhenItsOwn_data()
     QTest::addColumn<QString>("outcome");
     QTest::newRow("own log after kill -9") << "own" << "-wal" << "taken in";
     QTest::newRow("own log after kill -9, checkpoints during the run") << "own, checkpoints" << "-wal" << "taken in";
+    // A disk plugged in again, or disks numbered otherwise after a restart:
+    // the file and its log are the same, their device and inode numbers not.
+    QTest::newRow("own log after kill -9, the disk attached again under other numbers")
+        << "own, plugged in again" << "-wal" << "taken in";
+    QTest::newRow("own log after kill -9, checkpoints, the disk attached again under other numbers")
+        << "own, checkpoints, plugged in again" << "-wal" << "taken in";
+    // The file is as the run left it; the log beside it is not the one the
+    // run wrote.
+    QTest::newRow("the log of a copy of the file put in place of the run's own")
+        << "copy's log" << "-wal" << "copies kept";
     QTest::newRow("older copy written over the file beside the newer copy's log")
         << "written over" << "-wal" << "refused";
     QTest::newRow("older copy put under the file's name beside the newer copy's log")
@@ -554,8 +697,11 @@ void TestStartupCheck::logLeftBesideIsTakenInOnlyWhenItsOwn_data()
     // lacks the lines only the newer copy held.
     QTest::newRow("newer copy written over the file beside a log that rewrote every page")
         << "newer copy written over" << "-wal" << "copies kept";
+    // Its own inode number, which a disk plugged in again may change as
+    // well, decides nothing: told apart from a file written since by
+    // another machine by nothing that lasts, it is taken as that one.
     QTest::newRow("newer copy put under the file's name beside a log that rewrote every page")
-        << "newer copy renamed in" << "-wal" << "refused";
+        << "newer copy renamed in" << "-wal" << "copies kept";
     QTest::newRow("older copy beside another copy's hot journal") << "journal" << "-journal" << "refused";
     QTest::newRow("the run had another file open, a log left by another program")
         << "other file" << "-wal" << "refused";
@@ -598,9 +744,21 @@ void TestStartupCheck::logLeftBesideIsTakenInOnlyWhenItsOwn()
     }
     const qint64 lines = Count(file, "select count(*) from trans");
 
+    const bool checkpoints = kind.contains(QLatin1String("checkpoints"));
     if (kind.startsWith(QLatin1String("own"))) {
-        const bool checkpoints = kind.endsWith(QLatin1String("checkpoints"));
         KillRunAt(folder, file, {QStringLiteral("commit"), checkpoints ? QStringLiteral("1500") : QStringLiteral("405")});
+        if (kind.endsWith(QLatin1String("plugged in again")))
+            RenumberRecord(OpenRecordPath(folder));
+    } else if (kind == QLatin1String("copy's log")) {
+        // A few lines, no checkpoint: the file is as the record names it.
+        KillRunAt(folder, file, {QStringLiteral("commit"), QStringLiteral("5")});
+        // A copy of the file as it lies, written to by another program.
+        const QString copy = folder + QStringLiteral("/copy.mdb");
+        QVERIFY(QFile::copy(file, copy));
+        KillWriterAt(copy, true, false);
+        QVERIFY(QFile::remove(file + log));
+        QVERIFY(QFile::copy(copy + log, file + log));
+        QFile::remove(file + QStringLiteral("-shm"));
     } else if (kind == QLatin1String("written over") || kind == QLatin1String("renamed in")) {
         KillRunAt(folder, file, {QStringLiteral("commit"), QStringLiteral("405")});
         if (kind == QLatin1String("written over"))
@@ -664,7 +822,17 @@ void TestStartupCheck::logLeftBesideIsTakenInOnlyWhenItsOwn()
         QVERIFY2(!told.isEmpty() && told.first().error, qPrintable(said.join(u'\n')));
         QCOMPARE(told.first().error->ErrorMessage(), QStringLiteral("แฟ้มบันทึกการเขียนไม่ใช่ของไฟล์นี้"));
         QVERIFY2(told.first().error->Description().contains(file + log), qPrintable(said.join(u'\n')));
-        QVERIFY2(told.first().error->Description().contains(QStringLiteral("ย้ายแฟ้ม")), qPrintable(said.join(u'\n')));
+        // Moving a log aside that a plain open of a copy takes in would
+        // throw its lines away: only a log that does not read well with the
+        // file may be moved.
+        const bool moveAside = told.first().error->Description().contains(QStringLiteral("กรุณาย้ายแฟ้ม"));
+        const QString opened = OpenedPlainOnACopy(file, log);
+        QVERIFY2(moveAside == !opened.isEmpty(),
+                 qPrintable(QStringLiteral("a plain open of a copy: %1\n").arg(opened.isEmpty() ? "sound" : opened)
+                            + said.join(u'\n')));
+        if (!moveAside)
+            QVERIFY2(told.first().error->Description().contains(QStringLiteral("อย่าย้ายหรือลบแฟ้ม")),
+                     qPrintable(said.join(u'\n')));
         // The file, its log and the log's index as they were, byte for byte.
         for (int i = 0; i < sides.size(); ++i)
             QVERIFY2(Sha(sides.at(i)) == before.at(i), qPrintable(sides.at(i) + QStringLiteral(" changed")));
@@ -677,7 +845,7 @@ void TestStartupCheck::logLeftBesideIsTakenInOnlyWhenItsOwn()
     if (kind.startsWith(QLatin1String("own"))) {
         QVERIFY2(told.isEmpty(), qPrintable(said.join(u'\n')));
         QVERIFY2(kept.isEmpty(), qPrintable(kept.join(u' ')));
-        const qint64 committed = kind.endsWith(QLatin1String("checkpoints")) ? 1500 : 405;
+        const qint64 committed = checkpoints ? 1500 : 405;
         QCOMPARE(Count(file, "select count(*) from trans where sqorder >= 100000"), committed);
         QCOMPARE(Count(file, "select count(*) from trans"), lines + committed);
         return;
@@ -904,6 +1072,41 @@ void TestStartupCheck::logLeftByACleanEndIsVouchedFor()
     QVERIFY2(told.isEmpty(), qPrintable(said.join(u'\n')));
     QVERIFY(QDir(folder).entryList({QStringLiteral("Korval.mdb.kept-*")}).isEmpty());
     QCOMPARE(Count(file, "select count(*) from trans"), lines + 50);
+}
+
+// The run killed -9 with its lines in the log, on a disk that is then
+// taken off and attached again under another device number (a USB disk
+// plugged in again, disks numbered otherwise after a restart): the next
+// start takes the log in as the file's own, without a word or copies.
+void TestStartupCheck::ownLogOnADiskAttachedAgain()
+{
+    if (geteuid() != 0)
+        QSKIP("a loop device needs root");
+    LoopDisk disk;
+    if (!disk.Problem().isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no loop device: ") + disk.Problem()));
+    auto local = TestDb::CreateForApp(TestDb::Sqlite);
+    QVERIFY(local);
+    const QString folder = local->AppDir();
+    const QString file = MakeFile(disk.Folder(), 500);
+    const qint64 lines = Count(file, "select count(*) from trans");
+    KillRunAt(folder, file, {QStringLiteral("commit"), QStringLiteral("405")});
+    QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > 32);
+    CloseKept(file);
+    const dev_t before = StatOf(file).st_dev;
+    const QString replugged = disk.Replug();
+    QVERIFY2(replugged.isEmpty(), qPrintable(replugged));
+    QVERIFY(StatOf(file).st_dev != before);
+
+    OperatorNotices told;
+    QStringList said;
+    QVERIFY2(OpenAsStartup(folder, file, told, said), qPrintable(said.join(u'\n')));
+    QVERIFY2(told.isEmpty(), qPrintable(said.join(u'\n')));
+    QCOMPARE(theApp.m_strConnection, ConnectionFor(file));
+    QVERIFY(QDir(disk.Folder()).entryList({QStringLiteral("Korval.mdb.kept-*")}).isEmpty());
+    QCOMPARE(Count(file, "select count(*) from trans where sqorder >= 100000"), 405);
+    QCOMPARE(Count(file, "select count(*) from trans"), lines + 405);
+    CloseKept(file);
 }
 
 QTEST_MAIN(TestStartupCheck)

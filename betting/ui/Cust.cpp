@@ -4,7 +4,7 @@
 #include "core/DataAccess.h"
 #include "core/MessageBox.h"
 
-#include <QFile>
+#include <QSaveFile>
 #include <QLineEdit>
 
 CCust::CCust(QWidget* parent) : PartyDialog(parent, PartyKind::Customer, EnterAction::Edit)
@@ -41,8 +41,12 @@ void CCust::OnDelete()
 void CCust::BeforeUpdate(const PartyStatement& statement)
 {
     // The last update, for looking into what was stored; the name is
-    // written in as it was bound.
-    QFile file(theApp.m_strAppDir + QStringLiteral("sql.txt"));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // written in as it was bound. It holds the customer's name and rates:
+    // readable by the owner alone from before its first byte, as the
+    // settings file is.
+    QSaveFile file(theApp.m_strAppDir + QStringLiteral("sql.txt"));
+    if (file.open(QIODevice::WriteOnly) && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         file.write(StatementWithValues(statement.sql, statement.params).toUtf8());
+        file.commit();
+    }
 }

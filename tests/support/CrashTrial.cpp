@@ -102,7 +102,7 @@ QString CrashTrial::Kind() const
     return started ? QStringLiteral("lines lost") : QStringLiteral("refused");
 }
 
-CrashTrial RunCrashTrial(const QString& folder, const QString& start, const QString& moment)
+CrashTrial RunCrashTrial(const QString& folder, const QString& start, const QString& moment, int laterSaves)
 {
     CrashTrial trial;
     trial.moment = moment;
@@ -115,6 +115,20 @@ CrashTrial RunCrashTrial(const QString& folder, const QString& start, const QStr
             trial.committed = line.mid(10).toLongLong();
             trial.underWay = 0;
         }
+    }
+    if (laterSaves > 0 && trial.killed) {
+        // The next run takes the log in as its own, saves single lines
+        // after the trial's and is killed -9 in its turn.
+        QProcess run;
+        run.start(QStringLiteral(KORVAL_BINARY_DIR "/tests/helper_killedatwork"),
+                  {folder, file, QStringLiteral("commit"), QString::number(laterSaves), QStringLiteral("900000")});
+        const bool ready = run.waitForReadyRead(120000) && run.readLine().trimmed() == "ready";
+        run.kill();
+        run.waitForFinished(60000);
+        if (ready)
+            trial.committed += laterSaves;
+        else
+            trial.said << QStringLiteral("the second run|") + QString::fromUtf8(run.readAll());
     }
     OperatorNotices told;
     trial.started = OpenAsStartup(folder, file, told, trial.said)

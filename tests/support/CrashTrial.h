@@ -41,8 +41,10 @@ struct CrashTrial {
 };
 
 // One trial on a copy of `start` laid at `folder`/Korval.mdb (the files of
-// the trial before removed first).
-CrashTrial RunCrashTrial(const QString& folder, const QString& start, const QString& moment);
+// the trial before removed first). With `laterSaves`, a second run of the
+// program after the killed one stores that many single lines (sqorder from
+// 900000) and is killed -9 as well, before the start.
+CrashTrial RunCrashTrial(const QString& folder, const QString& start, const QString& moment, int laterSaves = 0);
 
 // The moments a whole trial run has: every write, sync and barrier, and
 // the writes into the file itself; and at which moment each save began.

@@ -222,9 +222,12 @@ int MakeSqlite(const QStringList& args)
         return NotOurs(file, NotOurFileCaption() + QStringLiteral(": ") + NotOurFileText(file)
                                  + QStringLiteral("\n(no database header)"));
 
-    // Kept as the program's database only when the program would open it.
+    // Kept as the program's database only when the program would open it:
+    // the check of the start-up that cannot vouch for the file, which
+    // compares every index with its table and the free pages with the
+    // pages in use.
     try {
-        VerifySqliteFile(file, SqliteCheckDepth::Quick);
+        VerifySqliteFile(file, SqliteCheckDepth::Full);
     } catch (const DbError& e) {
         const QString detail = e.ErrorMessage() + QStringLiteral(": ") + e.Description();
         if (e.IsConflict()) {
