@@ -2,6 +2,7 @@
 
 #include "core/DataAccess.h"
 #include "core/DbBackend.h"
+#include "core/SqliteDiskLayer.h"
 #include "core/SqliteKeptFiles.h"
 #include "core/SqliteLogOwner.h"
 
@@ -712,6 +713,7 @@ QString DamagedFrameText()
 void Verify(const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner& runner, const QString& openRecord,
             bool opening)
 {
+    InstallSqliteDiskLayer();
     static QMutex checking;
     QMutexLocker lock(&checking);
     const QString real = RealPath(path);
