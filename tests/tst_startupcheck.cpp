@@ -369,6 +369,8 @@ private slots:
     void openRecordOnAFullDiskStaysWhole();
     void fullDiskAtStartup_data();
     void fullDiskAtStartup();
+    void readErrorsAreToldAsTheDisk_data();
+    void readErrorsAreToldAsTheDisk();
 };
 
 void TestStartupCheck::depthFollowsTheLastCleanClose_data()
@@ -1040,6 +1042,65 @@ void TestStartupCheck::fullDiskAtStartup()
     QVERIFY2(told.isEmpty(), qPrintable(said.join(u'\n')));
     QVERIFY(QDir(folder).entryList({QStringLiteral("Korval.mdb.kept-*")}).isEmpty());
     QCOMPARE(Count(file, "select count(*) from trans"), lines + 40);
+}
+
+void TestStartupCheck::readErrorsAreToldAsTheDisk_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("closed cleanly, reads 20 to 45 fail") << "clean" << 20 << 45;
+    QTest::newRow("no clean end, reads 5 to 30 fail") << "unclean" << 5 << 30;
+    QTest::newRow("no clean end, reads 60 to 85 fail") << "unclean" << 60 << 85;
+    QTest::newRow("a killed run's log beside, reads 5 to 30 fail") << "killed" << 5 << 30;
+}
+
+// The disk answers a stretch of the start-up's reads with an I/O error.
+// The file is as sound as before: the start opens it, or refuses it as a
+// failing disk in Thai, never as a damaged file whose last copy should
+// replace it. With the disk back the file opens with every line.
+void TestStartupCheck::readErrorsAreToldAsTheDisk()
+{
+    QFETCH(QString, left);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    auto local = TestDb::CreateForApp(TestDb::Sqlite);
+    QVERIFY(local);
+    const QString folder = local->AppDir();
+    const QString file = MakeFile(folder, 2000);
+    qint64 lines = Count(file, "select count(*) from trans");
+    if (left == QLatin1String("clean")) {
+        RecordCleanClose(CleanCloseRecordPath(folder), file);
+    } else if (left == QLatin1String("killed")) {
+        KillRunAt(folder, file, {QStringLiteral("commit"), QStringLiteral("405")});
+        lines += 405;
+    }
+
+    OperatorNotices told;
+    QStringList said;
+    bool started = false;
+    {
+        FailingDisk disk;
+        disk.FailReads(from, to);
+        started = OpenAsStartup(folder, file, told, said);
+        QVERIFY2(disk.Refused() > 0, "no read failed");
+    }
+    for (const QString& text : said) {
+        QVERIFY2(!text.contains(QStringLiteral("เสียหาย")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("สำเนาล่าสุด")), qPrintable(text));
+    }
+    if (!started || !told.isEmpty()) {
+        QVERIFY2(!told.isEmpty() && told.first().error, qPrintable(said.join(u'\n')));
+        QCOMPARE(told.first().error->ErrorMessage(), QStringLiteral("ดิสก์ขัดข้อง เปิดฐานข้อมูลไม่ได้"));
+        QVERIFY2(told.first().error->Description().startsWith(QStringLiteral("ดิสก์")), qPrintable(said.join(u'\n')));
+        QVERIFY2(told.first().error->Description().contains(file), qPrintable(said.join(u'\n')));
+    }
+
+    told.clear();
+    said.clear();
+    QVERIFY2(OpenAsStartup(folder, file, told, said), qPrintable(said.join(u'\n')));
+    QVERIFY2(told.isEmpty(), qPrintable(said.join(u'\n')));
+    QCOMPARE(Count(file, "select count(*) from trans"), lines);
 }
 
 QTEST_MAIN(TestStartupCheck)
