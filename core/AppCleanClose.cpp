@@ -2,8 +2,8 @@
 
 #include "core/App.h"
 #include "core/ConnectionString.h"
-#include "core/SqliteLogOwner.h"
 #include "core/FileBytes.h"
+#include "core/SqliteLogOwner.h"
 
 #include <QFile>
 #include <QFileInfo>

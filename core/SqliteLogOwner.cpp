@@ -1,8 +1,8 @@
 #include "core/SqliteLogOwner.h"
 
 #include "core/DataAccess.h"
-#include "core/SqliteKeptFiles.h"
 #include "core/FileBytes.h"
+#include "core/SqliteKeptFiles.h"
 
 #include <QDateTime>
 #include <QDir>
