@@ -162,6 +162,17 @@ int OpenFile(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* ou
 
 }  // namespace
 
+sqlite3_vfs SqliteLayerVfs(const sqlite3_vfs& below, const char* name, int fileSize,
+                           int (*open)(sqlite3_vfs*, const char*, sqlite3_file*, int, int*))
+{
+    sqlite3_vfs vfs = below;
+    vfs.pNext = nullptr;
+    vfs.zName = name;
+    vfs.szOsFile = fileSize;
+    vfs.xOpen = open;
+    return vfs;
+}
+
 sqlite3_io_methods SqliteLayerMethods()
 {
     sqlite3_io_methods methods{};
@@ -220,10 +231,7 @@ void InstallSqliteDiskLayer()
         g_system = sqlite3_vfs_find(nullptr);
         if (!g_system)
             return;
-        g_vfs = *g_system;
-        g_vfs.zName = "korval";
-        g_vfs.szOsFile = int(sizeof(File));
-        g_vfs.xOpen = OpenFile;
+        g_vfs = SqliteLayerVfs(*g_system, "korval", int(sizeof(File)), OpenFile);
         g_methods = SqliteLayerMethods();
         g_methods.xClose = CloseFile;
         g_methods.xShmMap = BackedShmMap;

@@ -19,6 +19,11 @@ struct SqliteLayerFile {
     sqlite3_file* below;
 };
 
+// The layer's file system: `below`'s, under `name`, its open files of
+// `fileSize` bytes, each opened by `open`.
+sqlite3_vfs SqliteLayerVfs(const sqlite3_vfs& below, const char* name, int fileSize,
+                           int (*open)(sqlite3_vfs*, const char*, sqlite3_file*, int, int*));
+
 // Methods that hand every call on to the file below; a layer replaces
 // those it changes.
 sqlite3_io_methods SqliteLayerMethods();

@@ -139,10 +139,7 @@ FailingDisk::FailingDisk()
     // In front of the program's own layer, as the disk is behind it.
     InstallSqliteDiskLayer();
     g_base = sqlite3_vfs_find(nullptr);
-    g_vfs = *g_base;
-    g_vfs.zName = "korval-failing-disk";
-    g_vfs.szOsFile = int(sizeof(File));
-    g_vfs.xOpen = Open;
+    g_vfs = SqliteLayerVfs(*g_base, "korval-failing-disk", int(sizeof(File)), Open);
     // Every call the disk does not fail goes on to the file below.
     g_methods = SqliteLayerMethods();
     g_methods.xRead = Read;
