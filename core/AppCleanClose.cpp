@@ -2,11 +2,11 @@
 
 #include "core/App.h"
 #include "core/ConnectionString.h"
+#include "core/FileBytes.h"
 #include "core/SqliteLogOwner.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace {
@@ -56,11 +56,7 @@ void RecordCleanClose(const QString& recordPath, const QString& databasePath)
     const QString identity = SqliteFileIdentity(databasePath);
     if (identity.isEmpty())
         return;
-    QSaveFile record(recordPath);
-    if (!record.open(QIODevice::WriteOnly))
-        return;
-    record.write(identity.toUtf8());
-    record.commit();
+    ReplaceFileWhole(recordPath, identity.toUtf8());
 }
 
 SqliteOpenCheckPlanner StartupCheckPlanner(const SqliteCheckWatcher& watcher)

@@ -3,6 +3,7 @@
 #include "core/ConnectionString.h"
 #include "core/DbBackend.h"
 #include "core/SqlRewrite.h"
+#include "core/SqliteDiskLayer.h"
 #include "core/SqliteExtensions.h"
 #include "core/SqliteFileCheck.h"
 #include "core/SqliteKeptFiles.h"
@@ -527,6 +528,7 @@ public:
 
     void Open(const ConnectionFields& cs, const QString& qtName, const QString& user, const QString& password) override
     {
+        InstallSqliteDiskLayer();
         const QString path = cs.DataSource();
         // Never let the engine make an empty file where the database should be.
         if (path.isEmpty() || !QFileInfo(path).isFile())

@@ -2,6 +2,8 @@
 
 #include "core/DataAccess.h"
 #include "core/DbBackend.h"
+#include "core/FileBytes.h"
+#include "core/SqliteDiskLayer.h"
 #include "core/SqliteKeptFiles.h"
 #include "core/SqliteLogOwner.h"
 
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -158,6 +161,25 @@ quint32 Le32(const char* p)
     return (quint32(u[3]) << 24) | (quint32(u[2]) << 16) | (quint32(u[1]) << 8) | u[0];
 }
 
+// A read the disk refused says nothing about the file, which may be as
+// sound as it was: it is the disk's failure, with the engine's own text
+// for it, which the opener tells in Thai, never a damaged file.
+[[noreturn]] void ThrowReadFailure(const QString& detail)
+{
+    throw DbError(QString::fromUtf8(sqlite3_errstr(SQLITE_IOERR)) + QStringLiteral("\n(") + detail + u')',
+                  db::kDatabaseError);
+}
+
+// `size` bytes at `at` of a kept file: fewer only at its end.
+QByteArray ReadAt(const QFile& file, qint64 at, qint64 size)
+{
+    int error = 0;
+    QByteArray bytes = ReadFileBytes(file.handle(), at, size, &error);
+    if (error != 0)
+        ThrowReadFailure(QString::fromLocal8Bit(strerror(error)));
+    return bytes;
+}
+
 // The write-ahead log's running checksum over whole 8-byte steps.
 void WalChecksum(const char* data, int size, bool bigEndian, quint32& s0, quint32& s1)
 {
@@ -199,9 +221,10 @@ bool FrameChecks(const QByteArray& frame, const QByteArray& header, bool bigEndi
 WalPages ReadWal(QFile& wal, int pageSize, quint32 maxFrames)
 {
     WalPages pages;
-    if (!wal.isOpen() || wal.size() < 32 || !wal.seek(0))
+    if (!wal.isOpen() || wal.size() < 32)
         return pages;
-    const QByteArray header = wal.read(32);
+    const QByteArray header = ReadAt(wal, 0, 32);
+    qint64 next = 32;
     const quint32 magic = Be32(header.constData());
     const int walPage = int(Be32(header.constData() + 8));
     const bool bigEndian = magic & 1;
@@ -221,7 +244,8 @@ WalPages ReadWal(QFile& wal, int pageSize, quint32 maxFrames)
     qint64 frames = 0;
     QByteArray frame;
     for (; frames < maxFrames; ++frames) {
-        frame = wal.read(24 + walPage);
+        frame = ReadAt(wal, next, 24 + walPage);
+        next += frame.size();
         if (frame.size() != 24 + walPage || !FrameChecks(frame, header, bigEndian, s0, s1))
             break;
         const quint32 page = Be32(frame.constData());
@@ -245,7 +269,8 @@ WalPages ReadWal(QFile& wal, int pageSize, quint32 maxFrames)
     // which the last run wrote over in part: nothing committed is lost.
     if (frames < maxFrames && frame.size() == 24 + walPage) {
         for (QByteArray before = frame;; before = frame) {
-            frame = wal.read(24 + walPage);
+            frame = ReadAt(wal, next, 24 + walPage);
+            next += frame.size();
             // The log's own frames end where another salt begins: those of
             // the log before it began again.
             if (frame.size() != 24 + walPage || frame.mid(8, 8) != header.mid(16, 8))
@@ -279,9 +304,9 @@ private:
 QByteArray ShmHeader(SideFiles& files)
 {
     QFile& shm = files.Shm();
-    if (!shm.isOpen() || !shm.seek(0))
+    if (!shm.isOpen())
         return QByteArray();
-    return shm.read(96);
+    return ReadAt(shm, 0, 96);
 }
 
 // The frames of the log a reader that starts now reads; all of them when
@@ -301,9 +326,9 @@ quint32 FramesToRead(SideFiles& files)
 QByteArray WalStamp(SideFiles& files)
 {
     QFile& wal = files.Wal();
-    if (!wal.isOpen() || !wal.seek(0))
+    if (!wal.isOpen())
         return QByteArrayLiteral("none");
-    return QByteArray::number(wal.size()) + ':' + wal.read(32) + ':' + ShmHeader(files);
+    return QByteArray::number(wal.size()) + ':' + ReadAt(wal, 0, 32) + ':' + ShmHeader(files);
 }
 
 class ReadOnlyHandle {
@@ -375,8 +400,11 @@ Finding SizeAndFreeList(sqlite3* db, SideFiles& files, QSet<quint32>& free)
     };
     const qint64 pageSize = pragma("PRAGMA page_size");
     const qint64 pageCount = pragma("PRAGMA page_count");
-    if (pageSize < 512 || pageCount < 1)
+    if (pageSize < 512 || pageCount < 1) {
+        if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_IOERR)
+            ThrowReadFailure(QString::fromUtf8(sqlite3_errmsg(db)));
         return {Verdict::Damaged, QString::fromUtf8(sqlite3_errmsg(db))};
+    }
     const WalPages wal = ReadWal(files.Wal(), int(pageSize), FramesToRead(files));
     if (!wal.foreign.isEmpty())
         return {Verdict::Damaged, wal.foreign};
@@ -391,7 +419,7 @@ Finding SizeAndFreeList(sqlite3* db, SideFiles& files, QSet<quint32>& free)
     if (wal.at.isEmpty()) {
         // The page count in the header holds when it was written with the
         // header's change counter; a log may hold pages past the file's end.
-        const QByteArray header = main.read(100);
+        const QByteArray header = ReadAt(main, 0, 100);
         const quint32 count = Be32(header.constData() + 28);
         if (Be32(header.constData() + 92) == Be32(header.constData() + 24) && count != 0
             && size < qint64(count) * pageSize)
@@ -401,9 +429,7 @@ Finding SizeAndFreeList(sqlite3* db, SideFiles& files, QSet<quint32>& free)
     auto page = [&](quint32 number) {
         QFile& from = wal.at.contains(number) ? log : main;
         const qint64 at = wal.at.contains(number) ? wal.at.value(number) : (number - 1) * pageSize;
-        if (!from.seek(at))
-            return QByteArray();
-        const QByteArray bytes = from.read(pageSize);
+        const QByteArray bytes = ReadAt(from, at, pageSize);
         return bytes.size() == pageSize ? bytes : QByteArray();
     };
     const QByteArray first = page(1);
@@ -471,6 +497,21 @@ Finding FreePageInUse(sqlite3* db, const QSet<quint32>& free)
     return finding;
 }
 
+// The engine's check tells a page the disk would not give as a finding
+// ("unable to get the page. error code=266"), or stops with the engine's
+// error: either is the disk's, not the file's.
+bool IsReadFailure(const QString& problem)
+{
+    if (problem.startsWith(QLatin1String(sqlite3_errstr(SQLITE_IOERR))))
+        return true;
+    static const QRegularExpression code(QStringLiteral("error code=(\\d+)"));
+    for (auto it = code.globalMatch(problem); it.hasNext();) {
+        if ((it.next().captured(1).toInt() & 0xff) == SQLITE_IOERR)
+            return true;
+    }
+    return false;
+}
+
 // The checks on a connection that cannot write the file: a log beside it
 // is read, never written into it.
 Finding CheckOnReadOnlyConnection(const QString& file, SqliteCheckDepth depth, const SqliteCheckRunner& runner,
@@ -500,7 +541,12 @@ Finding CheckOnReadOnlyConnection(const QString& file, SqliteCheckDepth depth, c
         if (!tables.contains(QLatin1String(table)))
             return {Verdict::Foreign, QStringLiteral("no table %1").arg(QLatin1String(table))};
     }
-    const auto check = [db, depth] { return SqliteIntegrityCheck(db, depth); };
+    const auto check = [db, depth] {
+        const QString problem = SqliteIntegrityCheck(db, depth);
+        if (IsReadFailure(problem))
+            ThrowReadFailure(problem);
+        return problem;
+    };
     if (const QString problem = runner ? runner(db, depth, check) : check(); !problem.isEmpty())
         return {Verdict::Damaged, problem};
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
@@ -718,6 +764,7 @@ QString DamagedFrameText()
 void Verify(const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner& runner, const QString& openRecord,
             bool opening)
 {
+    InstallSqliteDiskLayer();
     static QMutex checking;
     QMutexLocker lock(&checking);
     const KeptUse use(path);
@@ -753,9 +800,9 @@ void Verify(const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner
     // database at all, and the engine would take an empty one for a new one.
     {
         QFile& file = KeptOpen(real);
-        if (!file.isOpen() || !file.seek(0))
+        if (!file.isOpen())
             throw DbError(QStringLiteral("Cannot read the file '%1'.").arg(real), db::kDatabaseError);
-        const QByteArray header = file.read(100);
+        const QByteArray header = ReadAt(file, 0, 100);
         if (header.size() < 100)
             finding = {Verdict::Foreign, QStringLiteral("%1 bytes, shorter than a database header").arg(header.size())};
         else if (!header.startsWith(QByteArrayLiteral("SQLite format 3\0")))

@@ -1,5 +1,7 @@
 #include "core/SqliteKeptFiles.h"
 
+#include "core/FileBytes.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -173,20 +175,8 @@ QByteArray ReadKept(const QString& path, qint64 at, qint64 size)
     const QFile& file = KeptOpen(path);
     if (!file.isOpen())
         return QByteArray();
-    QByteArray bytes(size, Qt::Uninitialized);
-    qint64 got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(file.handle(), bytes.data() + got, size_t(size - got), off_t(at + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return QByteArray();
-        if (n == 0)
-            break;
-        got += n;
-    }
-    bytes.truncate(got);
-    return bytes;
+    int error = 0;
+    return ReadFileBytes(file.handle(), at, size, &error);
 }
 
 int CopyKept(const QString& from, const QString& to)

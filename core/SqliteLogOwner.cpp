@@ -1,6 +1,7 @@
 #include "core/SqliteLogOwner.h"
 
 #include "core/DataAccess.h"
+#include "core/FileBytes.h"
 #include "core/SqliteKeptFiles.h"
 
 #include <QDateTime>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QSaveFile>
 #include <sys/stat.h>
 
 namespace {
@@ -127,13 +127,10 @@ void RecordSqliteOpen(const QString& recordPath, const QString& databasePath)
         return;
     entries.removeIf([&file](const QString& entry) { return Parse(entry).value(QStringLiteral("file")) == file; });
     entries << identity;
-    // A record that cannot be written leaves the old one, which at worst
-    // makes the next start keep copies before it takes a log in.
-    QSaveFile record(recordPath);
-    if (!record.open(QIODevice::WriteOnly))
-        return;
-    record.write(entries.join(u'\n').toUtf8());
-    record.commit();
+    // A record that cannot be written whole (a full disk) leaves the old
+    // one, which at worst makes the next start keep copies before it takes
+    // a log in; an empty one would vouch for nothing.
+    ReplaceFileWhole(recordPath, entries.join(u'\n').toUtf8());
 }
 
 QByteArray WalGenerationOf(const QByteArray& header)

@@ -13,6 +13,7 @@ PACKAGES=(
   unixodbc-dev tdsodbc
   libxlsxwriter-dev libfreexl-dev libquazip1-qt6-dev
   fonts-thai-tlwg xdg-utils poppler-utils qt6-translations-l10n
+  e2fsprogs
 )
 
 missing=()

@@ -15,6 +15,7 @@
 #include "tests/support/FailingDisk.h"
 #include "tests/support/ForkedWriter.h"
 #include "tests/support/MessageScript.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/SqliteSample.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/WhenModal.h"
@@ -422,6 +423,51 @@ QWidget* FindStartupWindow()
     return nullptr;
 }
 
+// The start and a clean end as the program makes them, in a process of
+// its own (tests/helper_startup): how it ended, and what it told.
+struct StartInChild {
+    QString crash;  // empty when it exited of itself
+    bool started = false;
+    QStringList said;  // "caption|text" a notice
+};
+
+StartInChild StartAndEndInChild(const QString& folder)
+{
+    QProcess run;
+    run.start(QStringLiteral(KORVAL_BINARY_DIR "/tests/helper_startup"), {folder});
+    StartInChild child;
+    if (!run.waitForFinished(120000)) {
+        run.kill();
+        run.waitForFinished(60000);
+        child.crash = QStringLiteral("it did not end within two minutes");
+        return child;
+    }
+    const QStringList lines = QString::fromUtf8(run.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
+        child.crash = QStringLiteral("it died (signal or exit code %1): %2")
+                          .arg(run.exitCode())
+                          .arg(QString::fromLocal8Bit(run.readAllStandardError()).right(2000));
+        return child;
+    }
+    child.started = !lines.isEmpty() && lines.first() == QLatin1String("started");
+    child.said = lines.mid(1);
+    return child;
+}
+
+QByteArray ReadAllOf(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The small disks a full-disk test runs on.
+void SmallDiskRows()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("ext4 of 1 KiB blocks, no reserve") << int(SmallDisk::Kind::Ext4);
+    QTest::newRow("memory disk") << int(SmallDisk::Kind::Memory);
+}
+
 }  // namespace
 
 class TestStartupCheck : public QObject {
@@ -452,6 +498,12 @@ private slots:
     void ownLogDamaged();
     void logLeftByACleanEndIsVouchedFor();
     void ownLogOnADiskAttachedAgain();
+    void openRecordOnAFullDiskStaysWhole_data();
+    void openRecordOnAFullDiskStaysWhole();
+    void fullDiskAtStartup_data();
+    void fullDiskAtStartup();
+    void readErrorsAreToldAsTheDisk_data();
+    void readErrorsAreToldAsTheDisk();
 };
 
 void TestStartupCheck::depthFollowsTheLastCleanClose_data()
@@ -1107,6 +1159,151 @@ void TestStartupCheck::ownLogOnADiskAttachedAgain()
     QCOMPARE(Count(file, "select count(*) from trans where sqorder >= 100000"), 405);
     QCOMPARE(Count(file, "select count(*) from trans"), lines + 405);
     CloseKept(file);
+}
+
+void TestStartupCheck::openRecordOnAFullDiskStaysWhole_data()
+{
+    SmallDiskRows();
+}
+
+// The record of the open files, beside the settings file on a disk that is
+// full, after the file changed: the new record cannot be written, and the
+// old one stays byte for byte, never an empty or a half one.
+void TestStartupCheck::openRecordOnAFullDiskStaysWhole()
+{
+    QFETCH(int, kind);
+    SmallDisk disk{SmallDisk::Kind(kind)};
+    if (!disk.IsMounted())
+        QSKIP(qPrintable(QStringLiteral("this machine does not let the test mount a small disk: ") + disk.Why()));
+    const QString file = MakeFile(disk.Path(), 100);
+    const QString record = OpenRecordPath(disk.Path());
+    RecordSqliteOpen(record, file);
+    const QByteArray before = ReadAllOf(record);
+    QVERIFY(before.contains("file="));
+    Exec(file, "PRAGMA user_version=7");
+    disk.Fill();
+    RecordSqliteOpen(record, file);
+    const QByteArray after = ReadAllOf(record);
+    disk.Free();
+    QVERIFY2(after == before, qPrintable(QStringLiteral("the record on the full disk (%1 bytes, %2 before): %3")
+                                             .arg(after.size())
+                                             .arg(before.size())
+                                             .arg(QString::fromUtf8(after))));
+    QCOMPARE(QDir(disk.Path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("KORVAL")),
+             QStringList{QStringLiteral("KORVAL.OPEN")});
+    // With room again the record follows the file.
+    RecordSqliteOpen(record, file);
+    QVERIFY(ReadAllOf(record) != before);
+    QVERIFY(ReadAllOf(record).contains("file="));
+}
+
+void TestStartupCheck::fullDiskAtStartup_data()
+{
+    SmallDiskRows();
+}
+
+// A run killed -9 left its log beside the file, on a disk full to its last
+// byte. The start-up opens the file or refuses it in Thai as a full disk;
+// it never crashes. Its clean end leaves the record of the files it had
+// open whole, so that the next start, with room made, takes the log in as
+// the file's own: no copies, no note, every line.
+void TestStartupCheck::fullDiskAtStartup()
+{
+    QFETCH(int, kind);
+    SmallDisk disk{SmallDisk::Kind(kind)};
+    if (!disk.IsMounted())
+        QSKIP(qPrintable(QStringLiteral("this machine does not let the test mount a small disk: ") + disk.Why()));
+    const QString folder = disk.Path();
+    const QString file = MakeFile(folder, 100);
+    const qint64 lines = Count(file, "select count(*) from trans");
+    theApp.m_strAppDir = folder + u'/';
+    QVERIFY(theApp.WriteIniString(QStringLiteral("database"), QStringLiteral("Connection"), ConnectionFor(file)));
+    KillRunAt(folder, file, {QStringLiteral("commit"), QStringLiteral("40")});
+    QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > 32);
+    const QString record = OpenRecordPath(folder);
+    QVERIFY(QFileInfo(record).size() > 0);
+    disk.Fill();
+
+    const StartInChild run = StartAndEndInChild(folder);
+    QVERIFY2(run.crash.isEmpty(), qPrintable(QStringLiteral("the start-up on the full disk crashed: ") + run.crash));
+    // Opened without a word, or refused as a full disk (and the run went on
+    // on the local database).
+    if (!run.said.isEmpty()) {
+        QVERIFY2(run.said.first().startsWith(QStringLiteral("ดิสก์เต็ม เปิดฐานข้อมูลไม่ได้|")),
+                 qPrintable(run.said.join(u'\n')));
+    }
+    const QByteArray recorded = ReadAllOf(record);
+    QVERIFY2(recorded.contains("file=" + QFile::encodeName(QFileInfo(file).canonicalFilePath()) + '\n'),
+             qPrintable(QStringLiteral("the record of the open files after the clean end (%1 bytes): %2")
+                            .arg(recorded.size())
+                            .arg(QString::fromUtf8(recorded))));
+
+    disk.Free();
+    OperatorNotices told;
+    QStringList said;
+    QVERIFY2(OpenAsStartup(folder, file, told, said), qPrintable(said.join(u'\n')));
+    QVERIFY2(told.isEmpty(), qPrintable(said.join(u'\n')));
+    QVERIFY(QDir(folder).entryList({QStringLiteral("Korval.mdb.kept-*")}).isEmpty());
+    QCOMPARE(Count(file, "select count(*) from trans"), lines + 40);
+}
+
+void TestStartupCheck::readErrorsAreToldAsTheDisk_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::newRow("closed cleanly, reads 20 to 45 fail") << "clean" << 20 << 45;
+    QTest::newRow("no clean end, reads 5 to 30 fail") << "unclean" << 5 << 30;
+    QTest::newRow("no clean end, reads 60 to 85 fail") << "unclean" << 60 << 85;
+    QTest::newRow("a killed run's log beside, reads 5 to 30 fail") << "killed" << 5 << 30;
+}
+
+// The disk answers a stretch of the start-up's reads with an I/O error.
+// The file is as sound as before: the start opens it, or refuses it as a
+// failing disk in Thai, never as a damaged file whose last copy should
+// replace it. With the disk back the file opens with every line.
+void TestStartupCheck::readErrorsAreToldAsTheDisk()
+{
+    QFETCH(QString, left);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    auto local = TestDb::CreateForApp(TestDb::Sqlite);
+    QVERIFY(local);
+    const QString folder = local->AppDir();
+    const QString file = MakeFile(folder, 2000);
+    qint64 lines = Count(file, "select count(*) from trans");
+    if (left == QLatin1String("clean")) {
+        RecordCleanClose(CleanCloseRecordPath(folder), file);
+    } else if (left == QLatin1String("killed")) {
+        KillRunAt(folder, file, {QStringLiteral("commit"), QStringLiteral("405")});
+        lines += 405;
+    }
+
+    OperatorNotices told;
+    QStringList said;
+    bool started = false;
+    {
+        FailingDisk disk;
+        disk.FailReads(from, to);
+        started = OpenAsStartup(folder, file, told, said);
+        QVERIFY2(disk.Refused() > 0, "no read failed");
+    }
+    for (const QString& text : said) {
+        QVERIFY2(!text.contains(QStringLiteral("เสียหาย")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("สำเนาล่าสุด")), qPrintable(text));
+    }
+    if (!started || !told.isEmpty()) {
+        QVERIFY2(!told.isEmpty() && told.first().error, qPrintable(said.join(u'\n')));
+        QCOMPARE(told.first().error->ErrorMessage(), QStringLiteral("ดิสก์ขัดข้อง เปิดฐานข้อมูลไม่ได้"));
+        QVERIFY2(told.first().error->Description().startsWith(QStringLiteral("ดิสก์")), qPrintable(said.join(u'\n')));
+        QVERIFY2(told.first().error->Description().contains(file), qPrintable(said.join(u'\n')));
+    }
+
+    told.clear();
+    said.clear();
+    QVERIFY2(OpenAsStartup(folder, file, told, said), qPrintable(said.join(u'\n')));
+    QVERIFY2(told.isEmpty(), qPrintable(said.join(u'\n')));
+    QCOMPARE(Count(file, "select count(*) from trans"), lines);
 }
 
 QTEST_MAIN(TestStartupCheck)

@@ -40,7 +40,11 @@ public:
     // Writes, or nothing.
     void Fail(bool failing);
     void Set(Fault fault);
-    // Writes and syncs refused since the object was made.
+    // Only the engine's reads numbered `from` to `to` (1 for the next
+    // read from now on) fail, as a disk with a bad stretch answers them;
+    // everything else goes through.
+    void FailReads(long from, long to);
+    // Writes and syncs refused since the object was made, and reads refused.
     int Refused() const;
 
     // What a kill counts: every such moment, or only the writes into the
