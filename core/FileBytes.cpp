@@ -37,21 +37,23 @@ void SyncFolder(const QByteArray& folder)
 
 }  // namespace
 
-int ReplaceFileWhole(const QString& path, const QByteArray& bytes)
+int ReplaceFileWhole(const QString& path, const QByteArray& bytes, int mode)
 {
     static std::atomic<unsigned> made{0};
     const QByteArray target = QFile::encodeName(path);
     const QByteArray temporary =
         target + ".new-" + QByteArray::number(qint64(::getpid())) + '-' + QByteArray::number(++made);
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
     int error = 0;
-    // The record keeps the mode the old one had.
     struct stat old {};
-    if (::stat(target.constData(), &old) == 0)
+    if (mode >= 0)
+        error = ::fchmod(fd, mode_t(mode)) == 0 ? 0 : errno;
+    else if (::stat(target.constData(), &old) == 0)
         ::fchmod(fd, old.st_mode & 07777);
-    error = WriteAll(fd, bytes);
+    if (error == 0)
+        error = WriteAll(fd, bytes);
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)

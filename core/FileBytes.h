@@ -10,8 +10,10 @@
 #include <QString>
 
 // 0 when `path` now holds `bytes`, made sure of on the disk; else the
-// system's error, and the file at `path` is as it was.
-int ReplaceFileWhole(const QString& path, const QByteArray& bytes);
+// system's error, and the file at `path` is as it was. The new file keeps
+// the old one's mode, or gets `mode` where one is given; it is the
+// owner's alone until then, so a secret is never readable on the way.
+int ReplaceFileWhole(const QString& path, const QByteArray& bytes, int mode = -1);
 
 // `size` bytes at `at` of the open file `fd`: fewer only at its end. On a
 // read the disk refused, empty, and `*error` is the system's error (else 0).

@@ -1,10 +1,11 @@
 #include "core/IniFile.h"
 
+#include "core/FileBytes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -301,16 +302,14 @@ bool IniFile::Write(const QList<IniValue>& values)
     if (existing.exists() && (!existing.isWritable() || !(existing.permissions() & kAnyWrite)))
         return false;
     const QString eol = ini.crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // Before anything is written: the replacement is the owner's alone.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return false;
-    const QByteArray bytes = EncodeThai(ini.lines.join(eol) + eol);
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    // The replacement is the owner's alone, and only a whole one that
+    // reached the disk takes the old one's place: a full disk keeps the
+    // old settings rather than an empty file. A link keeps pointing at the
+    // file it names, which is the one replaced.
+    const QString target = existing.isSymLink() && !existing.canonicalFilePath().isEmpty()
+                               ? existing.canonicalFilePath()
+                               : m_path;
+    return ReplaceFileWhole(target, EncodeThai(ini.lines.join(eol) + eol), 0600) == 0;
 }
 
 bool IniFile::WriteInt(const QString& section, const QString& key, int value)

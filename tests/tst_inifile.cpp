@@ -5,6 +5,7 @@
 #include "core/DataAccess.h"
 #include "core/IniFile.h"
 #include "support/ScopedEnv.h"
+#include "support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -284,6 +285,37 @@ private slots:
         QVERIFY(ini.WriteString("logon", "last", "x"));
         QCOMPARE(mode(), ownerOnly);
         QCOMPARE(ini.ReadString("database", "Password", ""), QString("s3cret"));
+    }
+
+    // A write on a full disk is refused and keeps the settings as they were,
+    // never an empty or a half file under the name.
+    void aFullDiskKeepsTheSettings_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("memory disk") << int(SmallDisk::Kind::Memory);
+        QTest::newRow("ext4 of 1 KiB blocks, no reserve") << int(SmallDisk::Kind::Ext4);
+    }
+    void aFullDiskKeepsTheSettings()
+    {
+        QFETCH(int, kind);
+        SmallDisk disk(static_cast<SmallDisk::Kind>(kind));
+        if (!disk.IsMounted())
+            QSKIP(qPrintable(QStringLiteral("no small disk: ") + disk.Why()));
+        const QString path = disk.Path() + QStringLiteral("/KORVAL.INI");
+        const QByteArray before("[database]\nConnection=Data Source=Korval.mdb\n"
+                                "Password=s3cret\n\n[logon]\nlast=somchai\n");
+        WriteBytes(path, before);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        disk.Fill();
+        IniFile ini(path);
+        QVERIFY(!ini.WriteString("logon", "last", QString(200, u'x')));
+        QVERIFY(!ini.Write({{"option", "three", "1"}, {"option", "F1", "4"}}));
+        QCOMPARE(ReadBytes(path), before);
+        QCOMPARE(QDir(disk.Path()).entryList({"KORVAL.INI*"}, QDir::Files | QDir::Hidden), QStringList{"KORVAL.INI"});
+        disk.Free();
+        QVERIFY(ini.WriteString("logon", "last", "noi"));
+        QCOMPARE(ini.ReadString("database", "Password", ""), QString("s3cret"));
+        QCOMPARE(ini.ReadString("logon", "last", ""), QString("noi"));
     }
 
     void severalKeysInOneWrite()

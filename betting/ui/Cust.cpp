@@ -2,9 +2,9 @@
 
 #include "core/App.h"
 #include "core/DataAccess.h"
+#include "core/FileBytes.h"
 #include "core/MessageBox.h"
 
-#include <QSaveFile>
 #include <QLineEdit>
 
 CCust::CCust(QWidget* parent) : PartyDialog(parent, PartyKind::Customer, EnterAction::Edit)
@@ -44,9 +44,6 @@ void CCust::BeforeUpdate(const PartyStatement& statement)
     // written in as it was bound. It holds the customer's name and rates:
     // readable by the owner alone from before its first byte, as the
     // settings file is.
-    QSaveFile file(theApp.m_strAppDir + QStringLiteral("sql.txt"));
-    if (file.open(QIODevice::WriteOnly) && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.write(StatementWithValues(statement.sql, statement.params).toUtf8());
-        file.commit();
-    }
+    ReplaceFileWhole(theApp.m_strAppDir + QStringLiteral("sql.txt"),
+                     StatementWithValues(statement.sql, statement.params).toUtf8(), 0600);
 }
