@@ -1085,7 +1085,8 @@ void CTrans::LoadedLineRewritten()
 void CTrans::LoadedLineChanged(const BetLine& storedNow)
 {
     m_entryEnd = EntryEnd::Reloaded;
-    if (storedNow.key.cusno != m_editKey->cusno || storedNow.key.poyno != m_editKey->poyno) {
+    const bool moved = storedNow.key.cusno != m_editKey->cusno || storedNow.key.poyno != m_editKey->poyno;
+    if (moved) {
         // Moved to another slip (or customer): that slip is shown, with the
         // line in it, its rates and the other lines.
         m_editKey = storedNow.key;
@@ -1110,10 +1111,16 @@ void CTrans::LoadedLineChanged(const BetLine& storedNow)
     ShowLineAmounts(row, storedNow.digit, storedNow.amounts.upper, storedNow.amounts.lower, storedNow.amounts.tod,
                     storedNow.flag);
     ShowHint();
+    // The place and the slip too, where they are what changed.
+    QString now = LineText(row);
+    if (storedNow.flag != 0)
+        now += QStringLiteral(" ตำแหน่ง %1").arg(storedNow.flag);
+    if (moved)
+        now += QStringLiteral(" ในใบที่ %1").arg(storedNow.key.poyno);
     AppMessageBox(QStringLiteral("เครื่องอื่นแก้ไขรายการนี้ไปก่อนแล้ว ที่แก้ไขไว้จึงยังไม่ได้บันทึก\n"
                                  "ขณะนี้บันทึกไว้เป็น %1\n"
                                  "กรุณาตรวจสอบแล้วแก้ไขใหม่อีกครั้ง")
-                      .arg(LineText(row)),
+                      .arg(now),
                   kWarning, MB_ICONINFORMATION);
 }
 
