@@ -2127,6 +2127,14 @@ void TestTrans::storesOnlyWhatWasTyped_data()
          {},
          cleared,
          false},
+        {"loaded/moved to another slip elsewhere, then the reload button",
+         "",
+         "45:10/0/0#2",
+         "Slip:2 Load:45 Elsewhere:poyno=3 Reload ?slip=2 Enter Enter Enter",
+         "1 45:10/0/0@0 slip 3",
+         {},
+         cleared,
+         false},
         // The slip typed is the slip used: leading zeros are taken, and a
         // refused key leaves the slip selected for the next digit.
         {"slip/05 typed", "", "", "SlipKey:05 Enter ?slip=5 F1 45 Enter 10 Enter", "1 45:10/0/0@0 slip 5", {},

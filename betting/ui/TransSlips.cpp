@@ -130,7 +130,8 @@ void CTrans::LoadSlip(Connection* connection)
     rs.Close();
     UpdateSlipTotal();
     // An edit goes on while its line is listed; otherwise it was given up
-    // (another customer or slip) and the next line is new.
+    // (another customer or slip, here or on another computer): it ends and
+    // its fields clear, so that it is never stored here as a new line.
     if (m_bEditing && m_editKey) {
         const int edited = RowOfKey(*m_editKey);
         if (edited >= 0) {
@@ -139,6 +140,7 @@ void CTrans::LoadSlip(Connection* connection)
             ShowHint();
         } else {
             EndEdit();
+            ClearEntry();
         }
     }
 }
