@@ -398,11 +398,24 @@ BetBook::Correction BetBook::Correct(const BetLine& line, const BetLine* loaded,
     InTransaction([&] {
         end = Correction::Gone;
         const std::optional<BetLine> old = Line(line.key, true);
-        if (!old)
+        if (!old) {
+            // Moved by another computer to another slip or customer: the
+            // same row, under the computer's own number.
+            if (loaded) {
+                const std::vector<BetLine> moved = Lines(QStringLiteral("oprno=? and sqorder=?"),
+                                                         {line.key.oprno, line.key.sqorder}, true);
+                if (moved.size() == 1) {
+                    storedNow = moved.front();
+                    end = Correction::ChangedMeanwhile;
+                }
+            }
             return;
+        }
         // Read under the lock: another computer's correction has either
-        // ended before it or waits for this transaction.
-        if (loaded && (old->digit != loaded->digit || !same(old->amounts, loaded->amounts))) {
+        // ended before it or waits for this transaction. The whole line
+        // counts: its number, amounts and digit place.
+        if (loaded
+            && (old->digit != loaded->digit || !same(old->amounts, loaded->amounts) || old->flag != loaded->flag)) {
             storedNow = *old;
             end = Correction::ChangedMeanwhile;
             return;

@@ -117,9 +117,10 @@ public:
     bool Update(const BetLine& line);
     // How a correction of a loaded line ended.
     enum class Correction { Stored, Gone, ChangedMeanwhile };
-    // The same, only while the stored line still has the number and the
-    // amounts it was loaded with (loaded): when another computer corrected
-    // it meanwhile nothing is written, and storedNow is the line as stored.
+    // The same, only while the stored line still has the number, amounts,
+    // digit place, customer and slip it was loaded with (loaded): when
+    // another computer changed it meanwhile nothing is written, and
+    // storedNow is the line as stored (moved: under its new key).
     Correction Update(const BetLine& line, const BetLine& loaded, BetLine& storedNow);
     // Removes the stored line and takes its stored amounts off the totals.
     // False when it was not there (nothing subtracted).

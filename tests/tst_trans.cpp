@@ -9,6 +9,7 @@
 #include "core/ui/ColorStatic.h"
 #include "core/ui/DlgItem.h"
 #include "core/ui/LotDigit.h"
+#include "core/ui/MessageBoxQt.h"
 
 #include "support/Fixture.h"
 #include "support/MessageScript.h"
@@ -17,6 +18,7 @@
 #include "support/WhenModal.h"
 #include "support/WholeTexts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -1826,6 +1828,39 @@ bool MenuPaste(QLineEdit* field, const QString& text)
 }
 }  // namespace
 
+namespace {
+// The rows a series stores, "sqorder number:amounts@flag" from sqorder 1:
+// each number of `numbers` with each of `parts`, "amounts@flag", a part
+// led by "~" stored under the number's last two digits.
+QString SeriesRows(const QStringList& numbers, const QStringList& parts)
+{
+    QStringList rows;
+    for (const QString& n : numbers)
+        for (const QString& part : parts) {
+            const bool lastTwo = part.startsWith('~');
+            rows << QStringLiteral("%1 %2:%3").arg(rows.size() + 1).arg(lastTwo ? n.right(2) : n, part.mid(lastTwo));
+        }
+    return rows.join(';');
+}
+
+// The 24 three-digit numbers of four different digits, as "*" makes them.
+QStringList TwentyFour(const QString& typed)
+{
+    QStringList numbers;
+    for (int p = 3; p >= 0; --p)
+        numbers += SixArrangements(QString(typed).remove(p, 1));
+    return numbers;
+}
+
+// The distinct three-digit numbers "*" makes of five digits.
+QStringList SixtyOfFive(const QString& typed)
+{
+    QStringList numbers = ThreeOfFive(typed);
+    numbers.removeDuplicates();
+    return numbers;
+}
+}  // namespace
+
 // What is stored is what the operator typed for the line, in the slip and
 // for the customer shown: no digit place the number does not have, no line
 // of 0, no pasted, dropped or composed text that typing would refuse, no
@@ -1837,7 +1872,11 @@ bool MenuPaste(QLineEdit* field, const QString& text)
 // "Paste:t", "CtrlV:t", "Drop:t", "Ime:t" put t into the field with the
 // focus by the context menu, Ctrl+V, a drop or an input method; "Slip:t"
 // pastes t into the slip field, "SlipKey:c" types c there; "PgUp"; "?slip=n";
-// "Auto", "Insert"; "/" as typed.
+// "Auto", "Insert"; "/" as typed. "Print", "PgDn", "Reload" (the button);
+// "SlipBoxKey:t" types t into the slip field with the program's own boxes;
+// "DelSlipPaste:t", "DelSlipKeys:t" put t into the field of Del... and
+// press Delete; "Elsewhere:set" changes the stored line from another
+// connection ("Elsewhere:flag=1").
 // rows: "sqorder number:upper/lower/tod@flag", then " slip n" and
 // " customer n" where not 1.
 void TestTrans::storesOnlyWhatWasTyped_data()
@@ -1973,8 +2012,7 @@ void TestTrans::storesOnlyWhatWasTyped_data()
          cleared, false},
         {"slip/a letter typed", "", "", "SlipKey:x ?slip=1 Enter F1 45 Enter 10 Enter", "1 45:10/0/0@0", {slipBound},
          cleared, false},
-        {"slip/0 typed", "", "", "SlipKey:0 ?slip=1 Enter F1 45 Enter 10 Enter", "1 45:10/0/0@0", {slipBound},
-         cleared, false},
+        {"slip/0 typed", "", "", "SlipKey:0 Enter ?slip=1 F1 45 Enter 10 Enter", "1 45:10/0/0@0", {}, cleared, false},
         {"slip/PgUp stops at the bound",
          "",
          "",
@@ -2024,6 +2062,143 @@ void TestTrans::storesOnlyWhatWasTyped_data()
          {},
          cleared,
          false},
+        // --- series, slip changes and other computers' corrections ---
+        // Every number of a series gets the amounts as typed, divided once
+        // by the format.
+        {"series/halve: 12 * stores 21 as 12",
+         "F7=9",
+         "",
+         "F7 12 Enter 10 *",
+         "1 12:5/5/0@0;2 21:5/5/0@0",
+         {},
+         cleared,
+         false},
+        {"series/halve: F9 on 5",
+         "F7=9",
+         "",
+         "F7 5 Enter 10 F9",
+         SeriesRows(NineteenSet(u'5'), {"5/5/0@0"}),
+         {},
+         cleared,
+         false},
+        {"series/head and tail: 45 by the Print key",
+         "F7=10",
+         "",
+         "F7 45 Enter 10 Print",
+         SeriesRows({"45", "54"}, {"5/0/0@0", "5/0/0@1"}),
+         {},
+         cleared,
+         false},
+        {"series/halve: 1234 *",
+         "F7=9",
+         "",
+         "F7 1234 Enter 10 *",
+         SeriesRows(TwentyFour("1234"), {"5/5/0@0"}),
+         {},
+         cleared,
+         false},
+        {"series/ลวด: 12345 *",
+         "",
+         "",
+         "F6 12345 Enter 10 *",
+         SeriesRows(SixtyOfFive("12345"), {"2/2/0@0", "2/0/0@1", "~2/2/0@0"}),
+         {},
+         "|10|0|0",
+         false},
+        // A loaded line is given up, its fields cleared, by every change
+        // of the slip.
+        {"loaded/Auto", "", "45:10/0/0", "Load:45 Auto ?slip=2 Enter Enter Enter", "1 45:10/0/0@0", {}, cleared,
+         false},
+        {"loaded/Insert", "", "45:10/0/0", "Load:45 Insert ?slip=2 Enter Enter Enter", "1 45:10/0/0@0", {}, cleared,
+         false},
+        {"loaded/PgUp, then the reload button",
+         "",
+         "45:10/0/0",
+         "Load:45 PgUp Reload ?slip=2 Enter Enter Enter",
+         "1 45:10/0/0@0",
+         {},
+         cleared,
+         false},
+        {"loaded/PgDn, then the reload button",
+         "",
+         "45:10/0/0#2",
+         "Slip:2 Load:45 PgDn Reload ?slip=1 Enter Enter Enter",
+         "1 45:10/0/0@0 slip 2",
+         {},
+         cleared,
+         false},
+        {"loaded/moved to another slip elsewhere, then the reload button",
+         "",
+         "45:10/0/0#2",
+         "Slip:2 Load:45 Elsewhere:poyno=3 Reload ?slip=2 Enter Enter Enter",
+         "1 45:10/0/0@0 slip 3",
+         {},
+         cleared,
+         false},
+        // The slip typed is the slip used: leading zeros are taken, and a
+        // refused key leaves the slip selected for the next digit.
+        {"slip/05 typed", "", "", "SlipKey:05 Enter ?slip=5 F1 45 Enter 10 Enter", "1 45:10/0/0@0 slip 5", {},
+         cleared, false},
+        {"slip/007 typed", "", "", "SlipKey:007 Enter ?slip=7 F1 45 Enter 10 Enter", "1 45:10/0/0@0 slip 7", {},
+         cleared, false},
+        {"slip/00012 typed", "", "", "SlipKey:00012 Enter ?slip=12 F1 45 Enter 10 Enter", "1 45:10/0/0@0 slip 12",
+         {}, cleared, false},
+        {"slip/-3 typed", "", "", "SlipKey:-3 Enter ?slip=3 F1 45 Enter 10 Enter", "1 45:10/0/0@0 slip 3",
+         {slipBound}, cleared, false},
+        {"slip/a5 typed", "", "", "SlipKey:a5 Enter ?slip=5 F1 45 Enter 10 Enter", "1 45:10/0/0@0 slip 5",
+         {slipBound}, cleared, false},
+        {"slip/- typed against the real box, then 5",
+         "",
+         "",
+         "SlipBoxKey:-5 Enter ?slip=5 F1 45 Enter 10 Enter",
+         "1 45:10/0/0@0 slip 5",
+         {slipBound},
+         cleared,
+         false},
+        // Del... deletes only the slip its field shows, typed as typing
+        // would let it.
+        {"del/123456 pasted is refused whole",
+         "",
+         "45:10/0/0#12345 67:20/0/0#2",
+         "Slip:2 DelSlipPaste:123456 ?slip=2",
+         "1 45:10/0/0@0 slip 12345",
+         {refusedText},
+         cleared,
+         false},
+        {"del/a sixth digit typed is told",
+         "",
+         "45:10/0/0#10000 67:20/0/0#2",
+         "Slip:2 DelSlipKeys:100000 ?slip=2",
+         "2 67:20/0/0@0 slip 2",
+         {slipBound},
+         cleared,
+         false},
+        // A loaded line another computer changed in any part is not saved
+        // over: it is loaded again as stored now.
+        {"elsewhere/the place of a loaded one digit",
+         "",
+         "5:20/0/0@3",
+         "Load:5 Elsewhere:flag=1 Enter 30 Enter",
+         "1 5:20/0/0@1",
+         {QStringLiteral("ขณะนี้บันทึกไว้เป็น 5 (บน 20) ตำแหน่ง 1\n")},
+         "5|20|0|0",
+         true},
+        {"elsewhere/the head of a loaded three digits",
+         "FMT10=1",
+         "123:20/0/0",
+         "Load:123 Elsewhere:flag=1 Enter 30 Enter",
+         "1 123:20/0/0@1",
+         {QStringLiteral("ขณะนี้บันทึกไว้เป็น 123 (บน 20) ตำแหน่ง 1\n")},
+         "123|20|0|0",
+         true},
+        {"elsewhere/the slip of a loaded line",
+         "",
+         "45:10/0/0",
+         "Load:45 Elsewhere:poyno=2 Enter 30 Enter ?slip=2",
+         "1 45:10/0/0@0 slip 2",
+         {QStringLiteral("ขณะนี้บันทึกไว้เป็น 45 (บน 10) ในใบที่ 2\n")},
+         "45|10|0|0",
+         true},
     };
     AddEngineCaseRows(cases, [](QTestData& row, const Case& c) {
         row << c.ini << c.stored << c.keys << c.rows << c.said << c.fields << c.editing;
@@ -2111,7 +2286,64 @@ void TestTrans::storesOnlyWhatWasTyped()
         }
         return Word::Done;
     };
-    const QString failed = TransKeys(*d, own).Play(keys);
+    // Words of the series, the slip changes, Del... and another computer.
+    const auto slipAndSeries = [&](const QString& key, QString& detail) {
+        const QString arg = key.section(':', 1);
+        if (key == QLatin1String("Print")) {
+            e.Press(Qt::Key_Print);
+        } else if (key == QLatin1String("PgDn")) {
+            e.Press(Qt::Key_PageDown);
+        } else if (key == QLatin1String("Reload")) {
+            QTest::mouseClick(d->m_btnReload, Qt::LeftButton);
+        } else if (key.startsWith(QLatin1String("SlipBoxKey:"))) {
+            // The first character against the program's own box, closed by
+            // Enter, then the rest where the box left the caret.
+            const MessageHandler script = SetMessageHandler({});
+            SetMessageHandler([&script, d](const MessageRequest& request) {
+                script(request);
+                WhenModalOpens([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+                return MessageBoxResultOf(QMessageBox::StandardButton(BuildQtMessageBox(request, d)->exec()));
+            });
+            slipField->setFocus();
+            slipField->selectAll();
+            e.Type(arg.left(1));
+            SetMessageHandler(script);
+            d->activateWindow();
+            if (!QTest::qWaitForWindowActive(d) || (e.Focus() != d->m_cboSlip && e.Focus() != slipField)) {
+                detail = QStringLiteral("the slip field lost the focus");
+                return Word::Failed;
+            }
+            e.Type(arg.mid(1));
+        } else if (key.startsWith(QLatin1String("DelSlipPaste:")) || key.startsWith(QLatin1String("DelSlipKeys:"))) {
+            // Del... with the slip put into its field so, then Delete.
+            const bool paste = key.startsWith(QLatin1String("DelSlipPaste:"));
+            bool put = true;
+            WhenModalOpens([&put, paste, arg](QWidget* w) {
+                auto* field = w->findChild<QLineEdit*>(QString::number(CDelpoy::IDC_SLIP));
+                if (paste) {
+                    put = MenuPaste(field, arg);
+                } else {
+                    field->setFocus();
+                    field->selectAll();
+                    QTest::keyClicks(field, arg);
+                }
+                QTest::mouseClick(w->findChild<QAbstractButton*>(QString::number(IDOK)), Qt::LeftButton);
+            });
+            slipAction(1);
+            if (!put)
+                return Word::Failed;
+        } else if (key.startsWith(QLatin1String("Elsewhere:"))) {
+            // Another computer's correction of the stored line.
+            e.db->Exec(QStringLiteral("update trans set %1").arg(arg));
+        } else {
+            return Word::NotOwn;
+        }
+        return Word::Done;
+    };
+    const QString failed = TransKeys(*d, [&](const QString& key, QString& detail) {
+                               const Word word = own(key, detail);
+                               return word == Word::NotOwn ? slipAndSeries(key, detail) : word;
+                           }).Play(keys);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QStringList got, shown;
     const int cusno = d->m_cboCustomer->currentData().toInt();

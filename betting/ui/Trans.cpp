@@ -935,6 +935,9 @@ int CTrans::SelectedCusno() const
 
 void CTrans::SetSlipText(const QString& text)
 {
+    // A loaded line belongs to its slip: any other slip ends its edit and
+    // clears it, so that it is never stored there as a new line.
+    LeaveLoadedLineFor(SelectedCusno(), IntOf(text));
     m_strSlipShown = text;
     m_cboSlip->setEditText(text);
 }
@@ -966,6 +969,7 @@ void CTrans::LoadLineForEdit()
         }
     m_strDigit = m_list->item(row, 1)->text();
     m_strLoadedDigit = m_strDigit;
+    m_nLoadedFlag = m_list->item(row, 0)->data(RoleFlag).toInt();
     SetSlipText(m_list->item(row, 5)->text());
     // The place as stored, not as the combo last showed it: saved unchanged
     // the line stays at its place.
@@ -1081,6 +1085,24 @@ void CTrans::LoadedLineRewritten()
 void CTrans::LoadedLineChanged(const BetLine& storedNow)
 {
     m_entryEnd = EntryEnd::Reloaded;
+    const bool moved = storedNow.key.cusno != m_editKey->cusno || storedNow.key.poyno != m_editKey->poyno;
+    if (moved) {
+        // Moved to another slip (or customer): that slip is shown, with the
+        // line in it, its rates and the other lines.
+        m_editKey = storedNow.key;
+        if (const int customer = m_cboCustomer->findData(storedNow.key.cusno); customer >= 0)
+            m_cboCustomer->setCurrentIndex(customer);
+        m_nCustomer = m_cboCustomer->currentIndex();
+        SetSlipText(QString::number(storedNow.key.poyno));
+        OnSelChangeCustomer();
+        // Under a customer this list does not hold: not loaded again.
+        if (!m_editKey) {
+            AppMessageBox(QStringLiteral("เครื่องอื่นแก้ไขรายการนี้ไปก่อนแล้ว ที่แก้ไขไว้จึงยังไม่ได้บันทึก\n"
+                                         "กรุณาดึงข้อมูลการซื้อใหม่แล้วตรวจสอบอีกครั้ง"),
+                          kWarning, MB_ICONINFORMATION);
+            return;
+        }
+    }
     int row = RowOfKey(*m_editKey);
     if (row < 0) {
         int cusno;
@@ -1089,10 +1111,16 @@ void CTrans::LoadedLineChanged(const BetLine& storedNow)
     ShowLineAmounts(row, storedNow.digit, storedNow.amounts.upper, storedNow.amounts.lower, storedNow.amounts.tod,
                     storedNow.flag);
     ShowHint();
+    // The place and the slip too, where they are what changed.
+    QString now = LineText(row);
+    if (storedNow.flag != 0)
+        now += QStringLiteral(" ตำแหน่ง %1").arg(storedNow.flag);
+    if (moved)
+        now += QStringLiteral(" ในใบที่ %1").arg(storedNow.key.poyno);
     AppMessageBox(QStringLiteral("เครื่องอื่นแก้ไขรายการนี้ไปก่อนแล้ว ที่แก้ไขไว้จึงยังไม่ได้บันทึก\n"
                                  "ขณะนี้บันทึกไว้เป็น %1\n"
                                  "กรุณาตรวจสอบแล้วแก้ไขใหม่อีกครั้ง")
-                      .arg(LineText(row)),
+                      .arg(now),
                   kWarning, MB_ICONINFORMATION);
 }
 
@@ -1510,7 +1538,7 @@ bool CTrans::SaveEntry(int cusno, const QString& number, double upper, double lo
     try {
         if (m_bEditing && m_editKey) {
             // Stored only while the line is still as it was loaded.
-            const BetLine loaded{*m_editKey, m_strLoadedDigit, {m_dOldUpper, m_dOldLower, m_dOldTod}, 0};
+            const BetLine loaded{*m_editKey, m_strLoadedDigit, {m_dOldUpper, m_dOldLower, m_dOldTod}, m_nLoadedFlag};
             BetLine storedNow;
             const BetBook::Correction end = WhileSaving(this, m_stHint, [&] {
                 return book->Update({*m_editKey, number, {upper, lower, tod}, m_nPosition}, loaded, storedNow);

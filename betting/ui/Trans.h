@@ -107,8 +107,9 @@ public:
     int m_nLastLength = 0;
     int m_bEditing = 0;
     double m_dOldUpper = 0, m_dOldLower = 0, m_dOldTod = 0;
-    // The number of the line loaded for editing, as stored.
+    // The number and the digit place of the line loaded for editing, as stored.
     QString m_strLoadedDigit;
+    int m_nLoadedFlag = 0;
     int m_nNextSqorder = 0;
     int m_nMaxDigit = 4;
     int m_bHasAuto = 0, m_bHasWarn = 0, m_bPlaySound = 0, m_bExpTod = 0;
@@ -374,6 +375,9 @@ public:
     QLineEdit* m_editSlip = nullptr;  // IDC_SLIP
     void OnOK();
     int exec() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // The spread list: every three-digit number holding the typed digits,

@@ -38,8 +38,14 @@ void CTrans::Record(const QString& number)
         m_series.notStored << number;
         return;
     }
+    // Each number gets the amounts as they stood before it: what a dividing
+    // format or the tod expansion put into the fields is not used again.
+    const QString fields[3] = {m_strField1, m_strField2, m_strField3};
     m_strDigit = number;
     AddEntry();
+    m_strField1 = fields[0];
+    m_strField2 = fields[1];
+    m_strField3 = fields[2];
 }
 
 void CTrans::Finish()

@@ -14,6 +14,7 @@
 #include "core/ui/WaitCursor.h"
 #include "res/CommandIds.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -130,7 +131,8 @@ void CTrans::LoadSlip(Connection* connection)
     rs.Close();
     UpdateSlipTotal();
     // An edit goes on while its line is listed; otherwise it was given up
-    // (another customer or slip) and the next line is new.
+    // (another customer or slip, here or on another computer): it ends and
+    // its fields clear, so that it is never stored here as a new line.
     if (m_bEditing && m_editKey) {
         const int edited = RowOfKey(*m_editKey);
         if (edited >= 0) {
@@ -139,6 +141,7 @@ void CTrans::LoadSlip(Connection* connection)
             ShowHint();
         } else {
             EndEdit();
+            ClearEntry();
         }
     }
 }
@@ -174,14 +177,22 @@ void CTrans::RefuseSlip(const QString& why)
     AppMessageBox(SlipBound() + why + QStringLiteral("\nยังคงเป็นใบที่ %1").arg(SlipNumber()),
                   QStringLiteral("คำเตือน"), MB_ICONEXCLAMATION);
     SetSlipText(m_strSlipShown);
+    // Selected whole, so that the next digit starts a new slip number
+    // instead of being put after the one shown.
+    m_cboSlip->lineEdit()->selectAll();
 }
 
 void CTrans::OnSlipTyped(const QString& text)
 {
-    // Cleared to type another: the slip in use stays until one is typed.
-    if (text.isEmpty())
+    // Leading zeros are no part of the number ("05" is slip 5). Cleared, or
+    // only zeros so far, to type another: the slip in use stays until one
+    // is typed.
+    QString number = text;
+    while (number.startsWith(u'0'))
+        number.remove(0, 1);
+    if (number.isEmpty())
         return;
-    const int slip = SlipOf(text);
+    const int slip = SlipOf(number);
     if (slip == 0) {
         QString shown = text.simplified();
         if (shown.size() > 20)
@@ -190,7 +201,8 @@ void CTrans::OnSlipTyped(const QString& text)
         return;
     }
     LeaveLoadedLineFor(SelectedCusno(), slip);
-    m_strSlipShown = text;
+    // The field shows the number so once it is left.
+    m_strSlipShown = QString::number(slip);
     OnEditChangeSlip();
 }
 
@@ -324,13 +336,18 @@ CDelpoy::CDelpoy(QWidget* parent, const QString& customer) : QDialog(parent), m_
     setWindowTitle(QStringLiteral("ลบข้อมูลใบโพย"));
     auto* customerLabel = new QLabel(customer, this);
     customerLabel->setObjectName(QString::number(IDC_CUSTOMER));
-    m_editSlip = new QLineEdit(this);
+    // Text gets in only as typing would let it: pasted or dropped text cut
+    // to the field would delete a slip nobody typed.
+    m_editSlip = new CLotDigit(this);
+    // The look of a plain field, as the dialog always had.
+    m_editSlip->setPalette(QApplication::palette(m_editSlip));
     m_editSlip->setObjectName(QString::number(IDC_SLIP));
     // Every slip the entry takes, whole.
     const int digits = int(QString::number(CTrans::kMaxSlip).size());
     m_editSlip->setMaxLength(digits);
     m_editSlip->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(digits)), this));
+    m_editSlip->installEventFilter(this);
     auto* del = new QPushButton(ThaiDeleteText(), this);
     del->setObjectName(QString::number(IDOK));
     del->setDefault(true);
@@ -345,6 +362,21 @@ CDelpoy::CDelpoy(QWidget* parent, const QString& customer) : QDialog(parent), m_
     grid->addWidget(cancel, 3, 1);
     connect(del, &QPushButton::clicked, this, &CDelpoy::OnOK);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool CDelpoy::eventFilter(QObject* watched, QEvent* event)
+{
+    // A digit past the longest slip is told, as in the entry's slip field,
+    // instead of being dropped without a word.
+    if (watched == m_editSlip && event->type() == QEvent::KeyPress) {
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        if (typed.size() == 1 && typed[0] >= u'0' && typed[0] <= u'9'
+            && m_editSlip->text().size() - m_editSlip->selectedText().size() >= m_editSlip->maxLength()) {
+            AppMessageBox(SlipBound(), QStringLiteral("คำเตือน"), MB_ICONEXCLAMATION);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 int CDelpoy::exec()
