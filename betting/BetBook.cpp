@@ -358,22 +358,18 @@ std::vector<BetLine> BetBook::LockLinesOfComputer()
 
 int BetBook::AddNumbered(const BetLine& line, bool wholeAmounts)
 {
+    CheckAmounts(line.amounts);
     BetLine numbered = line;
-    for (;;) {
-        try {
-            Add(numbered, wholeAmounts);
-            return numbered.key.sqorder;
-        } catch (const DbError& e) {
-            if (!e.IsDuplicate())
-                throw;
-            // Only the trans row can be refused so (the totals' own
-            // duplicates are run again as conflicts): its number is taken.
-            const int next = NextSqorder();
-            if (next <= numbered.key.sqorder)
-                throw;
-            numbered.key.sqorder = next;
-        }
-    }
+    InTransaction([&] {
+        // Another window's line waits here until this one is committed, and
+        // then reads its number.
+        Lines(QStringLiteral("oprno=? and sqorder=(select max(sqorder) from trans where trandt=%s and oprno=?)"),
+              {m_oprno, m_oprno}, true);
+        numbered.key.sqorder = NextSqorder();
+        if (const std::optional<BetAmounts> stored = AddRow(numbered, wholeAmounts))
+            BookTotals(numbered.digit, *stored);
+    });
+    return numbered.key.sqorder;
 }
 
 bool BetBook::Update(const BetLine& line)

@@ -93,10 +93,12 @@ public:
     // Whole-number lines (the spread list) store the amounts as integers.
     // Throws DbError; after kConflictWaitMs a Conflict with a Thai text.
     void Add(const BetLine& line, bool wholeAmounts = false);
-    // The same for a window that numbers its lines itself: when another
-    // window under the same computer name (a terminal server) has taken
-    // the line's sqorder meanwhile, the line goes under the next free one.
-    // Returns the sqorder it is stored under.
+    // The same for a window of this computer, whatever line.key.sqorder
+    // says: the sqorder is read from the database inside the line's
+    // transaction, once the computer's latest line is held, so that two
+    // windows under the same computer name (a terminal server) never give
+    // two lines the same one, in any slip. Returns the sqorder it is
+    // stored under.
     int AddNumbered(const BetLine& line, bool wholeAmounts = false);
     // The row of a new line inside the caller's transaction, without its
     // totals: the amounts as stored, or nothing when no row was written.

@@ -66,6 +66,8 @@ private slots:
     void closedDraw_data() { AddEngineColumn(); }
     void closedDraw();
     void twoComputersKeepEveryLine();
+    void windowsOfOneComputerNumberApart_data() { AddEngineColumn(); }
+    void windowsOfOneComputerNumberApart();
     void lineOutlastsConflicts_data();
     void lineOutlastsConflicts();
     void heldTotalsEndInTheBusyMessage_data() { AddEngineColumn(); }
@@ -324,6 +326,51 @@ void TestBetBook::closedDraw()
     QVERIFY(!book.IsBettingClosed());
     db->Exec(QStringLiteral("update tclosed set closed='Y'"));
     QVERIFY(book.IsBettingClosed());
+}
+
+// Two windows under one computer name (a terminal server): while one
+// window's line in slip 2 is not committed yet, the other window's line in
+// slip 3 waits for it and takes the next sqorder, never the same one.
+void TestBetBook::windowsOfOneComputerNumberApart()
+{
+    QFETCH(int, engine);
+    auto db = TestDb::Create(TestDb::Engine(engine));
+    Fixture f(*db);
+    Open first(*db);
+    BetBook(first.connection, f.Date(), QStringLiteral("PC1"))
+        .Add({{QStringLiteral("PC1"), 1, 1, 1}, "45", {10, 0, 0}, 0});
+    const int bothExpect = BetBook(first.connection, f.Date(), QStringLiteral("PC1")).NextSqorder();
+    QString error;
+    int taken = 0;
+    {
+        // The first window's save, between its line and its commit.
+        Open window(*db);
+        TransactionScope tx(window.connection);
+        BetBook book(window.connection, f.Date(), QStringLiteral("PC1"));
+        book.LockLinesOfComputer();
+        QVERIFY(book.AddRow({{QStringLiteral("PC1"), 1, 2, bothExpect}, "67", {20, 0, 0}, 0}));
+        // The second window counted from the same start.
+        std::unique_ptr<QThread> other(QThread::create([&] {
+            try {
+                Open o(*db);
+                taken = BetBook(o.connection, f.Date(), QStringLiteral("PC1"))
+                            .AddNumbered({{QStringLiteral("PC1"), 1, 3, bothExpect}, "89", {30, 0, 0}, 0});
+            } catch (const DbError& e) {
+                error = e.Description();
+            }
+        }));
+        other->start();
+        QThread::msleep(300);
+        tx.Commit();
+        QVERIFY(other->wait(30000));
+    }
+    QCOMPARE(error, QString());
+    QCOMPARE(taken, bothExpect + 1);
+    QStringList rows;
+    const QString stored = QStringLiteral("select sqorder,poyno,digit from trans order by sqorder,poyno");
+    for (const QVariantList& r : db->Query(stored))
+        rows << QStringLiteral("%1 #%2 %3").arg(r[0].toInt()).arg(r[1].toInt()).arg(r[2].toString().trimmed());
+    QCOMPARE(rows.join(';'), QStringLiteral("1 #1 45;2 #2 67;3 #3 89"));
 }
 
 void TestBetBook::twoComputersKeepEveryLine()

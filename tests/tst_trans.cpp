@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QContextMenuEvent>
 #include <QInputMethodEvent>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -1782,16 +1784,19 @@ void TestTrans::totalsShowWhole()
     e.dlg->m_chkRefresh->setChecked(true);
     CTrans::RefreshTotals(e.dlg.get());
     QApplication::processEvents();
-    const QString one = FormatMoney(double(float(big)));
+    // Each sum to the satang, the grand total too.
     for (int id : {1120, 1122, 1124, 1125, 1126, 1127, 1128, 1131, 1129, 1130})
-        QCOMPARE(e.dlg->findChild<QLabel*>(QString::number(id))->text(), one);
+        QCOMPARE(e.dlg->findChild<QLabel*>(QString::number(id))->text(), QStringLiteral("9,999,999.99"));
     QCOMPARE(e.dlg->findChild<QLabel*>(QString::number(CTrans::IDC_GRAND_TOTAL))->text(),
-             FormatMoney(10 * double(float(big))));
+             QStringLiteral("99,999,999.90"));
     QCOMPARE(e.SlipTotal(), QStringLiteral("99,999,999.90"));
     const QString image = SaveWindowImage(e.dlg.get(), QStringLiteral("bet-entry-large-totals"));
-    // Drawn whole, and not so small that it cannot be read.
+    // Drawn whole, and not so small that it cannot be read: with its satang
+    // a total is never drawn smaller than the dialog's own text.
+    const int readable = QFontInfo(e.dlg->font()).pixelSize();
     for (CColorStatic* total : e.dlg->m_stTotals)
-        QVERIFY2(total->FittedFont().pixelSize() * 2 >= total->font().pixelSize(), qPrintable(total->objectName()));
+        QVERIFY2(total->FittedFont().pixelSize() >= readable,
+                 qPrintable(QStringLiteral("%1: %2 px").arg(total->objectName()).arg(total->FittedFont().pixelSize())));
     QVERIFY2(CutTexts(e.dlg.get()).isEmpty(), qPrintable(CutTexts(e.dlg.get()).join('\n') + "\n" + image));
     // The satang of 9,999,999.99 too, in every static and the slip total.
     for (int id : {1119, 1120, 1121, 1122, 1124, 1125, 1126, 1127, 1128, 1129, 1130, 1131})
@@ -1899,10 +1904,108 @@ void TestTrans::storesOnlyWhatWasTyped_data()
     const QString zero = QStringLiteral("จำนวนเงินเป็น 0");
     const QString refusedText = QStringLiteral("ช่องนี้รับเฉพาะตัวเลข");
     const QString slipBound = QStringLiteral("ใบที่ต้องเป็นเลขจำนวนเต็มตั้งแต่ 1 ถึง 99999");
+    const QString limitAsked = QStringLiteral("ตัวเลขนี้ถูกจำกัดไว้ไม่ให้รับ");
+    const QString slipsHeld = QStringLiteral("เครื่องอื่นกำลังใช้ข้อมูลของยี่ปั๊วรายนี้อยู่");
     QStringList nineteen;  // F9 on 5 with 10: the nineteen-set, each at no place
     for (const QString& n : NineteenSet(u'5'))
         nineteen << QStringLiteral("%1 %2:10/0/0@0").arg(nineteen.size() + 1).arg(n);
     const QList<Case> cases = {
+        // Text the selection's middle-button paste puts in, and a second
+        // decimal point, go through the same filter as typing; a remembered
+        // amount is carried whole; the spread list stores no number the
+        // house refuses; two windows of one computer number their lines
+        // apart; the totals show the stored amounts to the satang.
+        {"selection/1e5 into an amount", "", "", "F1 45 Enter Select:1e5 =45|0|0|0 Enter", "", {refusedText},
+         "45|0|0|0", false},
+        {"selection/12,345 into an amount", "", "", "F1 45 Enter Select:12,345 Enter", "", {refusedText},
+         "45|0|0|0", false},
+        {"selection/-50 into an amount", "", "", "F1 45 Enter Select:-50 =45|0|0|0 Enter", "", {refusedText},
+         "45|0|0|0", false},
+        {"selection/123456789 into the number", "", "", "F1 Select:123456789 =|0|0|0", "", {refusedText}, cleared,
+         false},
+        {"selection/1.2 after 3.", "", "", "F1 45 Enter 3. Select:1.2 =45|3.|0|0 Enter", "1 45:3/0/0@0",
+         {refusedText}, cleared, false},
+        {"point/a second one typed on the keypad is not taken",
+         "",
+         "",
+         "F1 45 Enter Keypad:1.2.3 =45|1.23|0|0 Enter",
+         "1 45:1.23/0/0@0",
+         {},
+         cleared,
+         false},
+        {"remember/a loaded 1,234,567 saved unchanged, then another number",
+         "",
+         "45:1234567/0/0",
+         "Remember Load:45 =45|1234567|0|0 Enter Enter =|1234567|0|0 67 Enter =67|1234567|0|0 Enter",
+         "1 45:1234567/0/0@0;2 67:1234567/0/0@0",
+         {},
+         "|1234567|0|0",
+         false},
+        {"spread/a number not accepted is skipped",
+         "",
+         "limit:123/1",
+         "Spread:123/10",
+         "1 132:10/0/0@0;2 213:10/0/0@0;3 231:10/0/0@0;4 312:10/0/0@0;5 321:10/0/0@0",
+         {},
+         cleared,
+         false},
+        {"spread/a number asked about and declined is skipped",
+         "",
+         "limit:123/0",
+         "Answer:No Spread:123/10",
+         "1 132:10/0/0@0;2 213:10/0/0@0;3 231:10/0/0@0;4 312:10/0/0@0;5 321:10/0/0@0",
+         {limitAsked},
+         cleared,
+         false},
+        {"spread/a number asked about and accepted is stored",
+         "",
+         "limit:123/0",
+         "Answer:Yes Spread:123/10",
+         "1 123:10/0/0@0;2 132:10/0/0@0;3 213:10/0/0@0;4 231:10/0/0@0;5 312:10/0/0@0;6 321:10/0/0@0",
+         {limitAsked},
+         cleared,
+         false},
+        {"computer/two windows of PC1, then Insert at slip 1",
+         "",
+         "",
+         "Other: Slip:2 Enter F1 45 Enter 10 Enter Other:3:F1_67_Enter_20_Enter Slip:1 Insert ?slip=2",
+         "1 45:10/0/0@0 slip 3;2 67:20/0/0@0 slip 4",
+         {},
+         cleared,
+         false},
+        {"computer/Insert while another connection holds the slips",
+         "",
+         "45:10/0/0#2",
+         "Hold Insert ?slip=1 ?thai Release",
+         "1 45:10/0/0@0 slip 2",
+         {slipsHeld},
+         cleared,
+         false},
+        {"totals/100,000 and 100,000 and 0.01",
+         "",
+         "12:100000/0/0 34:100000/0/0 56:0.01/0/0",
+         "Totals ?total:1120=200,000.01 ?total:1119=200,000.01",
+         "1 12:1e+05/0/0@0;2 34:1e+05/0/0@0;3 56:0.01/0/0@0",
+         {},
+         cleared,
+         false},
+        {"totals/9,999,999 and 6,777,218",
+         "",
+         "12:9999999/0/0 34:6777218/0/0",
+         "Totals ?total:1120=16,777,217 ?total:1119=16,777,217",
+         "1 12:9999999/0/0@0;2 34:6777218/0/0@0",
+         {},
+         cleared,
+         false},
+        {"totals/a spread of 123 at 9,999,999",
+         "",
+         "",
+         "Spread:123/9999999 Totals ?total:1125=59,999,994 ?total:1119=59,999,994",
+         "1 123:9999999/0/0@0;2 132:9999999/0/0@0;3 213:9999999/0/0@0;4 231:9999999/0/0@0;5 312:9999999/0/0@0;"
+         "6 321:9999999/0/0@0",
+         {},
+         cleared,
+         false},
         // A digit place belongs to the one-digit number it is shown with
         // (and to the head of three digits while FMT10 offers it).
         {"place/manual: one digit at the hundreds, then two digits",
@@ -2225,10 +2328,24 @@ void TestTrans::storesOnlyWhatWasTyped()
     e.Ini("option", "F3", 6);
     e.Ini("option", "F6", 11);
     e.Settings(ini);
-    BetStoredLines(*e.f, stored);
+    // "limit:n/t" among the stored lines: number n restricted with type t.
+    QStringList betLines;
+    for (const QString& line : stored.split(' ', Qt::SkipEmptyParts)) {
+        if (!line.startsWith(QLatin1String("limit:"))) {
+            betLines << line;
+            continue;
+        }
+        e.db->Exec(QStringLiteral("insert into numlimit(trandt,digit,ltyp,amnt) values(%1,'%2',%3,0)")
+                       .arg(e.f->Date(), line.mid(6).section('/', 0, 0), line.section('/', 1)));
+    }
+    BetStoredLines(*e.f, betLines.join(' '));
     CTrans* d = e.Open();
     MessageScript messages;
     QLineEdit* slipField = d->m_cboSlip->lineEdit();
+    std::unique_ptr<CTrans> other;
+    // Another connection's transaction on customer 1's lines.
+    std::unique_ptr<Connection> holder;
+    std::unique_ptr<TransactionScope> held;
     const auto focused = [&e] { return qobject_cast<QLineEdit*>(e.Focus()); };
     const auto slipAction = [d](int item) {
         d->m_cboSlip->activated(item);
@@ -2238,7 +2355,70 @@ void TestTrans::storesOnlyWhatWasTyped()
     using Word = TransKeys::Word;
     const auto own = [&](const QString& key, QString& detail) {
         const QString arg = key.section(':', 1);
-        if (key == QLatin1String("PgUp")) {
+        // "Select:t" puts t where the cursor is, as the middle button
+        // pastes the selection; "Keypad:t" types t on the numeric keypad;
+        // "Remember" ticks the box; "Answer:Yes|No" answers the next
+        // question; "Other:" opens a second window of this computer and
+        // "Other:s:k_k" plays the keys k there on slip s; "Hold" keeps
+        // customer 1's lines in another connection's transaction until
+        // "Release"; "?thai" finds no Latin letter in the boxes shown;
+        // "Totals" refreshes the totals and "?total:id=t" reads t in the
+        // total of that control.
+        if (key.startsWith(QLatin1String("Select:"))) {
+            QLineEdit* field = focused();
+            if (!field)
+                return Word::Failed;
+            field->deselect();
+            field->insert(arg);
+            QCoreApplication::processEvents();
+        } else if (key.startsWith(QLatin1String("Keypad:"))) {
+            for (QChar c : arg) {
+                const Qt::Key k = c.isDigit() ? Qt::Key(Qt::Key_0 + c.digitValue()) : Qt::Key_Period;
+                QTest::sendKeyEvent(QTest::Click, e.Focus(), k, QString(c), Qt::KeypadModifier);
+            }
+        } else if (key == QLatin1String("Remember")) {
+            d->m_chkRemember->click();
+            if (!d->m_chkRemember->isChecked())
+                return Word::Failed;
+            d->m_editDigit->setFocus();
+        } else if (key.startsWith(QLatin1String("Answer:"))) {
+            messages.Answer(arg == QLatin1String("Yes") ? IDYES : IDNO);
+        } else if (key.startsWith(QLatin1String("Other:"))) {
+            if (!other)
+                OpenTransDialog(other);
+            if (!arg.isEmpty()) {
+                other->activateWindow();
+                if (!QTest::qWaitForWindowActive(other.get()))
+                    return Word::Failed;
+                if (!MenuPaste(other->m_cboSlip->lineEdit(), arg.section(':', 0, 0)))
+                    return Word::Failed;
+                PressKey(other.get(), Qt::Key_Return);
+                detail = TransKeys(*other).Play(arg.section(':', 1).replace('_', ' '));
+            }
+            d->activateWindow();
+            if (!detail.isEmpty() || !QTest::qWaitForWindowActive(d))
+                return Word::Failed;
+            d->m_editDigit->setFocus();
+        } else if (key == QLatin1String("Hold")) {
+            holder = std::make_unique<Connection>();
+            holder->Open(theApp.m_strConnection, theApp.DatabaseUser(), theApp.DatabasePassword());
+            held = std::make_unique<TransactionScope>(*holder);
+            holder->Execute(QStringLiteral("update trans set amnt1=amnt1 where cusno=1"));
+        } else if (key == QLatin1String("Release")) {
+            held.reset();
+            holder.reset();
+        } else if (key == QLatin1String("?thai")) {
+            for (const MessageRequest& m : messages.Shown())
+                if ((m.caption + m.text).contains(QRegularExpression(QStringLiteral("[A-Za-z]")))) {
+                    detail = m.caption + QStringLiteral(": ") + m.text;
+                    return Word::Failed;
+                }
+        } else if (key == QLatin1String("Totals")) {
+            CTrans::RefreshTotals(d);
+        } else if (key.startsWith(QLatin1String("?total:"))) {
+            detail = d->findChild<QWidget*>(key.mid(7).section('=', 0, 0))->property("text").toString();
+            return detail == key.section('=', 1) ? Word::Done : Word::Failed;
+        } else if (key == QLatin1String("PgUp")) {
             e.Press(Qt::Key_PageUp);
         } else if (key == QLatin1String("Auto")) {
             slipAction(0);
@@ -2367,6 +2547,7 @@ void TestTrans::storesOnlyWhatWasTyped()
     QCOMPARE(ShownFields(*d), fields);
     QCOMPARE(bool(d->m_bEditing), editing);
     QCOMPARE(e.f->TotalsMismatch(), QString());
+    other.reset();
 }
 
 // The last guard of the bookkeeping: an amount that is not a number, below

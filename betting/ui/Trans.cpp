@@ -28,7 +28,6 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScopeGuard>
 #include <QStyle>
 #include <QTableWidget>
@@ -85,8 +84,9 @@ CTrans::CTrans(QWidget* parent) : QDialog(parent)
     named(m_editField1, IDC_FIELD1);
     named(m_editField2, IDC_FIELD2);
     named(m_editField3, IDC_FIELD3);
-    m_editDigit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), this));
-    for (QLineEdit* e : {m_editField1, m_editField2, m_editField3}) {
+    m_editDigit->SetDigitsOnly(true);
+    m_editDigit->setMaxLength(5);
+    for (CLotDigit* e : {m_editField1, m_editField2, m_editField3}) {
         e->setMaxLength(6);
         e->setAlignment(Qt::AlignRight);
     }
@@ -887,11 +887,15 @@ bool CTrans::Commit()
 
 void CTrans::ClearEntry()
 {
-    for (QLineEdit* e : {m_editField1, m_editField2, m_editField3})
-        e->setMaxLength(6);
     m_strDigit.clear();
     if (!m_chkRemember->isChecked())
         m_strField1 = m_strField2 = m_strField3 = QStringLiteral("0");
+    // A remembered amount longer than one typed (a loaded line's) is
+    // carried whole: the field takes it until the next line clears it.
+    const QString* kept[3] = {&m_strField1, &m_strField2, &m_strField3};
+    CLotDigit* fields[3] = {m_editField1, m_editField2, m_editField3};
+    for (int c = 0; c < 3; ++c)
+        fields[c]->setMaxLength(std::max(6, int(kept[c]->size())));
     UpdateData(false);
 }
 
@@ -1411,7 +1415,12 @@ bool CTrans::CheckNumLimit(const QString& number, const QString& f1, const QStri
 {
     double upper, lower, tod;
     SplitAmounts(upper, lower, tod, f1, f2, f3);
-    const NumLimitEntry* limit = DecidingLimit(m_numLimits, number, tod > 0);
+    return LimitRefuses(number, tod > 0);
+}
+
+bool CTrans::LimitRefuses(const QString& number, bool withTod)
+{
+    const NumLimitEntry* limit = DecidingLimit(m_numLimits, number, withTod);
     if (!limit)
         return false;
     if (limit->ltyp == 1)
@@ -1659,8 +1668,12 @@ void CTrans::DeleteEntry()
 
 int CTrans::RefreshTotals(CTrans* dialog)
 {
-    double v[11] = {};  // the statics' order
-    double grand = 0;
+    // In satang, read from each sum as the engine gives it: a sum carried
+    // in single precision shows baht nobody bet (16,777,217 reads
+    // 16,777,216).
+    qint64 v[11] = {};  // the statics' order
+    qint64 grand = 0;
+    const auto satang = [](double amount) { return qint64(std::llround(amount * 100)); };
     const QString sql = QStringLiteral(
                             "SELECT SUM(trans.amnt1),SUM(trans.amnt2),SUM(trans.amnt3),Len(digit) FROM trans "
                             "where trandt = %1 GROUP BY trandt,Len(digit) order by Len(digit) desc")
@@ -1674,7 +1687,8 @@ int CTrans::RefreshTotals(CTrans* dialog)
         rs.Open(sql, &connection);
         while (!rs.IsEOF()) {
             const int length = GetFieldLong(rs, 3);
-            const double u = GetFieldFloat(rs, 0), l = GetFieldFloat(rs, 1), t = GetFieldFloat(rs, 2);
+            const qint64 u = satang(GetFieldDouble(rs, 0)), l = satang(GetFieldDouble(rs, 1)),
+                         t = satang(GetFieldDouble(rs, 2));
             switch (length) {
             case 1:
                 v[7] = u, v[6] = l, grand += u + l;
@@ -1701,10 +1715,8 @@ int CTrans::RefreshTotals(CTrans* dialog)
         ShowDatabaseError(e, MB_OK);
     }
     v[10] = grand;
-    // A single-precision sum lies just off the stored satang (2999.70 reads
-    // 2999.69995): shown rounded, as the slip total and the lines are.
     for (int i = 0; i < 11; ++i)
-        SetDlgItemMoneyToSatang(dialog, kTotalIds[i], v[i]);
+        SetDlgItemMoneyToSatang(dialog, kTotalIds[i], double(v[i]) / 100);
     return 0;
 }
 

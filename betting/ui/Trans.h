@@ -202,6 +202,10 @@ public:
     bool SaveEntry(int cusno, const QString& number, double upper, double lower, double tod);
     bool SaveEntryInt(int cusno, int poyno, const QString& number, int upper, int lower, int tod);
     bool CheckNumLimit(const QString& number, const QString& f1, const QString& f2, const QString& f3);
+    // True when the restriction of the number refuses it: silently for a
+    // number not accepted, by the operator's No (the default) to the
+    // question for the others.
+    bool LimitRefuses(const QString& number, bool withTod);
     double SplitAmounts(double& upper, double& lower, double& tod, const QString& f1, const QString& f2,
                         const QString& f3);
     void ExpandTod(QString& todField);

@@ -37,6 +37,25 @@ QString Shown(double amount)
     const QString text = AmountText(amount);
     return text == QLatin1String("0") ? QStringLiteral("-") : text;
 }
+
+// A slip action the database refused is told in Thai alone, as a refused
+// line is: what was left undone and what to do. Other failures keep the
+// database's own words below the advice.
+void ShowSlipActionError(const DbError& e, const QString& caption, const QString& undone)
+{
+    if (e.IsConflict())
+        AppMessageBox(QStringLiteral("เครื่องอื่นกำลังใช้ข้อมูลของยี่ปั๊วรายนี้อยู่ %1\n"
+                                     "กรุณารอสักครู่แล้วลองใหม่อีกครั้ง")
+                          .arg(undone),
+                      caption, MB_ICONINFORMATION);
+    else if (e.IsDuplicate())
+        AppMessageBox(QStringLiteral("รายการของเครื่องนี้ในใบถัดไปมีลำดับซ้ำกับใบที่จะเลื่อนไป %1\n"
+                                     "กรุณาย้ายรายการที่ซ้ำไปไว้ใบอื่นก่อนแล้วลองใหม่อีกครั้ง")
+                          .arg(undone),
+                      caption, MB_ICONINFORMATION);
+    else
+        ShowDatabaseError(e, MB_ICONINFORMATION);
+}
 }  // namespace
 
 int CTrans::LoadCustomers()
@@ -252,7 +271,8 @@ void CTrans::OnSelChangeSlip(int item)
                                                .arg(theApp.m_strTrandt))
                     + 1;
             } catch (const DbError& e) {
-                ShowDatabaseError(e, MB_OK);
+                ShowSlipActionError(e, QStringLiteral("หาใบถัดไปไม่สำเร็จ"),
+                                    QStringLiteral("จึงยังหาใบถัดไปไม่ได้ ยังคงเป็นใบเดิม"));
                 return;
             }
         }
@@ -281,7 +301,8 @@ void CTrans::OnSelChangeSlip(int item)
                                            .arg(theApp.m_strTrandt)
                                            .arg(n));
             } catch (const DbError& e) {
-                ShowDatabaseError(e, MB_ICONINFORMATION);
+                ShowSlipActionError(e, QStringLiteral("แทรกใบไม่สำเร็จ"),
+                                    QStringLiteral("จึงยังแทรกใบไม่ได้ ไม่มีใบใดถูกเลื่อน"));
                 return;
             }
             SetSlipText(QString::number(n));
@@ -535,6 +556,11 @@ void CTrans::OnSpreadList()
             m_series.notStored << number;
             continue;
         }
+        // A restricted number is checked as the reversals check theirs:
+        // not accepted is left out without a word, the others are asked
+        // about one by one.
+        if (LimitRefuses(number, false))
+            continue;
         if (!SaveEntryInt(cusno, slip, number, dlg.m_nUpper, dlg.m_nLower, 0)) {
             NotStored({number});
             continue;

@@ -31,11 +31,31 @@ bool IsEditingShortcut(QKeyEvent* event)
 }
 }  // namespace
 
+// Every change of the field's text passes here, whatever made it: a text
+// the guard refuses is undone by the line edit itself.
+class LotDigitGuard : public QValidator {
+public:
+    explicit LotDigitGuard(CLotDigit* edit) : QValidator(edit), m_edit(edit) {}
+    State validate(QString& input, int&) const override
+    {
+        if (m_edit->Takes(input))
+            return Acceptable;
+        m_edit->Refused(input);
+        return Invalid;
+    }
+
+private:
+    CLotDigit* m_edit;
+};
+
 CLotDigit::CLotDigit(QWidget* parent) : QLineEdit(parent), m_crBack(255, 227, 255)
 {
     QPalette pal = palette();
     pal.setColor(QPalette::Base, m_crBack);
     setPalette(pal);
+    setValidator(new LotDigitGuard(this));
+    // While the line edit checks a change, its text is already the new one.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { m_strShown = text; });
 }
 
 CLotDigit::~CLotDigit() = default;
@@ -84,7 +104,9 @@ void CLotDigit::keyPressEvent(QKeyEvent* event)
     }
     const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (!command && text.size() == 1 && IsAccepted(text[0])) {
+        m_bTyping = true;
         QLineEdit::keyPressEvent(event);
+        m_bTyping = false;
         return;
     }
     event->accept();
@@ -100,7 +122,7 @@ void CLotDigit::inputMethodEvent(QInputMethodEvent* event)
             result.replace(selectionStart(), selectionLength(), commit);
         else
             result.insert(cursorPosition(), commit);
-        if (!TakesTyped(commit, result)) {
+        if (!Takes(result)) {
             QInputMethodEvent dropped;
             QLineEdit::inputMethodEvent(&dropped);
             event->accept();
@@ -132,7 +154,7 @@ void CLotDigit::dropEvent(QDropEvent* event)
     if (!dropped.isEmpty() && event->source() != this) {
         QString result = text();
         result.insert(cursorPositionAt(event->position().toPoint()), dropped);
-        if (!TakesTyped(dropped, result)) {
+        if (!Takes(result)) {
             event->ignore();
             RefuseText(dropped);
             return;
@@ -151,28 +173,56 @@ void CLotDigit::PasteTyped()
         result.replace(selectionStart(), selectionLength(), pasted);
     else
         result.insert(cursorPosition(), pasted);
-    if (!TakesTyped(pasted, result)) {
+    if (!Takes(result)) {
         RefuseText(pasted);
         return;
     }
     insert(pasted);
 }
 
-bool CLotDigit::TakesTyped(const QString& inserted, const QString& result) const
+bool CLotDigit::Takes(const QString& text) const
 {
-    for (QChar c : inserted)
+    qsizetype points = 0;
+    for (QChar c : text) {
         if (!IsAccepted(c))
             return false;
-    // Typing stops at the field's length; text cut to it is not what was meant.
-    if (result.size() > maxLength())
-        return false;
-    if (const QValidator* v = validator()) {
-        QString copy = result;
-        int pos = 0;
-        if (v->validate(copy, pos) == QValidator::Invalid)
-            return false;
+        if (c == u'.')
+            ++points;
     }
-    return true;
+    // Typing stops at the field's length; text cut to it is not what was
+    // meant. Text the field already holds past it (set by the program) may
+    // still lose characters.
+    if (text.size() > m_nLength && text.size() > m_strShown.size())
+        return false;
+    return points <= (m_bDigitsOnly ? 0 : 1);
+}
+
+void CLotDigit::Refused(const QString& result)
+{
+    // The text the field holds is asked about too (by the line edit's own
+    // checks): only a change is refused.
+    if (m_bTyping || m_bNotePending || result == m_strShown)
+        return;
+    // What was put in: the part of the refused text between what it keeps
+    // of the field's text before and after.
+    const QString& before = m_strShown;
+    qsizetype head = 0;
+    while (head < before.size() && head < result.size() && before[head] == result[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < before.size() - head && tail < result.size() - head
+           && before[before.size() - 1 - tail] == result[result.size() - 1 - tail])
+        ++tail;
+    const QString inserted = result.mid(head, result.size() - head - tail);
+    // Told once the line edit has undone the change, out of its check.
+    m_bNotePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, inserted] {
+            m_bNotePending = false;
+            RefuseText(inserted);
+        },
+        Qt::QueuedConnection);
 }
 
 void CLotDigit::RefuseText(const QString& text)
@@ -180,14 +230,9 @@ void CLotDigit::RefuseText(const QString& text)
     QString shown = text.simplified();
     if (shown.size() > 20)
         shown = shown.left(20) + QStringLiteral("…");
-    bool point = true;
-    if (const QValidator* v = validator()) {
-        QString probe = QStringLiteral("1.");
-        int pos = 0;
-        point = v->validate(probe, pos) != QValidator::Invalid;
-    }
+    const bool point = !m_bDigitsOnly;
     // 32767 is the edit's own default, not a length anyone set.
-    const QString length = maxLength() < 32767 ? QStringLiteral(" ไม่เกิน %1 ตัว").arg(maxLength()) : QString();
+    const QString length = m_nLength < 32767 ? QStringLiteral(" ไม่เกิน %1 ตัว").arg(m_nLength) : QString();
     AppMessageBox(QStringLiteral("ไม่ได้ใส่ \"%1\" ในช่องนี้ เพราะช่องนี้รับเฉพาะตัวเลข%2%3\nช่องนี้ยังเป็นค่าเดิม")
                       .arg(shown, point ? QStringLiteral(" และจุดทศนิยม") : QString(), length),
                   QStringLiteral("คำเตือน"), MB_ICONEXCLAMATION);

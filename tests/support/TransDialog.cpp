@@ -75,7 +75,11 @@ void AnswerSpreadList(CTrans& dialog, const QString& digits, const QString& uppe
         edit->setFocus();
         QTest::keyClicks(edit, digits);
         QTest::keyClick(edit, Qt::Key_Return);
-        QTest::keyClicks(w->findChild<QLineEdit*>(QString::number(CShowDigit::IDC_UPPER)), upper);
+        // The amount typed replaces the 0 the field shows, as far as the
+        // field's seven digits.
+        auto* upperEdit = w->findChild<QLineEdit*>(QString::number(CShowDigit::IDC_UPPER));
+        upperEdit->selectAll();
+        QTest::keyClicks(upperEdit, upper);
         QTest::mouseClick(w->findChild<QAbstractButton*>(QString::number(IDOK)), Qt::LeftButton);
     });
     PressKey(&dialog, Qt::Key_Period);
