@@ -376,7 +376,7 @@ public:
     QString m_strSlip = QStringLiteral("0");
     // Rows removed by the last Delete.
     int m_nRemoved = 0;
-    QLineEdit* m_editSlip = nullptr;  // IDC_SLIP
+    CLotDigit* m_editSlip = nullptr;  // IDC_SLIP
     void OnOK();
     int exec() override;
 

@@ -366,8 +366,7 @@ CDelpoy::CDelpoy(QWidget* parent, const QString& customer) : QDialog(parent), m_
     // Every slip the entry takes, whole.
     const int digits = int(QString::number(CTrans::kMaxSlip).size());
     m_editSlip->setMaxLength(digits);
-    m_editSlip->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(digits)), this));
+    m_editSlip->SetDigitsOnly(true);
     m_editSlip->installEventFilter(this);
     auto* del = new QPushButton(ThaiDeleteText(), this);
     del->setObjectName(QString::number(IDOK));
