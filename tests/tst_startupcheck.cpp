@@ -14,6 +14,8 @@
 #include "tests/support/FailingDisk.h"
 #include "tests/support/ForkedWriter.h"
 #include "tests/support/MessageScript.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/SqliteSample.h"
 #include "tests/support/TestDb.h"
 #include "tests/support/WhenModal.h"
@@ -35,6 +37,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -274,6 +277,28 @@ void Store(Connection& connection, int from, int lines)
                            {from + i});
 }
 
+// The most the disk under `g_watchedFolder` held at a step of the check,
+// and the least the log `g_watchedLog` held.
+QByteArray g_watchedFolder;
+qint64 g_mostUsed = -1;
+QString g_watchedLog;
+qint64 g_leastLog = -1;
+
+qint64 UsedOn(const QByteArray& folder)
+{
+    struct statvfs fs {};
+    if (statvfs(folder.constData(), &fs) != 0)
+        return -1;
+    return qint64(fs.f_blocks - fs.f_bfree) * qint64(fs.f_frsize);
+}
+
+void NoteUse()
+{
+    g_mostUsed = std::max(g_mostUsed, UsedOn(g_watchedFolder));
+    const qint64 log = QFileInfo(g_watchedLog).size();
+    g_leastLog = g_leastLog < 0 ? log : std::min(g_leastLog, log);
+}
+
 // What the start-up window shows at one moment.
 struct Seen {
     qint64 ms = 0;
@@ -319,6 +344,8 @@ private slots:
     void ownLogDamaged_data();
     void ownLogDamaged();
     void logLeftByACleanEndIsVouchedFor();
+    void checkAfterCrashNeedsRoomForTheLog_data();
+    void checkAfterCrashNeedsRoomForTheLog();
 };
 
 void TestStartupCheck::depthFollowsTheLastCleanClose_data()
@@ -904,6 +931,107 @@ void TestStartupCheck::logLeftByACleanEndIsVouchedFor()
     QVERIFY2(told.isEmpty(), qPrintable(said.join(u'\n')));
     QVERIFY(QDir(folder).entryList({QStringLiteral("Korval.mdb.kept-*")}).isEmpty());
     QCOMPARE(Count(file, "select count(*) from trans"), lines + 50);
+}
+
+// The check after a crash plays the log left beside the file over the
+// file itself: the temporary folder needs room for the log, not for a copy
+// of the file. Without room even for the log, the file whose record
+// vouches for its log takes it in and opens; a log it cannot vouch for is
+// refused as before, with why, and nothing beside the file changes.
+void TestStartupCheck::checkAfterCrashNeedsRoomForTheLog_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("own log, a temporary folder far smaller than the file") << "own" << false << true;
+    QTest::newRow("own log, no room in the temporary folder even for the log") << "own" << true << true;
+    QTest::newRow("no record, a temporary folder far smaller than the file") << "no record" << false << true;
+    QTest::newRow("no record, no room in the temporary folder") << "no record" << true << false;
+}
+
+void TestStartupCheck::checkAfterCrashNeedsRoomForTheLog()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, full);
+    QFETCH(bool, opens);
+    // Room for the log the run leaves (its size as the engine's checkpoints
+    // leave it), a fraction of the file.
+    SmallDisk small("6m");
+    if (!small.IsMounted())
+        QSKIP(qPrintable(QStringLiteral("this machine does not let the test mount a small disk: ") + small.Why()));
+    auto local = TestDb::CreateForApp(TestDb::Sqlite);
+    QVERIFY(local);
+    const QString folder = local->AppDir();
+    const QString file = MakeFile(folder, 250000);
+    const qint64 lines = Count(file, "select count(*) from trans");
+    KillRunAt(folder, file, {QStringLiteral("commit"), QStringLiteral("405")});
+    if (kind == QLatin1String("no record"))
+        QVERIFY(QFile::remove(folder + QStringLiteral("/KORVAL.OPEN")));
+    const QString wal = file + QStringLiteral("-wal");
+    const qint64 logSize = QFileInfo(wal).size();
+    QVERIFY(logSize > 32);
+    const QByteArray temp = QFile::encodeName(small.Path());
+    struct statvfs fs {};
+    QVERIFY(statvfs(temp.constData(), &fs) == 0);
+    const qint64 room = qint64(fs.f_blocks) * qint64(fs.f_frsize);
+    QVERIFY2(QFileInfo(file).size() > 4 * room && logSize < room,
+             qPrintable(QStringLiteral("file %1, log %2, temporary folder %3 bytes")
+                            .arg(QFileInfo(file).size())
+                            .arg(logSize)
+                            .arg(room)));
+    if (full)
+        small.Fill();
+    const QStringList sides{file, wal, file + QStringLiteral("-shm")};
+    QList<QByteArray> before;
+    for (const QString& side : sides)
+        before << Sha(side);
+
+    ScopedEnv tempDir("TMPDIR", temp);
+    g_watchedFolder = temp;
+    g_mostUsed = -1;
+    g_watchedLog = wal;
+    g_leastLog = -1;
+    const qint64 usedBefore = UsedOn(temp);
+    g_pfnSqliteCheckStep = NoteUse;
+    OperatorNotices told;
+    QStringList said;
+    const bool started = OpenAsStartup(folder, file, told, said);
+    g_pfnSqliteCheckStep = nullptr;
+    const QStringList kept = QDir(folder).entryList({QStringLiteral("Korval.mdb.kept-*")}, QDir::Files, QDir::Name);
+
+    if (!opens) {
+        QVERIFY2(!started && !told.isEmpty() && told.first().error, qPrintable(said.join(u'\n')));
+        QCOMPARE(told.first().error->ErrorMessage(), QStringLiteral("ตรวจไฟล์ฐานข้อมูลไม่ได้"));
+        const QString text = told.first().error->Description();
+        QVERIFY2(text.contains(QStringLiteral("ไม่มีที่ว่างพอ")) && text.contains(QStringLiteral("TMPDIR")),
+                 qPrintable(text));
+        for (int i = 0; i < sides.size(); ++i)
+            QVERIFY2(Sha(sides.at(i)) == before.at(i), qPrintable(sides.at(i) + QStringLiteral(" changed")));
+        QVERIFY(kept.isEmpty());
+        return;
+    }
+    QVERIFY2(started, qPrintable(said.join(u'\n')));
+    QCOMPARE(Count(file, "select count(*) from trans"), lines + 405);
+    if (kind == QLatin1String("own")) {
+        QVERIFY2(told.isEmpty(), qPrintable(said.join(u'\n')));
+        QVERIFY2(kept.isEmpty(), qPrintable(kept.join(u' ')));
+    } else {
+        // Kept beside the file, as before any log the record cannot vouch for.
+        QCOMPARE(kept.size(), 2);
+    }
+    if (full) {
+        // Taken in on the file before its check.
+        QVERIFY2(g_leastLog >= 0 && g_leastLog <= 32, qPrintable(QString::number(g_leastLog)));
+    } else {
+        // Checked as it will be with the log taken in, the log still beside
+        // the file as it lay; the temporary folder held no more than the log.
+        QCOMPARE(g_leastLog, logSize);
+        QVERIFY(g_mostUsed >= 0);
+        QVERIFY2(g_mostUsed - usedBefore <= logSize,
+                 qPrintable(QStringLiteral("%1 bytes used in the temporary folder during the check, the log %2")
+                                .arg(g_mostUsed - usedBefore)
+                                .arg(logSize)));
+    }
 }
 
 QTEST_MAIN(TestStartupCheck)

@@ -5,13 +5,14 @@
 #include <cstring>
 #include <sys/mount.h>
 
-SmallDisk::SmallDisk()
+SmallDisk::SmallDisk(const char* size)
 {
     if (!m_dir.isValid()) {
         m_why = m_dir.errorString();
         return;
     }
-    if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, "size=2m,mode=1777") == 0)
+    if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
+                QByteArray("size=").append(size).append(",mode=1777").constData()) == 0)
         m_mounted = true;
     else
         m_why = QString::fromLocal8Bit(std::strerror(errno));

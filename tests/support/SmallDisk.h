@@ -9,7 +9,8 @@
 
 class SmallDisk {
 public:
-    SmallDisk();
+    // `size` as the mount takes it ("2m").
+    explicit SmallDisk(const char* size = "2m");
     ~SmallDisk();
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
