@@ -8,6 +8,7 @@
 #include "core/AppCleanClose.h"
 #include "core/DataAccess.h"
 #include "core/IniFile.h"
+#include "core/SqliteCheckOverlay.h"
 #include "core/SqliteFileCheck.h"
 #include "core/SqliteLogOwner.h"
 #include "tests/support/CrashTrial.h"
@@ -346,6 +347,8 @@ private slots:
     void logLeftByACleanEndIsVouchedFor();
     void checkAfterCrashNeedsRoomForTheLog_data();
     void checkAfterCrashNeedsRoomForTheLog();
+    void overlayReadsAsTheFileWouldAfterTheWrites_data();
+    void overlayReadsAsTheFileWouldAfterTheWrites();
 };
 
 void TestStartupCheck::depthFollowsTheLastCleanClose_data()
@@ -1032,6 +1035,113 @@ void TestStartupCheck::checkAfterCrashNeedsRoomForTheLog()
                                 .arg(g_mostUsed - usedBefore)
                                 .arg(logSize)));
     }
+}
+
+// What the engine writes over the file during the check after a crash
+// reads back as a file written so would, the file itself untouched: writes
+// at any place and length, the file cut short and grown again, more than
+// memory holds; without room for what memory cannot hold, the write fails
+// as on a full disk and the overlay says why.
+void TestStartupCheck::overlayReadsAsTheFileWouldAfterTheWrites_data()
+{
+    QTest::addColumn<QStringList>("steps");  // "write AT SIZE" or "cut SIZE"
+    QTest::addColumn<bool>("full");          // the overlay's folder on a full disk
+    QTest::newRow("pages and parts of pages, and past the end")
+        << QStringList{"write 8192 4096", "write 10 100", "write 4000 200", "write 3000000 65536", "write 3100000 10"}
+        << false;
+    QTest::newRow("cut short inside a page, then grown again")
+        << QStringList{"write 4096 8192", "cut 6000", "write 20000 4096", "write 5000 100", "cut 1000000"} << false;
+    QTest::newRow("more written than memory holds")
+        << QStringList{"write 0 90000000", "write 70000010 5000", "cut 80001000", "write 85000000 4096",
+                       "write 100 10"}
+        << false;
+    QTest::newRow("no room for what memory cannot hold") << QStringList{"write 0 90000000"} << true;
+}
+
+void TestStartupCheck::overlayReadsAsTheFileWouldAfterTheWrites()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, full);
+    std::unique_ptr<SmallDisk> small;
+    if (full) {
+        small = std::make_unique<SmallDisk>();
+        if (!small->IsMounted())
+            QSKIP(qPrintable(QStringLiteral("this machine does not let the test mount a small disk: ") + small->Why()));
+        small->Fill();
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Korval.mdb"));
+    const QString model = dir.filePath(QStringLiteral("model.mdb"));
+    QByteArray start(3 << 20, Qt::Uninitialized);
+    for (int i = 0; i < start.size(); ++i)
+        start[i] = char((i * 7 + i / 4096) & 0xff);
+    for (const QString& name : {file, model}) {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(start), start.size());
+    }
+    const QString name = (full ? small->Path() : dir.path()) + QStringLiteral("/check.db");
+    SqliteCheckOverlay overlay(file, name);
+    sqlite3_vfs* vfs = sqlite3_vfs_find(SqliteCheckOverlay::Vfs());
+    QVERIFY(vfs);
+    std::vector<char> memory(size_t(vfs->szOsFile));
+    auto* opened = reinterpret_cast<sqlite3_file*>(memory.data());
+    int flags = 0;
+    QCOMPARE(vfs->xOpen(vfs, QFile::encodeName(name).constData(), opened,
+                        SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READWRITE, &flags),
+             SQLITE_OK);
+    QFile expected(model);
+    QVERIFY(expected.open(QIODevice::ReadWrite));
+    int refused = SQLITE_OK;
+    for (int n = 0; n < steps.size() && refused == SQLITE_OK; ++n) {
+        const QStringList step = steps.at(n).split(u' ');
+        if (step.at(0) == QLatin1String("cut")) {
+            QCOMPARE(opened->pMethods->xTruncate(opened, step.at(1).toLongLong()), SQLITE_OK);
+            QVERIFY(expected.resize(step.at(1).toLongLong()));
+            continue;
+        }
+        // In the engine's pieces: a page at most.
+        const qint64 at = step.at(1).toLongLong();
+        const qint64 size = step.at(2).toLongLong();
+        for (qint64 done = 0; done < size && refused == SQLITE_OK;) {
+            QByteArray piece(int(std::min<qint64>(65536, size - done)), Qt::Uninitialized);
+            for (int i = 0; i < piece.size(); ++i)
+                piece[i] = char((at + done + i + 31 * n) % 251);
+            refused = opened->pMethods->xWrite(opened, piece.constData(), piece.size(), at + done);
+            if (refused == SQLITE_OK) {
+                QVERIFY(expected.seek(at + done));
+                QCOMPARE(expected.write(piece), piece.size());
+            }
+            done += piece.size();
+        }
+    }
+    if (full) {
+        QCOMPARE(refused, SQLITE_FULL);
+        QCOMPARE(overlay.Error(), ENOSPC);
+    } else {
+        QCOMPARE(refused, SQLITE_OK);
+        QCOMPARE(overlay.Error(), 0);
+        QVERIFY(expected.flush());
+        QCOMPARE(overlay.Size(), expected.size());
+        sqlite3_int64 size = 0;
+        QCOMPARE(opened->pMethods->xFileSize(opened, &size), SQLITE_OK);
+        QCOMPARE(qint64(size), expected.size());
+        QVERIFY(expected.seek(0));
+        for (qint64 at = 0; at < expected.size(); at += 1 << 20) {
+            const QByteArray want = expected.read(1 << 20);
+            const QByteArray got = overlay.Read(at, 1 << 20);
+            if (got != want) {
+                qint64 first = 0;
+                while (first < want.size() && first < got.size() && got.at(first) == want.at(first))
+                    ++first;
+                QFAIL(qPrintable(QStringLiteral("differs at byte %1").arg(at + first)));
+            }
+        }
+    }
+    QCOMPARE(opened->pMethods->xClose(opened), SQLITE_OK);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY2(f.readAll() == start, "the file itself changed");
 }
 
 QTEST_MAIN(TestStartupCheck)
