@@ -57,14 +57,21 @@ double OpenSeconds(const QString& file)
     return s;
 }
 
-void Measure(int lines, int pairs)
+// The sample of `lines` lines in `dir`, as the program keeps it.
+QString MakeFile(const QTemporaryDir& dir, int lines, QElapsedTimer& fill)
 {
-    QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("Korval.mdb"));
-    QElapsedTimer fill;
     fill.start();
     MakeSqliteSample(file, lines);
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    return file;
+}
+
+void Measure(int lines, int pairs)
+{
+    QTemporaryDir dir;
+    QElapsedTimer fill;
+    const QString file = MakeFile(dir, lines, fill);
     std::printf("%d bet lines: %.1f MB file (made in %.1f s)\n", lines, QFileInfo(file).size() / 1048576.0,
                 fill.elapsed() / 1000.0);
 
@@ -130,34 +137,11 @@ void LeaveLog(const QString& file, int lines)
         throw std::runtime_error("cannot write the log");
 }
 
-// SQLite's full check of the file with the log beside it, on a read-only
-// connection that writes nothing back.
-void FloorCheckWithLog(const QString& file)
-{
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        throw std::runtime_error("cannot open the sample");
-    }
-    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA integrity_check(1)", -1, &stmt, nullptr);
-    const bool ok = sqlite3_step(stmt) == SQLITE_ROW
-                    && qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") == 0;
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    if (!ok)
-        throw std::runtime_error("the sample failed the engine's check");
-}
-
 void MeasureAfterCrash(int lines, int pairs)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("Korval.mdb"));
     QElapsedTimer fill;
-    fill.start();
-    MakeSqliteSample(file, lines);
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    const QString file = MakeFile(dir, lines, fill);
     LeaveLog(file, 20000);
     std::printf("%d bet lines: %.1f MB file, a log of %.1f MB left beside it (made in %.1f s)\n", lines,
                 QFileInfo(file).size() / 1048576.0, QFileInfo(file + QStringLiteral("-wal")).size() / 1048576.0,
@@ -170,7 +154,7 @@ void MeasureAfterCrash(int lines, int pairs)
             VerifySqliteFile(file);
             written.push_back((BytesWritten() - before) / 1048576.0);
         },
-        [&] { FloorCheckWithLog(file); });
+        [&] { bench::SqliteFloorCheck(file, "PRAGMA integrity_check(1)", true); });
     bench::Report(QStringLiteral("  check at the start after a crash, %1 lines").arg(lines), r, 1.15);
     std::sort(written.begin(), written.end());
     std::printf("  written by the check: min %.1f MB  max %.1f MB\n", written.front(), written.back());
