@@ -3,6 +3,7 @@
 #include "core/DataAccess.h"
 #include "core/DbBackend.h"
 #include "core/FileBytes.h"
+#include "core/SqliteCheckOverlay.h"
 #include "core/SqliteDiskLayer.h"
 #include "core/SqliteKeptFiles.h"
 #include "core/SqliteLogOwner.h"
@@ -142,7 +143,9 @@ QStringList LogsBeside(const QString& real)
     return logs;
 }
 
-enum class Verdict { Sound, Damaged, Foreign, HotJournal };
+// NoRoom: the temporary folder has no room for the check of a log left
+// behind, which the file takes in.
+enum class Verdict { Sound, Damaged, Foreign, HotJournal, NoRoom };
 
 struct Finding {
     Verdict verdict = Verdict::Sound;
@@ -287,16 +290,36 @@ WalPages ReadWal(QFile& wal, int pageSize, quint32 maxFrames)
     return pages;
 }
 
-// The file and its logs.
+// The file and its logs; the file is read from the overlay the check
+// played a log into, where there is one.
 class SideFiles {
 public:
-    explicit SideFiles(const QString& file) : m_file(file) {}
-    QFile& Main() { return KeptOpen(m_file); }
+    explicit SideFiles(const QString& file, const SqliteCheckOverlay* overlay = nullptr)
+        : m_file(file), m_overlay(overlay)
+    {
+    }
+    // The file's size; -1 when it cannot be read.
+    qint64 MainSize()
+    {
+        if (m_overlay)
+            return m_overlay->Size();
+        const QFile& main = KeptOpen(m_file);
+        return main.isOpen() ? main.size() : -1;
+    }
+    // A read the disk refused is the disk's failure, never a short file.
+    QByteArray ReadMain(qint64 at, qint64 size)
+    {
+        if (m_overlay)
+            return m_overlay->Read(at, size);
+        const QFile& main = KeptOpen(m_file);
+        return main.isOpen() ? ReadAt(main, at, size) : QByteArray();
+    }
     QFile& Wal() { return KeptOpen(m_file + QStringLiteral("-wal")); }
     QFile& Shm() { return KeptOpen(m_file + QStringLiteral("-shm")); }
 
 private:
     QString m_file;
+    const SqliteCheckOverlay* m_overlay;
 };
 
 // The two copies of the header of the log's shared index, where a writer
@@ -335,16 +358,17 @@ class ReadOnlyHandle {
 public:
     // With `keepIndex` the log's index beside the file is read, never
     // written: the engine builds its own in memory.
-    ReadOnlyHandle(const QString& file, bool keepIndex)
+    // `vfs`: the engine's file layer that opens `file`; the usual one when null.
+    ReadOnlyHandle(const QString& file, bool keepIndex, const char* vfs = nullptr)
     {
         // The path is absolute, so the engine never reads it as a URI.
         if (keepIndex)
             m_rc = sqlite3_open_v2(
                 (QByteArrayLiteral("file:") + QUrl::toPercentEncoding(file, "/") + QByteArrayLiteral("?readonly_shm=1"))
                     .constData(),
-                &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+                &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, vfs);
         else
-            m_rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+            m_rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READONLY, vfs);
         if (m_db) {
             sqlite3_extended_result_codes(m_db, 1);
             sqlite3_busy_timeout(m_db, 5000);
@@ -408,18 +432,19 @@ Finding SizeAndFreeList(sqlite3* db, SideFiles& files, QSet<quint32>& free)
     const WalPages wal = ReadWal(files.Wal(), int(pageSize), FramesToRead(files));
     if (!wal.foreign.isEmpty())
         return {Verdict::Damaged, wal.foreign};
-    QFile& main = files.Main();
     QFile& log = files.Wal();
-    if (!main.isOpen() || !main.seek(0))
-        throw DbError(main.errorString(), db::kDatabaseError);
-    const qint64 size = main.size();
+    const qint64 size = files.MainSize();
+    if (size < 0)
+        throw DbError(QStringLiteral("Cannot read the database file."), db::kDatabaseError);
     if (size % pageSize != 0)
         return {Verdict::Damaged,
                 QStringLiteral("file size %1 is not a whole number of %2-byte pages").arg(size).arg(pageSize)};
     if (wal.at.isEmpty()) {
         // The page count in the header holds when it was written with the
         // header's change counter; a log may hold pages past the file's end.
-        const QByteArray header = ReadAt(main, 0, 100);
+        const QByteArray header = files.ReadMain(0, 100);
+        if (header.size() != 100)
+            return {Verdict::Damaged, QStringLiteral("page 1 cannot be read")};
         const quint32 count = Be32(header.constData() + 28);
         if (Be32(header.constData() + 92) == Be32(header.constData() + 24) && count != 0
             && size < qint64(count) * pageSize)
@@ -427,9 +452,11 @@ Finding SizeAndFreeList(sqlite3* db, SideFiles& files, QSet<quint32>& free)
                     QStringLiteral("file of %1 pages, its header says %2").arg(size / pageSize).arg(count)};
     }
     auto page = [&](quint32 number) {
-        QFile& from = wal.at.contains(number) ? log : main;
-        const qint64 at = wal.at.contains(number) ? wal.at.value(number) : (number - 1) * pageSize;
-        const QByteArray bytes = ReadAt(from, at, pageSize);
+        QByteArray bytes;
+        if (!wal.at.contains(number))
+            bytes = files.ReadMain((number - 1) * pageSize, pageSize);
+        else
+            bytes = ReadAt(log, wal.at.value(number), pageSize);
         return bytes.size() == pageSize ? bytes : QByteArray();
     };
     const QByteArray first = page(1);
@@ -515,12 +542,12 @@ bool IsReadFailure(const QString& problem)
 // The checks on a connection that cannot write the file: a log beside it
 // is read, never written into it.
 Finding CheckOnReadOnlyConnection(const QString& file, SqliteCheckDepth depth, const SqliteCheckRunner& runner,
-                                  bool keepIndex = false)
+                                  bool keepIndex = false, const SqliteCheckOverlay* overlay = nullptr)
 {
     // Outlives the handle: a copy's descriptors go once it is closed.
     const KeptUse use(file);
-    SideFiles files(file);
-    ReadOnlyHandle handle(file, keepIndex);
+    SideFiles files(file, overlay);
+    ReadOnlyHandle handle(file, keepIndex, overlay ? SqliteCheckOverlay::Vfs() : nullptr);
     sqlite3* db = handle.db();
     if (handle.rc() != SQLITE_OK)
         return EngineFinding(db, handle.rc());
@@ -584,6 +611,11 @@ int FolderError(const QString& folder)
     return EIO;
 }
 
+bool IsNoRoom(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
 // A log left beside the file is played back on a copy in the temporary
 // folder: when no copy can be made there, the operator is told why and
 // what to change.
@@ -595,8 +627,9 @@ QString CheckCopyRefusedText(const QString& real, const QString& log, int error)
                                   .arg(ThisAccount());
     QString why;
     QString advice;
-    if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
-        const qint64 need = QFileInfo(real).size() + QFileInfo(log).size();
+    if (IsNoRoom(error)) {
+        // The copy of the log, and the pages it writes past what memory holds.
+        const qint64 need = 2 * QFileInfo(log).size();
         why = QStringLiteral("ดิสก์ของโฟลเดอร์ชั่วคราวไม่มีที่ว่างพอ (ต้องการประมาณ %1 MB)")
                   .arg((need + (1 << 20) - 1) >> 20);
         advice = QStringLiteral("กรุณาลบแฟ้มที่ไม่ใช้ออกจากดิสก์นั้นให้มีที่ว่าง ") + elsewhere;
@@ -614,33 +647,54 @@ QString CheckCopyRefusedText(const QString& real, const QString& log, int error)
         .arg(QDir::toNativeSeparators(real), QDir::toNativeSeparators(log), temp, why, advice);
 }
 
+// Lets the engine take in the log beside `file` as it does at an open: a
+// connection that reads the file, and whose close as its last writes the
+// log into the file and removes it.
+void TakeInLog(const QString& file, const char* vfs)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, vfs);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+}
+
 // The file as the engine sees it once it has taken in the log left beside
-// it (`log`: its -wal or -journal, or none), checked on a copy in the
-// temporary folder: the engine plays the log into the copy of the file
-// there, as it would into the file, and nothing beside the file is written.
-// A log without a frame (`log` empty) brings nothing: the copy is of the
-// file alone, which the engine then reads as it is.
+// it (`log`: its -wal or -journal, or none), checked on an overlay in the
+// temporary folder: the engine plays a copy of the log into the overlay,
+// which reads the pages the log does not bring from the file itself, as it
+// would into the file, and nothing beside the file is written. The folder
+// needs room for the log, not for the file. A log without a frame (`log`
+// empty) brings nothing: the engine then reads the file as it is.
+// Without room for the log, `mayTakeIn` (the log is the file's own) finds
+// NoRoom rather than refusing the file.
 Finding CheckPlayedCopy(const QString& real, const QString& log, const QString& named, SqliteCheckDepth depth,
-                        const SqliteCheckRunner& runner)
+                        const SqliteCheckRunner& runner, bool mayTakeIn = false)
 {
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("check.db"));
     int error = dir.isValid() ? 0 : FolderError(QDir::tempPath());
-    if (error == 0)
-        error = CopyKept(real, copy);
+    if (error == 0) {
+        QFile name(copy);
+        if (!name.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            error = FolderError(dir.path());
+    }
     if (error == 0 && !log.isEmpty())
         error = CopyKept(log, copy + log.mid(real.size()));
+    std::unique_ptr<SqliteCheckOverlay> overlay;
+    if (error == 0) {
+        overlay = std::make_unique<SqliteCheckOverlay>(real, copy);
+        // Its close writes the log into the overlay and removes it.
+        TakeInLog(copy, SqliteCheckOverlay::Vfs());
+        error = overlay->Error();
+    }
+    if (error != 0 && mayTakeIn && IsNoRoom(error))
+        return {Verdict::NoRoom, QString::fromLocal8Bit(strerror(error))};
     if (error != 0)
         throw DbError(CheckCopyRefusedText(real, named, error), QStringLiteral("ตรวจไฟล์ฐานข้อมูลไม่ได้"));
-    {
-        sqlite3* db = nullptr;
-        const int rc = sqlite3_open_v2(QFile::encodeName(copy).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        if (rc == SQLITE_OK)
-            sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
-        // Its close writes the log into the copy and removes it.
-        sqlite3_close(db);
-    }
-    Finding finding = CheckOnReadOnlyConnection(copy, depth, runner);
+    Finding finding = CheckOnReadOnlyConnection(copy, depth, runner, false, overlay.get());
     if (finding.verdict == Verdict::HotJournal)
         finding.verdict = Verdict::Damaged;
     return finding;
@@ -816,8 +870,14 @@ void Verify(const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner
     // 2. Our tables, every page and index, the file's size and its free
     // pages, on a read-only connection. A log left behind is taken in
     // first, on a copy: the check then reads what the engine will.
+    // The run's own log, which the record vouches for, is taken in at this
+    // open whatever the check finds: without room in the temporary folder
+    // for the check on the log, the file takes it in first and is checked
+    // after, rather than refused after a crash.
+    const bool mayTakeIn = opening && owner.owner == LogOwner::Own && !walBeside.damagedFrame;
     if (finding.verdict == Verdict::Sound && walLeft)
-        finding = CheckPlayedCopy(real, QFileInfo(walPath).size() > 32 ? walPath : QString(), walPath, depth, runner);
+        finding = CheckPlayedCopy(real, QFileInfo(walPath).size() > 32 ? walPath : QString(), walPath, depth, runner,
+                                  mayTakeIn);
     else if (finding.verdict == Verdict::Sound)
         finding = CheckOnReadOnlyConnection(real, depth, runner, hadShm && !inUse);
 
@@ -827,6 +887,11 @@ void Verify(const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner
     if (finding.verdict == Verdict::HotJournal) {
         const QString journal = real + QStringLiteral("-journal");
         finding = CheckPlayedCopy(real, journal, journal, depth, runner);
+    }
+    const bool tookIn = finding.verdict == Verdict::NoRoom;
+    if (tookIn) {
+        TakeInLog(real, nullptr);
+        finding = CheckOnReadOnlyConnection(real, depth, runner, QFileInfo::exists(shmPath));
     }
 
     if (finding.verdict == Verdict::Sound) {
@@ -850,7 +915,7 @@ void Verify(const QString& path, SqliteCheckDepth depth, const SqliteCheckRunner
         QFile::remove(walPath);
     if (!hadShm)
         QFile::remove(shmPath);
-    if (!logs.isEmpty())
+    if (!logs.isEmpty() && !tookIn)
         throw DbError(LogsNotOfFileText(path, logs) + FoundText(finding), DamagedCaption());
     if (finding.verdict == Verdict::Foreign)
         throw DbError(NotOurFileText(path) + FoundText(finding), NotOurFileCaption());

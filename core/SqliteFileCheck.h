@@ -28,8 +28,9 @@ using SqliteCheckRunner =
 // The checks of a file before the program writes to it, in order: its
 // header; on a read-only connection, which reads a log beside the file but
 // never writes it into the file, the program's tables, SQLite's full check,
-// the file's size against its pages and its free pages; a journal left by
-// a writer that stopped is played back on a copy first. Throws DbError in
+// the file's size against its pages and its free pages; a log or a journal
+// left by a writer that stopped is played back first, from a copy of it in
+// the temporary folder over the file itself (core/SqliteCheckOverlay.h). Throws DbError in
 // Thai: a file that fails with a log beside it names the log, which may not
 // belong to it; a file that is no database of this program says so; any
 // other is damaged and its last copy is asked for. Nothing is written to
@@ -48,7 +49,10 @@ void VerifySqliteFile(const QString& path, SqliteCheckDepth depth = SqliteCheckD
 // program opens its connection for every command. The engine opens the
 // file next and takes in a log left beside it: one the record cannot vouch
 // for is taken in only after copies of the file and the log as they were
-// are kept beside them, which a note (TakeSqliteFileNotes) names.
+// are kept beside them, which a note (TakeSqliteFileNotes) names. Without
+// room in the temporary folder for the check on the log, the file's own
+// log that the record vouches for is taken in first, and the file checked
+// after.
 void CheckSqliteFile(const QString& path, SqliteCheckDepth depth = SqliteCheckDepth::Full,
                      const SqliteCheckRunner& runner = {}, const QString& openRecord = {});
 

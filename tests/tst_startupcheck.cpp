@@ -8,6 +8,7 @@
 #include "core/AppCleanClose.h"
 #include "core/DataAccess.h"
 #include "core/IniFile.h"
+#include "core/SqliteCheckOverlay.h"
 #include "core/SqliteFileCheck.h"
 #include "core/SqliteKeptFiles.h"
 #include "core/SqliteLogOwner.h"
@@ -15,6 +16,7 @@
 #include "tests/support/FailingDisk.h"
 #include "tests/support/ForkedWriter.h"
 #include "tests/support/MessageScript.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/SmallDisk.h"
 #include "tests/support/SqliteSample.h"
 #include "tests/support/TestDb.h"
@@ -37,6 +39,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -406,6 +409,27 @@ private:
     QString m_problem;
     bool m_mounted = false;
 };
+// The most the disk under `g_watchedFolder` held at a step of the check,
+// and the least the log `g_watchedLog` held.
+QByteArray g_watchedFolder;
+qint64 g_mostUsed = -1;
+QString g_watchedLog;
+qint64 g_leastLog = -1;
+
+qint64 UsedOn(const QByteArray& folder)
+{
+    struct statvfs fs {};
+    if (statvfs(folder.constData(), &fs) != 0)
+        return -1;
+    return qint64(fs.f_blocks - fs.f_bfree) * qint64(fs.f_frsize);
+}
+
+void NoteUse()
+{
+    g_mostUsed = std::max(g_mostUsed, UsedOn(g_watchedFolder));
+    const qint64 log = QFileInfo(g_watchedLog).size();
+    g_leastLog = g_leastLog < 0 ? log : std::min(g_leastLog, log);
+}
 
 // What the start-up window shows at one moment.
 struct Seen {
@@ -504,6 +528,10 @@ private slots:
     void fullDiskAtStartup();
     void readErrorsAreToldAsTheDisk_data();
     void readErrorsAreToldAsTheDisk();
+    void checkAfterCrashNeedsRoomForTheLog_data();
+    void checkAfterCrashNeedsRoomForTheLog();
+    void overlayReadsAsTheFileWouldAfterTheWrites_data();
+    void overlayReadsAsTheFileWouldAfterTheWrites();
 };
 
 void TestStartupCheck::depthFollowsTheLastCleanClose_data()
@@ -1304,6 +1332,214 @@ void TestStartupCheck::readErrorsAreToldAsTheDisk()
     QVERIFY2(OpenAsStartup(folder, file, told, said), qPrintable(said.join(u'\n')));
     QVERIFY2(told.isEmpty(), qPrintable(said.join(u'\n')));
     QCOMPARE(Count(file, "select count(*) from trans"), lines);
+}
+
+// The check after a crash plays the log left beside the file over the
+// file itself: the temporary folder needs room for the log, not for a copy
+// of the file. Without room even for the log, the file whose record
+// vouches for its log takes it in and opens; a log it cannot vouch for is
+// refused as before, with why, and nothing beside the file changes.
+void TestStartupCheck::checkAfterCrashNeedsRoomForTheLog_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("own log, a temporary folder far smaller than the file") << "own" << false << true;
+    QTest::newRow("own log, no room in the temporary folder even for the log") << "own" << true << true;
+    QTest::newRow("no record, a temporary folder far smaller than the file") << "no record" << false << true;
+    QTest::newRow("no record, no room in the temporary folder") << "no record" << true << false;
+}
+
+void TestStartupCheck::checkAfterCrashNeedsRoomForTheLog()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, full);
+    QFETCH(bool, opens);
+    // Room for the log the run leaves (its size as the engine's checkpoints
+    // leave it), a fraction of the file.
+    SmallDisk small("6m");
+    if (!small.IsMounted())
+        QSKIP(qPrintable(QStringLiteral("this machine does not let the test mount a small disk: ") + small.Why()));
+    auto local = TestDb::CreateForApp(TestDb::Sqlite);
+    QVERIFY(local);
+    const QString folder = local->AppDir();
+    const QString file = MakeFile(folder, 250000);
+    const qint64 lines = Count(file, "select count(*) from trans");
+    KillRunAt(folder, file, {QStringLiteral("commit"), QStringLiteral("405")});
+    if (kind == QLatin1String("no record"))
+        QVERIFY(QFile::remove(folder + QStringLiteral("/KORVAL.OPEN")));
+    const QString wal = file + QStringLiteral("-wal");
+    const qint64 logSize = QFileInfo(wal).size();
+    QVERIFY(logSize > 32);
+    const QByteArray temp = QFile::encodeName(small.Path());
+    struct statvfs fs {};
+    QVERIFY(statvfs(temp.constData(), &fs) == 0);
+    const qint64 room = qint64(fs.f_blocks) * qint64(fs.f_frsize);
+    QVERIFY2(QFileInfo(file).size() > 4 * room && logSize < room,
+             qPrintable(QStringLiteral("file %1, log %2, temporary folder %3 bytes")
+                            .arg(QFileInfo(file).size())
+                            .arg(logSize)
+                            .arg(room)));
+    if (full)
+        small.Fill();
+    const QStringList sides{file, wal, file + QStringLiteral("-shm")};
+    QList<QByteArray> before;
+    for (const QString& side : sides)
+        before << Sha(side);
+
+    ScopedEnv tempDir("TMPDIR", temp);
+    g_watchedFolder = temp;
+    g_mostUsed = -1;
+    g_watchedLog = wal;
+    g_leastLog = -1;
+    const qint64 usedBefore = UsedOn(temp);
+    g_pfnSqliteCheckStep = NoteUse;
+    OperatorNotices told;
+    QStringList said;
+    const bool started = OpenAsStartup(folder, file, told, said);
+    g_pfnSqliteCheckStep = nullptr;
+    const QStringList kept = QDir(folder).entryList({QStringLiteral("Korval.mdb.kept-*")}, QDir::Files, QDir::Name);
+
+    if (!opens) {
+        QVERIFY2(!started && !told.isEmpty() && told.first().error, qPrintable(said.join(u'\n')));
+        QCOMPARE(told.first().error->ErrorMessage(), QStringLiteral("ตรวจไฟล์ฐานข้อมูลไม่ได้"));
+        const QString text = told.first().error->Description();
+        QVERIFY2(text.contains(QStringLiteral("ไม่มีที่ว่างพอ")) && text.contains(QStringLiteral("TMPDIR")),
+                 qPrintable(text));
+        for (int i = 0; i < sides.size(); ++i)
+            QVERIFY2(Sha(sides.at(i)) == before.at(i), qPrintable(sides.at(i) + QStringLiteral(" changed")));
+        QVERIFY(kept.isEmpty());
+        return;
+    }
+    QVERIFY2(started, qPrintable(said.join(u'\n')));
+    QCOMPARE(Count(file, "select count(*) from trans"), lines + 405);
+    if (kind == QLatin1String("own")) {
+        QVERIFY2(told.isEmpty(), qPrintable(said.join(u'\n')));
+        QVERIFY2(kept.isEmpty(), qPrintable(kept.join(u' ')));
+    } else {
+        // Kept beside the file, as before any log the record cannot vouch for.
+        QCOMPARE(kept.size(), 2);
+    }
+    if (full) {
+        // Taken in on the file before its check.
+        QVERIFY2(g_leastLog >= 0 && g_leastLog <= 32, qPrintable(QString::number(g_leastLog)));
+    } else {
+        // Checked as it will be with the log taken in, the log still beside
+        // the file as it lay; the temporary folder held no more than the log.
+        QCOMPARE(g_leastLog, logSize);
+        QVERIFY(g_mostUsed >= 0);
+        QVERIFY2(g_mostUsed - usedBefore <= logSize,
+                 qPrintable(QStringLiteral("%1 bytes used in the temporary folder during the check, the log %2")
+                                .arg(g_mostUsed - usedBefore)
+                                .arg(logSize)));
+    }
+}
+
+// What the engine writes over the file during the check after a crash
+// reads back as a file written so would, the file itself untouched: writes
+// at any place and length, the file cut short and grown again, more than
+// memory holds; without room for what memory cannot hold, the write fails
+// as on a full disk and the overlay says why.
+void TestStartupCheck::overlayReadsAsTheFileWouldAfterTheWrites_data()
+{
+    QTest::addColumn<QStringList>("steps");  // "write AT SIZE" or "cut SIZE"
+    QTest::addColumn<bool>("full");          // the overlay's folder on a full disk
+    QTest::newRow("pages and parts of pages, and past the end")
+        << QStringList{"write 8192 4096", "write 10 100", "write 4000 200", "write 3000000 65536", "write 3100000 10"}
+        << false;
+    QTest::newRow("cut short inside a page, then grown again")
+        << QStringList{"write 4096 8192", "cut 6000", "write 20000 4096", "write 5000 100", "cut 1000000"} << false;
+    QTest::newRow("more written than memory holds")
+        << QStringList{"write 0 90000000", "write 70000010 5000", "cut 80001000", "write 85000000 4096",
+                       "write 100 10"}
+        << false;
+    QTest::newRow("no room for what memory cannot hold") << QStringList{"write 0 90000000"} << true;
+}
+
+void TestStartupCheck::overlayReadsAsTheFileWouldAfterTheWrites()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(bool, full);
+    std::unique_ptr<SmallDisk> small;
+    if (full) {
+        small = std::make_unique<SmallDisk>();
+        if (!small->IsMounted())
+            QSKIP(qPrintable(QStringLiteral("this machine does not let the test mount a small disk: ") + small->Why()));
+        small->Fill();
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Korval.mdb"));
+    const QString model = dir.filePath(QStringLiteral("model.mdb"));
+    QByteArray start(3 << 20, Qt::Uninitialized);
+    for (int i = 0; i < start.size(); ++i)
+        start[i] = char((i * 7 + i / 4096) & 0xff);
+    for (const QString& name : {file, model}) {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(start), start.size());
+    }
+    const QString name = (full ? small->Path() : dir.path()) + QStringLiteral("/check.db");
+    SqliteCheckOverlay overlay(file, name);
+    sqlite3_vfs* vfs = sqlite3_vfs_find(SqliteCheckOverlay::Vfs());
+    QVERIFY(vfs);
+    std::vector<char> memory(size_t(vfs->szOsFile));
+    auto* opened = reinterpret_cast<sqlite3_file*>(memory.data());
+    int flags = 0;
+    QCOMPARE(vfs->xOpen(vfs, QFile::encodeName(name).constData(), opened,
+                        SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READWRITE, &flags),
+             SQLITE_OK);
+    QFile expected(model);
+    QVERIFY(expected.open(QIODevice::ReadWrite));
+    int refused = SQLITE_OK;
+    for (int n = 0; n < steps.size() && refused == SQLITE_OK; ++n) {
+        const QStringList step = steps.at(n).split(u' ');
+        if (step.at(0) == QLatin1String("cut")) {
+            QCOMPARE(opened->pMethods->xTruncate(opened, step.at(1).toLongLong()), SQLITE_OK);
+            QVERIFY(expected.resize(step.at(1).toLongLong()));
+            continue;
+        }
+        // In the engine's pieces: a page at most.
+        const qint64 at = step.at(1).toLongLong();
+        const qint64 size = step.at(2).toLongLong();
+        for (qint64 done = 0; done < size && refused == SQLITE_OK;) {
+            QByteArray piece(int(std::min<qint64>(65536, size - done)), Qt::Uninitialized);
+            for (int i = 0; i < piece.size(); ++i)
+                piece[i] = char((at + done + i + 31 * n) % 251);
+            refused = opened->pMethods->xWrite(opened, piece.constData(), piece.size(), at + done);
+            if (refused == SQLITE_OK) {
+                QVERIFY(expected.seek(at + done));
+                QCOMPARE(expected.write(piece), piece.size());
+            }
+            done += piece.size();
+        }
+    }
+    if (full) {
+        QCOMPARE(refused, SQLITE_FULL);
+        QCOMPARE(overlay.Error(), ENOSPC);
+    } else {
+        QCOMPARE(refused, SQLITE_OK);
+        QCOMPARE(overlay.Error(), 0);
+        QVERIFY(expected.flush());
+        QCOMPARE(overlay.Size(), expected.size());
+        sqlite3_int64 size = 0;
+        QCOMPARE(opened->pMethods->xFileSize(opened, &size), SQLITE_OK);
+        QCOMPARE(qint64(size), expected.size());
+        QVERIFY(expected.seek(0));
+        for (qint64 at = 0; at < expected.size(); at += 1 << 20) {
+            const QByteArray want = expected.read(1 << 20);
+            const QByteArray got = overlay.Read(at, 1 << 20);
+            if (got != want) {
+                qint64 first = 0;
+                while (first < want.size() && first < got.size() && got.at(first) == want.at(first))
+                    ++first;
+                QFAIL(qPrintable(QStringLiteral("differs at byte %1").arg(at + first)));
+            }
+        }
+    }
+    QCOMPARE(opened->pMethods->xClose(opened), SQLITE_OK);
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY2(f.readAll() == start, "the file itself changed");
 }
 
 QTEST_MAIN(TestStartupCheck)

@@ -311,13 +311,17 @@ void SqliteFloor::Exec(const QString& sql)
     }
 }
 
-void SqliteFloorCheck(const QString& file, const char* pragma)
+void SqliteFloorCheck(const QString& file, const char* pragma, bool readOnly)
 {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE,
+                        nullptr)
+        != SQLITE_OK) {
         sqlite3_close(db);
         throw std::runtime_error("cannot open the sample");
     }
+    if (readOnly)
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, pragma, -1, &stmt, nullptr);
     const bool ok = sqlite3_step(stmt) == SQLITE_ROW

@@ -160,7 +160,9 @@ private:
 // The engine's own check of a file (a pragma such as "PRAGMA quick_check(1)"),
 // as a user of the C API would run it: the floor of the program's checks.
 // Throws when the file cannot be opened or the check does not say "ok".
-void SqliteFloorCheck(const QString& file, const char* pragma);
+// `readOnly`: on a connection that reads a log beside the file as it lies
+// and writes nothing back.
+void SqliteFloorCheck(const QString& file, const char* pragma, bool readOnly = false);
 
 // The draw date as the file database keeps it ("2005-01-16"), to bind.
 QByteArray SqliteDate();

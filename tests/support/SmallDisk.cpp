@@ -29,7 +29,7 @@ QString Run(const QString& program, const QStringList& args)
 
 }  // namespace
 
-SmallDisk::SmallDisk(Kind kind)
+SmallDisk::SmallDisk(Kind kind, const char* size)
 {
     if (!m_dir.isValid()) {
         m_why = m_dir.errorString();
@@ -39,7 +39,8 @@ SmallDisk::SmallDisk(Kind kind)
         MountExt4();
         return;
     }
-    if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, "size=2m,mode=1777") == 0)
+    if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0,
+                QByteArray("size=").append(size).append(",mode=1777").constData()) == 0)
         m_mounted = true;
     else
         m_why = QString::fromLocal8Bit(std::strerror(errno));

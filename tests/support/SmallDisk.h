@@ -13,7 +13,9 @@
 class SmallDisk {
 public:
     enum class Kind { Memory, Ext4 };
-    explicit SmallDisk(Kind kind = Kind::Memory);
+    // A memory disk's `size` as the mount takes it ("2m").
+    explicit SmallDisk(Kind kind = Kind::Memory, const char* size = "2m");
+    explicit SmallDisk(const char* size) : SmallDisk(Kind::Memory, size) {}
     ~SmallDisk();
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
