@@ -109,6 +109,16 @@ std::vector<SentLine> ReadSentLines(Connection& master, const QString& masterTra
     return sent;
 }
 
+int CountLines(Connection& connection, const QString& trandt, const QString& oprno)
+{
+    Recordset rs;
+    rs.Open(QStringLiteral("select count(*) from trans where trandt=%1 and oprno=?").arg(trandt), {oprno},
+            &connection);
+    const int count = rs.Field(0).value.toInt();
+    rs.Close();
+    return count;
+}
+
 void Tell(const TransferWatch& watch, const char* moment)
 {
     if (watch)
@@ -140,6 +150,8 @@ TransferResult SendToMaster(Connection& master, const QString& masterTrandt, Con
     // those this call committed there, and their lines.
     QSet<qint64> batches, own;
     int committed = 0;
+    // The lines of a master commit under way.
+    int committing = 0;
     // The lines read are kept from another computer's correction or
     // removal until they are deleted here, so what reaches the master is
     // what leaves. They leave the local totals before the master commits:
@@ -154,6 +166,7 @@ TransferResult SendToMaster(Connection& master, const QString& masterTrandt, Con
             [&] {
                 result = {};
                 batches.clear();
+                committing = 0;
                 BetBook here(local, localTrandt, oprno);
                 const std::vector<BetLine> lines = here.LockLinesOfComputer();
                 // Read while the lines are locked: a transfer of the same
@@ -182,11 +195,15 @@ TransferResult SendToMaster(Connection& master, const QString& masterTrandt, Con
                 Tell(watch, "read");
                 // Only what is sent: a line booked here meanwhile stays for the next transfer.
                 here.RemoveLockedLines(there);
+                here.RemoveLockedLines(fresh);
+                // Counted before the commit: once it has committed, the
+                // first to read the rows it deleted clears them away, which
+                // on a server takes long.
+                result.left = CountLines(local, localTrandt, oprno);
                 if (fresh.empty()) {
                     Tell(watch, "written");
                     return;
                 }
-                here.RemoveLockedLines(fresh);
 
                 TransactionScope tx(master, {}, BetBook::kLockWaitMs);
                 BetBook book(master, masterTrandt, oprno);
@@ -224,7 +241,9 @@ TransferResult SendToMaster(Connection& master, const QString& masterTrandt, Con
                 record.Flush();
                 book.BookTotals(totals);
                 Tell(watch, "written");
+                committing = int(fresh.size());
                 tx.Commit();
+                committing = 0;
                 own.insert(batch);
                 batches.insert(batch);
                 committed += int(fresh.size());
@@ -232,17 +251,20 @@ TransferResult SendToMaster(Connection& master, const QString& masterTrandt, Con
             },
             BetBook::Retry());
     } catch (const DbError& e) {
-        const QString what =
-            committed > 0
-                ? QStringLiteral(
-                      "ส่งข้อมูลไปเครื่องแม่แล้ว %1 แต่%2\n"
-                      "กรุณาส่งข้อมูลอีกครั้ง เครื่องแม่จะไม่รับรายการเหล่านี้ซ้ำ และจะลบออกจากเครื่องนี้ให้")
-                      .arg(Lines(committed), e.IsOutcomeUnknown()
-                                                 ? QStringLiteral("ไม่ทราบว่าลบรายการเหล่านี้ออกจากเครื่องนี้แล้วหรือไม่")
-                                                 : QStringLiteral("ลบรายการเหล่านี้ออกจากเครื่องนี้ไม่สำเร็จ ยังอยู่ในเครื่องนี้"))
-                : QStringLiteral(
-                    "ส่งข้อมูลไม่สำเร็จ ไม่มีรายการใดไปถึงเครื่องแม่ในครั้งนี้ รายการของเครื่องนี้ยังอยู่ในเครื่องนี้ครบ\n"
-                    "กรุณาแก้ไขตามสาเหตุด้านล่างแล้วส่งข้อมูลอีกครั้ง");
+        QString what;
+        if (committed > 0)
+            what = QStringLiteral("ส่งข้อมูลไปเครื่องแม่แล้ว %1 แต่%2\n"
+                                  "กรุณาส่งข้อมูลอีกครั้ง เครื่องแม่จะไม่รับรายการเหล่านี้ซ้ำ และจะลบออกจากเครื่องนี้ให้")
+                       .arg(Lines(committed),
+                            e.IsOutcomeUnknown() ? QStringLiteral("ไม่ทราบว่าลบรายการเหล่านี้ออกจากเครื่องนี้แล้วหรือไม่")
+                                                 : QStringLiteral("ลบรายการเหล่านี้ออกจากเครื่องนี้ไม่สำเร็จ ยังอยู่ในเครื่องนี้"));
+        else if (committing > 0 && e.IsOutcomeUnknown())
+            what = QStringLiteral("ไม่ทราบว่าเครื่องแม่ได้รับ %1 แล้วหรือไม่ รายการเหล่านี้ยังอยู่ในเครื่องนี้\n"
+                                  "กรุณาส่งข้อมูลอีกครั้ง รายการที่เครื่องแม่ได้รับแล้วจะไม่ถูกรับซ้ำ และจะลบออกจากเครื่องนี้ให้")
+                       .arg(Lines(committing));
+        else
+            what = QStringLiteral("ส่งข้อมูลไม่สำเร็จ ไม่มีรายการใดไปถึงเครื่องแม่ในครั้งนี้ รายการของเครื่องนี้ยังอยู่ในเครื่องนี้ครบ\n"
+                                  "กรุณาแก้ไขตามสาเหตุด้านล่างแล้วส่งข้อมูลอีกครั้ง");
         throw DbError(what + QStringLiteral("\n\n") + e.Description(), e.ErrorMessage(), e.Why());
     }
     Tell(watch, "local-committed");
@@ -266,16 +288,6 @@ TransferResult SendToMaster(Connection& master, const QString& masterTrandt, Con
     }
     Tell(watch, "cleared");
     result.sent = committed;
-    try {
-        Recordset rs;
-        rs.Open(QStringLiteral("select count(*) from trans where trandt=%1 and oprno=?").arg(localTrandt), {oprno},
-                &local);
-        result.left = rs.Field(0).value.toInt();
-        rs.Close();
-    } catch (const DbError& e) {
-        throw DbError(TransferMessage(result) + QStringLiteral("\nแต่นับรายการที่ยังเหลือในเครื่องนี้ไม่ได้\n\n") + e.Description(),
-                      e.ErrorMessage(), e.Why());
-    }
     return result;
 }
 

@@ -550,6 +550,24 @@ const TransferEngines kTransferEngines[] = {
     {"firebird to a file master", TestDb::Sqlite, TestDb::Firebird},
 };
 
+// The master and the local database of the test row's engines
+// (masterEngine, localEngine), their totals zeroed.
+struct TransferDatabases {
+    static TestDb::Engine RowEngine(const char* column)
+    {
+        return TestDb::Engine(*static_cast<int*>(QTest::qData(column, qMetaTypeId<int>())));
+    }
+    std::unique_ptr<TestDb> masterDb = TestDb::Create(RowEngine("masterEngine"));
+    std::unique_ptr<TestDb> localDb = TestDb::Create(RowEngine("localEngine"));
+    Fixture m{*masterDb};
+    Fixture l{*localDb};
+    TransferDatabases()
+    {
+        m.ZeroTotals();
+        l.ZeroTotals();
+    }
+};
+
 // The lines of PC1 as "cusno/poyno/digit/upper/lower/tod", sorted.
 QStringList LinesOfPc1(TestDb& db)
 {
@@ -615,13 +633,8 @@ void TestBetImport::transferKeepsTotalsBesideWriters_data()
 // its totals as a recount has them.
 void TestBetImport::transferKeepsTotalsBesideWriters()
 {
-    QFETCH(int, masterEngine);
-    QFETCH(int, localEngine);
-    auto masterDb = TestDb::Create(TestDb::Engine(masterEngine));
-    auto localDb = TestDb::Create(TestDb::Engine(localEngine));
-    Fixture m(*masterDb), l(*localDb);
-    m.ZeroTotals();
-    l.ZeroTotals();
+    TransferDatabases d;
+    auto& [masterDb, localDb, m, l] = d;
     m.Bet(1, 1, "123", 5, 0, 0, 0, QStringLiteral("PC2")).Bet(1, 1, "21", 0, 0, 3, 0, QStringLiteral("PC2"));
     // 1234 has no totals row on the master yet.
     l.Bet(1, 1, "123", 10, 2, 1).Bet(1, 1, "321", 7, 0, 2.5).Bet(2, 1, "1234", 0, 0, 4).Bet(1, 2, "12", 3, 1, 0.25);
@@ -708,13 +721,8 @@ void TestBetImport::transferCutShortStoresEveryLineOnce_data()
 // on the master once and none here.
 void TestBetImport::transferCutShortStoresEveryLineOnce()
 {
-    QFETCH(int, masterEngine);
-    QFETCH(int, localEngine);
-    auto masterDb = TestDb::Create(TestDb::Engine(masterEngine));
-    auto localDb = TestDb::Create(TestDb::Engine(localEngine));
-    Fixture m(*masterDb), l(*localDb);
-    m.ZeroTotals();
-    l.ZeroTotals();
+    TransferDatabases d;
+    auto& [masterDb, localDb, m, l] = d;
     m.Bet(1, 1, "123", 5, 0, 0, 0, QStringLiteral("PC2"));
     // A master made before it kept a record of the lines it holds: the
     // first transfer makes the record as new databases have it.
@@ -793,16 +801,11 @@ void TestBetImport::transferRefusedCommitStoresEveryLineOnce_data()
 // master once and none here.
 void TestBetImport::transferRefusedCommitStoresEveryLineOnce()
 {
-    QFETCH(int, masterEngine);
-    QFETCH(int, localEngine);
     QFETCH(bool, masterRefuses);
     QFETCH(QString, told);
     QFETCH(QString, then);
-    auto masterDb = TestDb::Create(TestDb::Engine(masterEngine));
-    auto localDb = TestDb::Create(TestDb::Engine(localEngine));
-    Fixture m(*masterDb), l(*localDb);
-    m.ZeroTotals();
-    l.ZeroTotals();
+    TransferDatabases d;
+    auto& [masterDb, localDb, m, l] = d;
     const QStringList entered = {EnterLine(l, 1, 1, 0), EnterLine(l, 1, 1, 1), EnterLine(l, 2, 1, 2)};
     TestDb& refusing = masterRefuses ? *masterDb : *localDb;
     if (refusing.engine() == TestDb::Firebird) {
