@@ -137,6 +137,8 @@ private slots:
     void transferCutShortStoresEveryLineOnce();
     void transferRefusedCommitStoresEveryLineOnce_data();
     void transferRefusedCommitStoresEveryLineOnce();
+    void transferTellsWhatIsLeft_data();
+    void transferTellsWhatIsLeft();
     void rebuildTotals_data()
     {
         QTest::addColumn<int>("engine");
@@ -851,6 +853,41 @@ void TestBetImport::transferRefusedCommitStoresEveryLineOnce()
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     QVERIFY2(error.startsWith(told), qPrintable(error));
     QCOMPARE(TransferMessage(again), then);
+}
+
+void TestBetImport::transferTellsWhatIsLeft_data()
+{
+    QTest::addColumn<int>("masterEngine");
+    QTest::addColumn<int>("localEngine");
+    QTest::newRow("firebird master") << int(TestDb::Firebird) << int(TestDb::Firebird);
+    QTest::newRow("file master") << int(TestDb::Sqlite) << int(TestDb::Firebird);
+}
+
+// A line entered here while the transfer runs stays for the next one, and
+// the operator is told so.
+void TestBetImport::transferTellsWhatIsLeft()
+{
+    TransferDatabases d;
+    auto& [masterDb, localDb, m, l] = d;
+    QStringList entered = {EnterLine(l, 1, 1, 0), EnterLine(l, 1, 1, 1)};
+    Connection master, local;
+    master.Open(masterDb->ConnectionString());
+    local.Open(localDb->ConnectionString());
+    TransferResult first;
+    try {
+        first = SendToMaster(master, m.Date(), local, l.Date(), QStringLiteral("PC1"), [&](const char* moment) {
+            if (qstrcmp(moment, "read") == 0)
+                entered << EnterLine(l, 2, 1, 2);
+        });
+    } catch (const DbError& e) {
+        QFAIL(qPrintable(e.Description()));
+    }
+    QCOMPARE(TransferMessage(first),
+             QStringLiteral("ส่งข้อมูลแล้ว 2 รายการ\nยังเหลือในเครื่องนี้ 1 รายการ ที่บันทึกระหว่างส่ง กรุณาส่งข้อมูลอีกครั้ง"));
+    const TransferResult second = SendToMaster(master, m.Date(), local, l.Date(), QStringLiteral("PC1"));
+    QCOMPARE(TransferMessage(second), QStringLiteral("ส่งข้อมูลแล้ว 1 รายการ"));
+    const QString wrong = TransferEndsWrong(m, l, entered);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 // More new numbers than one statement of totals holds, next to numbers
