@@ -56,6 +56,26 @@ CREATE TABLE cuttrans (
   PRIMARY KEY (trandt, sqorder, digit, supno)
 );
 
+-- A computer's local bet lines that the transfer has stored in this
+-- database, by their key there and their contents, written in the
+-- transaction that stores them. A transfer cut short before the lines were
+-- deleted on that computer finds them here and only deletes them there;
+-- the rows go once they are deleted there. The transfer makes the table in
+-- a database made before it.
+CREATE TABLE senttrans (
+  trandt   DATE NOT NULL,
+  oprno    VARCHAR(64) NOT NULL,
+  batch    BIGINT NOT NULL,
+  cusno    INTEGER NOT NULL,
+  poyno    INTEGER NOT NULL,
+  sqorder  INTEGER NOT NULL,
+  digit    VARCHAR(5) NOT NULL,
+  amnt1    DOUBLE PRECISION,
+  amnt2    DOUBLE PRECISION,
+  amnt3    DOUBLE PRECISION,
+  flag     INTEGER
+);
+
 CREATE TABLE customer (
   cusno    INTEGER NOT NULL PRIMARY KEY,
   cusname  VARCHAR(50),

@@ -7,6 +7,7 @@
 #include "core/DataAccess.h"
 #include "reports/BetImport.h"
 #include "reports/Spreadsheet.h"
+#include "support/FailingDisk.h"
 #include "support/Fixture.h"
 #include "support/TestDb.h"
 #include "support/XlsFile.h"
@@ -132,6 +133,12 @@ private slots:
     void transferBesideAChangeOfItsLine();
     void transferKeepsTotalsBesideWriters_data();
     void transferKeepsTotalsBesideWriters();
+    void transferCutShortStoresEveryLineOnce_data();
+    void transferCutShortStoresEveryLineOnce();
+    void transferRefusedCommitStoresEveryLineOnce_data();
+    void transferRefusedCommitStoresEveryLineOnce();
+    void transferTellsWhatIsLeft_data();
+    void transferTellsWhatIsLeft();
     void rebuildTotals_data()
     {
         QTest::addColumn<int>("engine");
@@ -465,7 +472,7 @@ void TestBetImport::transferBetweenFirebirdDatabases()
     // prepared with: attach again to see the master without it.
     master.Close();
     master.Open(masterDb->ConnectionString());
-    QCOMPARE(SendToMaster(master, m.Date(), local, l.Date(), QStringLiteral("PC1")), 3);
+    QCOMPARE(SendToMaster(master, m.Date(), local, l.Date(), QStringLiteral("PC1")).sent, 3);
     const auto rows =
         masterDb->Query(QStringLiteral("select sqorder,cusno,poyno,digit,amnt1,amnt2,amnt3 from trans "
                                        "where oprno='PC1' and sqorder > 2 order by sqorder"));
@@ -482,7 +489,7 @@ void TestBetImport::transferBetweenFirebirdDatabases()
     QCOMPARE(localDb->Scalar(QStringLiteral("select oprno from trans")).toString(), QStringLiteral("PC9"));
 
     // Again: nothing left to send, nothing doubled.
-    QCOMPARE(SendToMaster(master, m.Date(), local, l.Date(), QStringLiteral("PC1")), 0);
+    QCOMPARE(SendToMaster(master, m.Date(), local, l.Date(), QStringLiteral("PC1")).sent, 0);
     QCOMPARE(masterDb->Scalar(QStringLiteral("select count(*) from trans")).toInt(), 6);
 }
 
@@ -516,7 +523,7 @@ void TestBetImport::transferBesideAChangeOfItsLine()
     local.Open(localDb->ConnectionString());
     QString outcome;
     try {
-        outcome = QString::number(SendToMaster(master, m.Date(), local, l.Date(), QStringLiteral("PC1")));
+        outcome = QString::number(SendToMaster(master, m.Date(), local, l.Date(), QStringLiteral("PC1")).sent);
     } catch (const DbError& e) {
         outcome = e.Description();
     }
@@ -531,13 +538,94 @@ void TestBetImport::transferBesideAChangeOfItsLine()
     QCOMPARE(localDb->Scalar(QStringLiteral("select count(*) from trans")).toInt(), 0);
 }
 
+namespace {
+// The engines of the master and of this computer's local database, as
+// offices have them.
+struct TransferEngines {
+    const char* name;
+    TestDb::Engine master;
+    TestDb::Engine local;
+};
+const TransferEngines kTransferEngines[] = {
+    {"firebird to a firebird master", TestDb::Firebird, TestDb::Firebird},
+    {"file to a firebird master", TestDb::Firebird, TestDb::Sqlite},
+    {"firebird to a file master", TestDb::Sqlite, TestDb::Firebird},
+};
+
+// The master and the local database of the test row's engines
+// (masterEngine, localEngine), their totals zeroed.
+struct TransferDatabases {
+    static TestDb::Engine RowEngine(const char* column)
+    {
+        return TestDb::Engine(*static_cast<int*>(QTest::qData(column, qMetaTypeId<int>())));
+    }
+    std::unique_ptr<TestDb> masterDb = TestDb::Create(RowEngine("masterEngine"));
+    std::unique_ptr<TestDb> localDb = TestDb::Create(RowEngine("localEngine"));
+    Fixture m{*masterDb};
+    Fixture l{*localDb};
+    TransferDatabases()
+    {
+        m.ZeroTotals();
+        l.ZeroTotals();
+    }
+};
+
+// The lines of PC1 as "cusno/poyno/digit/upper/lower/tod", sorted.
+QStringList LinesOfPc1(TestDb& db)
+{
+    QStringList lines;
+    for (const QVariantList& r :
+         db.Query(QStringLiteral("select cusno,poyno,digit,amnt1,amnt2,amnt3 from trans where oprno='PC1'")))
+        lines << QStringLiteral("%1/%2/%3/%4/%5/%6")
+                     .arg(r[0].toInt())
+                     .arg(r[1].toInt())
+                     .arg(r[2].toString().trimmed())
+                     .arg(r[3].toDouble())
+                     .arg(r[4].toDouble())
+                     .arg(r[5].toDouble());
+    lines.sort();
+    return lines;
+}
+
+// A line entered here, and its text as LinesOfPc1 gives it.
+QString EnterLine(Fixture& local, int cusno, int poyno, int i)
+{
+    static const char* const kDigits[] = {"123", "21", "7", "4512", "99", "312"};
+    const QString digit = QString::fromLatin1(kDigits[i % 6]);
+    const double upper = 10 + i, lower = i % 3, tod = 0.5 * (i % 4);
+    local.Bet(cusno, poyno, digit, upper, lower, tod);
+    return QStringLiteral("%1/%2/%3/%4/%5/%6").arg(cusno).arg(poyno).arg(digit).arg(upper).arg(lower).arg(tod);
+}
+
+// After the transfer that finished: every line entered is on the master
+// once and none is left here, the master's record of the lines it holds
+// from here is empty, and the totals on both sides equal a recount.
+QString TransferEndsWrong(Fixture& m, Fixture& l, QStringList entered)
+{
+    entered.sort();
+    const QStringList there = LinesOfPc1(m.Db());
+    if (there != entered)
+        return QStringLiteral("master holds %1, entered %2").arg(there.join(u' '), entered.join(u' '));
+    const QStringList here = LinesOfPc1(l.Db());
+    if (!here.isEmpty())
+        return QStringLiteral("left here %1").arg(here.join(u' '));
+    const int recorded = m.Db().Scalar(QStringLiteral("select count(*) from senttrans")).toInt();
+    if (recorded != 0)
+        return QStringLiteral("%1 lines still recorded as sent").arg(recorded);
+    if (const QString wrong = m.TotalsMismatch(); !wrong.isEmpty())
+        return QStringLiteral("master totals: ") + wrong;
+    if (const QString wrong = l.TotalsMismatch(); !wrong.isEmpty())
+        return QStringLiteral("local totals: ") + wrong;
+    return {};
+}
+}  // namespace
+
 void TestBetImport::transferKeepsTotalsBesideWriters_data()
 {
     QTest::addColumn<int>("masterEngine");
     QTest::addColumn<int>("localEngine");
-    QTest::newRow("firebird to a firebird master") << int(TestDb::Firebird) << int(TestDb::Firebird);
-    QTest::newRow("file to a firebird master") << int(TestDb::Firebird) << int(TestDb::Sqlite);
-    QTest::newRow("firebird to a file master") << int(TestDb::Sqlite) << int(TestDb::Firebird);
+    for (const TransferEngines& e : kTransferEngines)
+        QTest::newRow(e.name) << int(e.master) << int(e.local);
 }
 
 // Transfers run while another computer enters lines on the master and
@@ -547,13 +635,8 @@ void TestBetImport::transferKeepsTotalsBesideWriters_data()
 // its totals as a recount has them.
 void TestBetImport::transferKeepsTotalsBesideWriters()
 {
-    QFETCH(int, masterEngine);
-    QFETCH(int, localEngine);
-    auto masterDb = TestDb::Create(TestDb::Engine(masterEngine));
-    auto localDb = TestDb::Create(TestDb::Engine(localEngine));
-    Fixture m(*masterDb), l(*localDb);
-    m.ZeroTotals();
-    l.ZeroTotals();
+    TransferDatabases d;
+    auto& [masterDb, localDb, m, l] = d;
     m.Bet(1, 1, "123", 5, 0, 0, 0, QStringLiteral("PC2")).Bet(1, 1, "21", 0, 0, 3, 0, QStringLiteral("PC2"));
     // 1234 has no totals row on the master yet.
     l.Bet(1, 1, "123", 10, 2, 1).Bet(1, 1, "321", 7, 0, 2.5).Bet(2, 1, "1234", 0, 0, 4).Bet(1, 2, "12", 3, 1, 0.25);
@@ -577,7 +660,7 @@ void TestBetImport::transferKeepsTotalsBesideWriters()
     local.Open(localDb->ConnectionString());
     const auto transfer = [&] {
         try {
-            return SendToMaster(master, m.Date(), local, l.Date(), QStringLiteral("PC1"));
+            return SendToMaster(master, m.Date(), local, l.Date(), QStringLiteral("PC1")).sent;
         } catch (const DbError& e) {
             qWarning("%s", qPrintable(e.Description()));
             return -1;
@@ -626,6 +709,185 @@ void TestBetImport::transferKeepsTotalsBesideWriters()
         QVERIFY(book.Remove({QStringLiteral("PC1"), r[0].toInt(), r[1].toInt(), r[2].toInt()}));
     QCOMPARE(m.TotalsMismatch(), QString());
     QCOMPARE(negatives(*masterDb, m.Date()), 0);
+}
+
+void TestBetImport::transferCutShortStoresEveryLineOnce_data()
+{
+    transferKeepsTotalsBesideWriters_data();
+}
+
+// Another run of the program transfers and is killed -9 at each moment of
+// the transfer in turn, then at each moment of the transfer after it,
+// which finds the lines the first left on both sides; a line is entered
+// here before each run. The transfer then run to its end leaves every line
+// on the master once and none here.
+void TestBetImport::transferCutShortStoresEveryLineOnce()
+{
+    TransferDatabases d;
+    auto& [masterDb, localDb, m, l] = d;
+    m.Bet(1, 1, "123", 5, 0, 0, 0, QStringLiteral("PC2"));
+    // A master made before it kept a record of the lines it holds: the
+    // first transfer makes the record as new databases have it.
+    masterDb->Exec(QStringLiteral("DROP TABLE senttrans"));
+    const QStringList moments = {"read", "written", "master-committed", "local-committed", "cleared"};
+    QList<QStringList> kills;
+    for (const QString& moment : moments)
+        kills << QStringList{moment};
+    for (const QString& moment : moments)
+        kills << QStringList{QStringLiteral("master-committed"), moment};
+    QStringList entered;
+    Connection master, local;
+    master.Open(masterDb->ConnectionString());
+    local.Open(localDb->ConnectionString());
+    for (int k = 0; k < kills.size(); ++k) {
+        const QString trial = kills[k].join(u',');
+        entered << EnterLine(l, k + 1, 1, k) << EnterLine(l, k + 1, 1, k + 1);
+        for (int run = 0; run < kills[k].size(); ++run) {
+            entered << EnterLine(l, k + 1, 2 + run, k + run);
+            QProcess transfer;
+            transfer.start(QStringLiteral(KORVAL_BINARY_DIR "/tests/helper_transfer"),
+                           {masterDb->ConnectionString(), m.Date(), localDb->ConnectionString(), l.Date(),
+                            QStringLiteral("PC1"), kills[k][run]});
+            QVERIFY(transfer.waitForFinished(60000));
+            QVERIFY2(transfer.exitStatus() == QProcess::CrashExit,
+                     qPrintable(trial + QStringLiteral(": not killed: ") + transfer.readAllStandardOutput()
+                                + transfer.readAllStandardError()));
+        }
+        try {
+            SendToMaster(master, m.Date(), local, l.Date(), QStringLiteral("PC1"));
+        } catch (const DbError& e) {
+            QFAIL(qPrintable(trial + QStringLiteral(": ") + e.Description()));
+        }
+        const QString wrong = TransferEndsWrong(m, l, entered);
+        QVERIFY2(wrong.isEmpty(), qPrintable(trial + QStringLiteral(": ") + wrong));
+    }
+    QCOMPARE(masterDb->Scalar(QStringLiteral("select count(*) from trans where oprno='PC2'")).toInt(), 1);
+    QStringList columns;
+    for (const QVariantList& r :
+         masterDb->Query(masterDb->engine() == TestDb::Sqlite
+                             ? QStringLiteral("select name from pragma_table_info('senttrans') order by cid")
+                             : QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields "
+                                              "where rdb$relation_name = 'SENTTRANS' order by rdb$field_position")))
+        columns << r[0].toString().toLower();
+    QCOMPARE(columns.join(u' '), QStringLiteral("trandt oprno batch cusno poyno sqorder digit amnt1 amnt2 amnt3 flag"));
+}
+
+void TestBetImport::transferRefusedCommitStoresEveryLineOnce_data()
+{
+    QTest::addColumn<int>("masterEngine");
+    QTest::addColumn<int>("localEngine");
+    QTest::addColumn<bool>("masterRefuses");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QString>("then");
+    for (const TransferEngines& e : kTransferEngines) {
+        QTest::addRow("%s, master refuses", e.name)
+            << int(e.master) << int(e.local) << true
+            << QStringLiteral(
+                   "ส่งข้อมูลไม่สำเร็จ ไม่มีรายการใดไปถึงเครื่องแม่ในครั้งนี้ รายการของเครื่องนี้ยังอยู่ในเครื่องนี้ครบ\n"
+                   "กรุณาแก้ไขตามสาเหตุด้านล่างแล้วส่งข้อมูลอีกครั้ง\n\n")
+            << QStringLiteral("ส่งข้อมูลแล้ว 3 รายการ");
+        QTest::addRow("%s, local refuses", e.name)
+            << int(e.master) << int(e.local) << false
+            << QStringLiteral(
+                   "ส่งข้อมูลไปเครื่องแม่แล้ว 3 รายการ แต่ลบรายการเหล่านี้ออกจากเครื่องนี้ไม่สำเร็จ ยังอยู่ในเครื่องนี้\n"
+                   "กรุณาส่งข้อมูลอีกครั้ง เครื่องแม่จะไม่รับรายการเหล่านี้ซ้ำ และจะลบออกจากเครื่องนี้ให้\n\n")
+            << QStringLiteral(
+                   "ส่งข้อมูลแล้ว 0 รายการ\n"
+                   "รายการที่เครื่องแม่ได้รับไว้แล้วจากการส่งครั้งก่อนที่ไม่เสร็จ 3 รายการ ลบออกจากเครื่องนี้แล้ว ไม่ได้ส่งซ้ำ");
+    }
+}
+
+// The commit of one side is refused: the file database's by its disk, the
+// server's by the server. The operator is told what reached the master and
+// what is still here; the transfer run again leaves every line on the
+// master once and none here.
+void TestBetImport::transferRefusedCommitStoresEveryLineOnce()
+{
+    QFETCH(bool, masterRefuses);
+    QFETCH(QString, told);
+    QFETCH(QString, then);
+    TransferDatabases d;
+    auto& [masterDb, localDb, m, l] = d;
+    const QStringList entered = {EnterLine(l, 1, 1, 0), EnterLine(l, 1, 1, 1), EnterLine(l, 2, 1, 2)};
+    TestDb& refusing = masterRefuses ? *masterDb : *localDb;
+    if (refusing.engine() == TestDb::Firebird) {
+        // The server refuses the commit of a transaction that asked for it.
+        refusing.Exec(QStringLiteral("CREATE EXCEPTION commit_refused 'commit refused'"));
+        refusing.Exec(QStringLiteral(
+            "CREATE TRIGGER refuse_commit ON TRANSACTION COMMIT AS BEGIN "
+            "IF (RDB$GET_CONTEXT('USER_TRANSACTION', 'REFUSE') = '1') THEN EXCEPTION commit_refused; END"));
+    }
+    FailingDisk disk;
+    Connection master, local;
+    master.Open(masterDb->ConnectionString());
+    local.Open(localDb->ConnectionString());
+    Connection& side = masterRefuses ? master : local;
+    // Everything written, the refusing side's commit next.
+    const char* const refuseAt = masterRefuses ? "written" : "master-committed";
+    QString error;
+    try {
+        SendToMaster(master, m.Date(), local, l.Date(), QStringLiteral("PC1"), [&](const char* moment) {
+            if (qstrcmp(moment, refuseAt) != 0)
+                return;
+            if (refusing.engine() == TestDb::Sqlite)
+                disk.Fail(true);
+            else
+                side.Execute(
+                    QStringLiteral("EXECUTE BLOCK AS DECLARE r INTEGER; "
+                                   "BEGIN r = RDB$SET_CONTEXT('USER_TRANSACTION', 'REFUSE', '1'); END"));
+        });
+    } catch (const DbError& e) {
+        error = e.Description();
+    }
+    disk.Fail(false);
+    QCOMPARE(LinesOfPc1(*masterDb).size(), masterRefuses ? 0 : 3);
+    QCOMPARE(LinesOfPc1(*localDb).size(), 3);
+
+    TransferResult again;
+    try {
+        again = SendToMaster(master, m.Date(), local, l.Date(), QStringLiteral("PC1"));
+    } catch (const DbError& e) {
+        QFAIL(qPrintable(e.Description()));
+    }
+    const QString wrong = TransferEndsWrong(m, l, entered);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    QVERIFY2(error.startsWith(told), qPrintable(error));
+    QCOMPARE(TransferMessage(again), then);
+}
+
+void TestBetImport::transferTellsWhatIsLeft_data()
+{
+    QTest::addColumn<int>("masterEngine");
+    QTest::addColumn<int>("localEngine");
+    QTest::newRow("firebird master") << int(TestDb::Firebird) << int(TestDb::Firebird);
+    QTest::newRow("file master") << int(TestDb::Sqlite) << int(TestDb::Firebird);
+}
+
+// A line entered here while the transfer runs stays for the next one, and
+// the operator is told so.
+void TestBetImport::transferTellsWhatIsLeft()
+{
+    TransferDatabases d;
+    auto& [masterDb, localDb, m, l] = d;
+    QStringList entered = {EnterLine(l, 1, 1, 0), EnterLine(l, 1, 1, 1)};
+    Connection master, local;
+    master.Open(masterDb->ConnectionString());
+    local.Open(localDb->ConnectionString());
+    TransferResult first;
+    try {
+        first = SendToMaster(master, m.Date(), local, l.Date(), QStringLiteral("PC1"), [&](const char* moment) {
+            if (qstrcmp(moment, "read") == 0)
+                entered << EnterLine(l, 2, 1, 2);
+        });
+    } catch (const DbError& e) {
+        QFAIL(qPrintable(e.Description()));
+    }
+    QCOMPARE(TransferMessage(first),
+             QStringLiteral("ส่งข้อมูลแล้ว 2 รายการ\nยังเหลือในเครื่องนี้ 1 รายการ ที่บันทึกระหว่างส่ง กรุณาส่งข้อมูลอีกครั้ง"));
+    const TransferResult second = SendToMaster(master, m.Date(), local, l.Date(), QStringLiteral("PC1"));
+    QCOMPARE(TransferMessage(second), QStringLiteral("ส่งข้อมูลแล้ว 1 รายการ"));
+    const QString wrong = TransferEndsWrong(m, l, entered);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 // More new numbers than one statement of totals holds, next to numbers

@@ -227,6 +227,7 @@ void TestSchema::tablesHaveTheirColumnsInOrder()
         {"trans", "trandt oprno cusno sqorder digit amnt1 amnt2 amnt3 flag poyno"},
         {"sumtran", "trandt digit uamnt lamnt tamnt cuamnt clamnt ctamnt"},
         {"cuttrans", "trandt sqorder digit supno uamnt lamnt tamnt flag"},
+        {"senttrans", "trandt oprno batch cusno poyno sqorder digit amnt1 amnt2 amnt3 flag"},
         {"limit", "trandt thu thl tht twu twl twt rnu rnl"},
         {"numlimit", "trandt digit ltyp amnt"},
         {"tclosed", "trandt closed"},

@@ -154,9 +154,10 @@ void RunSendToMaster()
     try {
         Connection local;
         local.Open(localString);
-        const int sent = SendToMaster(*g_pConnection, theApp.m_strTrandt, local,
-                                      FormatDateLiteral(theApp.m_dtTrandt.date(), DbFirebird), theApp.m_strOprno);
-        AppMessageBox(QStringLiteral("ส่งข้อมูลแล้ว %1 รายการ").arg(sent));
+        const TransferResult result =
+            SendToMaster(*g_pConnection, theApp.m_strTrandt, local,
+                         FormatDateLiteral(theApp.m_dtTrandt.date(), DbFirebird), theApp.m_strOprno);
+        AppMessageBox(TransferMessage(result));
     } catch (const DbError& e) {
         ShowDatabaseError(e);
     }
