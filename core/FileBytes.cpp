@@ -35,7 +35,20 @@ void SyncFolder(const QByteArray& folder)
     ::close(fd);
 }
 
+std::atomic<ReadFault> g_readFault{nullptr};
+
 }  // namespace
+
+void SetReadFault(ReadFault fault)
+{
+    g_readFault = fault;
+}
+
+int ReadFaultNow()
+{
+    const ReadFault fault = g_readFault.load();
+    return fault ? fault() : 0;
+}
 
 int ReplaceFileWhole(const QString& path, const QByteArray& bytes, int mode)
 {
@@ -70,7 +83,9 @@ int ReplaceFileWhole(const QString& path, const QByteArray& bytes, int mode)
 
 QByteArray ReadFileBytes(int fd, qint64 at, qint64 size, int* error)
 {
-    *error = 0;
+    *error = ReadFaultNow();
+    if (*error != 0)
+        return QByteArray();
     QByteArray bytes(size, Qt::Uninitialized);
     qint64 got = 0;
     while (got < size) {

@@ -18,3 +18,12 @@ int ReplaceFileWhole(const QString& path, const QByteArray& bytes, int mode = -1
 // `size` bytes at `at` of the open file `fd`: fewer only at its end. On a
 // read the disk refused, empty, and `*error` is the system's error (else 0).
 QByteArray ReadFileBytes(int fd, qint64 at, qint64 size, int* error);
+
+// A disk that fails the program's own reads of its files (the check's, the
+// kept descriptors', the check's overlay), as the tests' failing disk fails
+// the engine's: the system's error for the read about to be made, or 0.
+// None is set outside the tests.
+using ReadFault = int (*)();
+void SetReadFault(ReadFault fault);
+// 0, or the error the read about to be made fails with.
+int ReadFaultNow();

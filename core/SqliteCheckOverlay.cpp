@@ -1,5 +1,8 @@
 #include "core/SqliteCheckOverlay.h"
 
+#include "core/FileBytes.h"
+#include "core/SqliteDiskLayer.h"
+
 #include "core/SqliteKeptFiles.h"
 
 #include <QFile>
@@ -29,6 +32,10 @@ constexpr qint64 kMemoryBound = qint64(64) << 20;
 // Bytes read at `at` (fewer at the file's end), -1 on an error.
 qint64 ReadFully(int fd, char* into, qint64 size, qint64 at)
 {
+    if (const int fault = ReadFaultNow()) {
+        errno = fault;
+        return -1;
+    }
     qint64 got = 0;
     while (got < size) {
         const ssize_t n = ::pread(fd, into + got, size_t(size - got), off_t(at + got));
@@ -465,7 +472,12 @@ void Register()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        g_under = sqlite3_vfs_find(nullptr);
+        // The program's own layer below, whatever stands in front of it
+        // as the default when the overlay is first used.
+        InstallSqliteDiskLayer();
+        g_under = sqlite3_vfs_find("korval");
+        if (!g_under)
+            g_under = sqlite3_vfs_find(nullptr);
         static sqlite3_vfs vfs = {
             2,
             std::max(int(sizeof(OverlayFile)), g_under->szOsFile),

@@ -1,8 +1,10 @@
 #include "FailingDisk.h"
 
+#include "core/FileBytes.h"
 #include "core/SqliteDiskLayer.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <sqlite3.h>
@@ -86,13 +88,25 @@ int Truncate(sqlite3_file* f, sqlite3_int64 size)
     return Real(f)->pMethods->xTruncate(Real(f), size);
 }
 
-int Read(sqlite3_file* f, void* data, int amount, sqlite3_int64 offset)
+// One more read of the disk: whether it lies in the bad stretch.
+bool InBadStretch()
 {
     const long read = ++g_reads;
-    const bool badStretch = read >= g_readsFailFrom && read <= g_readsFailTo;
-    if (badStretch)
+    const bool bad = read >= g_readsFailFrom && read <= g_readsFailTo;
+    if (bad)
         ++g_refused;
-    if (badStretch || Refuse(FailingDisk::Fault::Reads))
+    return bad;
+}
+
+// The program's own reads of its files go to the same disk.
+int ProgramRead()
+{
+    return InBadStretch() ? EIO : 0;
+}
+
+int Read(sqlite3_file* f, void* data, int amount, sqlite3_int64 offset)
+{
+    if (InBadStretch() || Refuse(FailingDisk::Fault::Reads))
         return SQLITE_IOERR_READ;
     return Real(f)->pMethods->xRead(Real(f), data, amount, offset);
 }
@@ -162,6 +176,7 @@ FailingDisk::FailingDisk()
 
 FailingDisk::~FailingDisk()
 {
+    SetReadFault(nullptr);
     g_fault = Fault::None;
     sqlite3_vfs_unregister(&g_vfs);
     sqlite3_vfs_register(g_base, 1);
@@ -184,6 +199,7 @@ void FailingDisk::FailReads(long from, long to)
     g_reads = 0;
     g_readsFailFrom = from;
     g_readsFailTo = to;
+    SetReadFault(ProgramRead);
 }
 
 int FailingDisk::Refused() const

@@ -40,9 +40,10 @@ public:
     // Writes, or nothing.
     void Fail(bool failing);
     void Set(Fault fault);
-    // Only the engine's reads numbered `from` to `to` (1 for the next
-    // read from now on) fail, as a disk with a bad stretch answers them;
-    // everything else goes through.
+    // Only the reads numbered `from` to `to` (1 for the next read from
+    // now on) fail, as a disk with a bad stretch answers them: the
+    // engine's, and the program's own reads of its files (the check's, the
+    // kept descriptors', the check's overlay); everything else goes through.
     void FailReads(long from, long to);
     // Writes and syncs refused since the object was made, and reads refused.
     int Refused() const;
