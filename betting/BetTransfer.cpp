@@ -52,11 +52,11 @@ const QString kSentTable = QStringLiteral(
     "cusno INTEGER NOT NULL, poyno INTEGER NOT NULL, sqorder INTEGER NOT NULL, digit VARCHAR(5) NOT NULL, "
     "amnt1 DOUBLE PRECISION, amnt2 DOUBLE PRECISION, amnt3 DOUBLE PRECISION, flag INTEGER)");
 
-bool HasSentTable(Connection& master)
+bool HasSentTable(Connection& connection)
 {
     try {
         Recordset rs;
-        rs.Open(QStringLiteral("select count(*) from senttrans where 1=0"), &master);
+        rs.Open(QStringLiteral("select count(*) from senttrans where 1=0"), &connection);
         rs.Close();
         return true;
     } catch (const DbError&) {
@@ -64,17 +64,48 @@ bool HasSentTable(Connection& master)
     }
 }
 
-void MakeSentTable(Connection& master)
+void MakeSentTable(Connection& connection)
 {
-    if (HasSentTable(master))
+    if (HasSentTable(connection))
         return;
     try {
-        master.Execute(kSentTable);
+        connection.Execute(kSentTable);
     } catch (const DbError&) {
         // Another computer's transfer made it meanwhile.
-        if (!HasSentTable(master))
+        if (!HasSentTable(connection))
             throw;
     }
+}
+
+// This computer's own senttrans keeps a mark per batch of the master's
+// record whose lines are deleted here, written with that deletion: the
+// record's rows of a marked batch are stale, they name lines gone from
+// here, and a line entered later under the same key and contents is new.
+// The mark is a row no line can be: cusno, poyno and sqorder -1.
+QSet<qint64> ReadMarks(Connection& local, const QString& localTrandt, const QString& oprno)
+{
+    Recordset rs;
+    rs.Open(QStringLiteral("select batch from senttrans where trandt=%1 and oprno=? and sqorder=-1").arg(localTrandt),
+            {oprno}, &local);
+    QSet<qint64> marks;
+    for (; !rs.IsEOF(); rs.MoveNext())
+        marks.insert(rs.Field(0).value.toLongLong());
+    return marks;
+}
+
+void Mark(Connection& local, const QString& localTrandt, const QString& oprno, qint64 batch)
+{
+    local.Execute(QStringLiteral("Insert Into senttrans(trandt,oprno,batch,cusno,poyno,sqorder,digit) "
+                                 "Values(%1,?,?,-1,-1,-1,'')")
+                      .arg(localTrandt),
+                  {oprno, batch});
+}
+
+void Unmark(Connection& local, const QString& localTrandt, const QString& oprno, qint64 batch)
+{
+    local.Execute(
+        QStringLiteral("delete from senttrans where trandt=%1 and oprno=? and sqorder=-1 and batch=?").arg(localTrandt),
+        {oprno, batch});
 }
 
 // One line the master holds, as the record keeps it.
@@ -93,7 +124,7 @@ std::vector<SentLine> ReadSentLines(Connection& master, const QString& masterTra
 {
     Recordset rs;
     rs.Open(QStringLiteral("select batch,cusno,poyno,sqorder,digit,amnt1,amnt2,amnt3,flag from senttrans "
-                           "where trandt=%1 and oprno=?")
+                           "where trandt=%1 and oprno=? and sqorder>=0")
                 .arg(masterTrandt),
             {oprno}, &master);
     std::vector<SentLine> sent;
@@ -161,6 +192,7 @@ TransferResult SendToMaster(Connection& master, const QString& masterTrandt, Con
     // committed finds the lines in its record and sends none twice.
     try {
         MakeSentTable(master);
+        MakeSentTable(local);
         RunInTransaction(
             local,
             [&] {
@@ -171,12 +203,15 @@ TransferResult SendToMaster(Connection& master, const QString& masterTrandt, Con
                 const std::vector<BetLine> lines = here.LockLinesOfComputer();
                 // Read while the lines are locked: a transfer of the same
                 // computer that the master has committed has either ended
-                // here too or still holds them.
+                // here too or still holds them. The marks first: the
+                // master commits a batch before it is marked here.
+                const QSet<qint64> marked = ReadMarks(local, localTrandt, oprno);
                 const std::vector<SentLine> recorded = ReadSentLines(master, masterTrandt, oprno);
                 std::multimap<std::tuple<int, int, int>, const SentLine*> byKey;
                 for (const SentLine& s : recorded) {
-                    byKey.emplace(std::tuple(s.line.key.cusno, s.line.key.poyno, s.line.key.sqorder), &s);
                     batches.insert(s.batch);
+                    if (!marked.contains(s.batch))
+                        byKey.emplace(std::tuple(s.line.key.cusno, s.line.key.poyno, s.line.key.sqorder), &s);
                 }
                 std::vector<BetLine> there, fresh;
                 for (const BetLine& l : lines) {
@@ -200,6 +235,14 @@ TransferResult SendToMaster(Connection& master, const QString& masterTrandt, Con
                 // first to read the rows it deleted clears them away, which
                 // on a server takes long.
                 result.left = CountLines(local, localTrandt, oprno);
+                // Every batch read is done with here once this commits; a
+                // mark whose batch the master no longer holds is cleared.
+                for (const qint64 batch : std::as_const(batches))
+                    if (!marked.contains(batch))
+                        Mark(local, localTrandt, oprno, batch);
+                for (const qint64 batch : marked)
+                    if (!batches.contains(batch))
+                        Unmark(local, localTrandt, oprno, batch);
                 if (fresh.empty()) {
                     Tell(watch, "written");
                     return;
@@ -240,6 +283,7 @@ TransferResult SendToMaster(Connection& master, const QString& masterTrandt, Con
                 }
                 record.Flush();
                 book.BookTotals(totals);
+                Mark(local, localTrandt, oprno, batch);
                 Tell(watch, "written");
                 committing = int(fresh.size());
                 tx.Commit();
@@ -269,7 +313,9 @@ TransferResult SendToMaster(Connection& master, const QString& masterTrandt, Con
     }
     Tell(watch, "local-committed");
     // Every line the record read names is now gone here: the record of
-    // them is done with. Were this cut short, the next transfer clears it.
+    // them is done with, and then the marks here. Were this cut short, the
+    // next transfer clears what is left of either.
+    bool cleared = false;
     if (!batches.isEmpty()) {
         try {
             RunInTransaction(
@@ -281,12 +327,28 @@ TransferResult SendToMaster(Connection& master, const QString& masterTrandt, Con
                                        {oprno, batch});
                 },
                 BetBook::Retry());
+            cleared = true;
         } catch (const DbError&) {
             // Nothing is lost or doubled by a record left: the next
-            // transfer reads it against the lines here and clears it.
+            // transfer reads it against the marks here and clears it.
         }
     }
     Tell(watch, "cleared");
+    if (cleared) {
+        try {
+            RunInTransaction(
+                local,
+                [&] {
+                    for (const qint64 batch : std::as_const(batches))
+                        Unmark(local, localTrandt, oprno, batch);
+                },
+                BetBook::Retry());
+        } catch (const DbError&) {
+            // A mark left whose batch the master no longer holds only
+            // waits for the next transfer to clear it.
+        }
+    }
+    Tell(watch, "unmarked");
     result.sent = committed;
     return result;
 }

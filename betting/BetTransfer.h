@@ -26,7 +26,8 @@ struct TransferResult {
 // (tests stop the transfer at one): "read" (the lines locked here, the
 // master's record of lines it holds read), "written" (everything written
 // on both sides, nothing committed), "master-committed", "local-committed",
-// "cleared" (the master's record of the lines cleared).
+// "cleared" (the master's record of the lines cleared), "unmarked" (the
+// marks here of the batches cleared there removed).
 using TransferWatch = std::function<void(const char* moment)>;
 
 // Copies the lines of trandt and oprno from local to master in one
@@ -37,10 +38,14 @@ using TransferWatch = std::function<void(const char* moment)>;
 // and contents here (table senttrans), written in the same transaction, so
 // a transfer cut short after the master committed (killed, or the local
 // commit refused) leaves no line to be stored twice: the next one finds
-// those lines in the record and only deletes them here. The record is
-// cleared once the local deletion is committed. A failure before the
-// master's commit leaves both databases as they were. Throws DbError with
-// a Thai text that says what was moved and what is left.
+// those lines in the record and only deletes them here. The local
+// transaction marks, in this computer's own senttrans, each batch of the
+// record whose lines it deletes, so rows of the record left by a transfer
+// cut short after it are never taken for a line entered later with the
+// same key and contents: the next transfer clears them. The record is
+// cleared once the local deletion is committed, then the marks. A failure
+// before the master's commit leaves both databases as they were. Throws
+// DbError with a Thai text that says what was moved and what is left.
 TransferResult SendToMaster(Connection& master, const QString& masterTrandt, Connection& local,
                             const QString& localTrandt, const QString& oprno, const TransferWatch& watch = {});
 

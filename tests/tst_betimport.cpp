@@ -137,6 +137,8 @@ private slots:
     void transferCutShortStoresEveryLineOnce();
     void transferRefusedCommitStoresEveryLineOnce_data();
     void transferRefusedCommitStoresEveryLineOnce();
+    void transferCutAfterLocalCommitSendsALikeLineLater_data();
+    void transferCutAfterLocalCommitSendsALikeLineLater();
     void transferTellsWhatIsLeft_data();
     void transferTellsWhatIsLeft();
     void rebuildTotals_data()
@@ -599,7 +601,8 @@ QString EnterLine(Fixture& local, int cusno, int poyno, int i)
 
 // After the transfer that finished: every line entered is on the master
 // once and none is left here, the master's record of the lines it holds
-// from here is empty, and the totals on both sides equal a recount.
+// from here and the marks of its batches here are empty, and the totals
+// on both sides equal a recount.
 QString TransferEndsWrong(Fixture& m, Fixture& l, QStringList entered)
 {
     entered.sort();
@@ -612,6 +615,9 @@ QString TransferEndsWrong(Fixture& m, Fixture& l, QStringList entered)
     const int recorded = m.Db().Scalar(QStringLiteral("select count(*) from senttrans")).toInt();
     if (recorded != 0)
         return QStringLiteral("%1 lines still recorded as sent").arg(recorded);
+    const int marked = l.Db().Scalar(QStringLiteral("select count(*) from senttrans")).toInt();
+    if (marked != 0)
+        return QStringLiteral("%1 batches still marked here").arg(marked);
     if (const QString wrong = m.TotalsMismatch(); !wrong.isEmpty())
         return QStringLiteral("master totals: ") + wrong;
     if (const QString wrong = l.TotalsMismatch(); !wrong.isEmpty())
@@ -726,10 +732,12 @@ void TestBetImport::transferCutShortStoresEveryLineOnce()
     TransferDatabases d;
     auto& [masterDb, localDb, m, l] = d;
     m.Bet(1, 1, "123", 5, 0, 0, 0, QStringLiteral("PC2"));
-    // A master made before it kept a record of the lines it holds: the
-    // first transfer makes the record as new databases have it.
+    // Databases made before the master kept a record of the lines it holds
+    // and this computer its marks: the first transfer makes the table on
+    // both sides as new databases have it.
     masterDb->Exec(QStringLiteral("DROP TABLE senttrans"));
-    const QStringList moments = {"read", "written", "master-committed", "local-committed", "cleared"};
+    localDb->Exec(QStringLiteral("DROP TABLE senttrans"));
+    const QStringList moments = {"read", "written", "master-committed", "local-committed", "cleared", "unmarked"};
     QList<QStringList> kills;
     for (const QString& moment : moments)
         kills << QStringList{moment};
@@ -853,6 +861,53 @@ void TestBetImport::transferRefusedCommitStoresEveryLineOnce()
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     QVERIFY2(error.startsWith(told), qPrintable(error));
     QCOMPARE(TransferMessage(again), then);
+}
+
+void TestBetImport::transferCutAfterLocalCommitSendsALikeLineLater_data()
+{
+    QTest::addColumn<int>("masterEngine");
+    QTest::addColumn<int>("localEngine");
+    QTest::addColumn<QString>("killedAt");
+    for (const TransferEngines& e : kTransferEngines)
+        for (const char* moment : {"local-committed", "cleared"})
+            QTest::addRow("%s, killed at %s", e.name, moment)
+                << int(e.master) << int(e.local) << QString::fromLatin1(moment);
+}
+
+// A transfer killed once the lines have left here, before the master's
+// record of them is done with: numbering here starts again at 1, so the
+// next line entered can be the very first one sent (same slip, number,
+// amounts). It is a new bet: the next transfer stores it on the master too.
+void TestBetImport::transferCutAfterLocalCommitSendsALikeLineLater()
+{
+    QFETCH(QString, killedAt);
+    TransferDatabases d;
+    auto& [masterDb, localDb, m, l] = d;
+    QStringList entered = {EnterLine(l, 1, 1, 0), EnterLine(l, 1, 1, 1)};
+    QProcess transfer;
+    transfer.start(QStringLiteral(KORVAL_BINARY_DIR "/tests/helper_transfer"),
+                   {masterDb->ConnectionString(), m.Date(), localDb->ConnectionString(), l.Date(),
+                    QStringLiteral("PC1"), killedAt});
+    QVERIFY(transfer.waitForFinished(60000));
+    QVERIFY2(transfer.exitStatus() == QProcess::CrashExit,
+             transfer.readAllStandardOutput() + transfer.readAllStandardError());
+    QCOMPARE(LinesOfPc1(*localDb), QStringList());
+
+    Connection master, local;
+    master.Open(masterDb->ConnectionString());
+    local.Open(localDb->ConnectionString());
+    // Entered as the entry window numbers it: after the highest line here.
+    BetBook here(local, l.Date(), QStringLiteral("PC1"));
+    BetLine again{{QStringLiteral("PC1"), 1, 1, here.NextSqorder()}, QStringLiteral("123"), {10, 0, 0}, 0};
+    QCOMPARE(here.AddNumbered(again), 1);
+    entered << entered.first();
+    try {
+        SendToMaster(master, m.Date(), local, l.Date(), QStringLiteral("PC1"));
+    } catch (const DbError& e) {
+        QFAIL(qPrintable(e.Description()));
+    }
+    const QString wrong = TransferEndsWrong(m, l, entered);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 void TestBetImport::transferTellsWhatIsLeft_data()
