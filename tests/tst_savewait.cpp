@@ -91,7 +91,9 @@ void TestSaveWait::saveWaitsForTotalsWork_data()
         QStringLiteral("เครื่องอื่นกำลังประมวลผลยอดรวมของงวดนี้อยู่ (คำนวณยอดใหม่ ตัดส่ง หรือประมวลผลรายการซื้อ) นานเกินรอ");
     for (int engine : {int(TestDb::Sqlite), int(TestDb::Firebird)}) {
         const char* name = engine == TestDb::Sqlite ? "sqlite" : "firebird";
-        QTest::addRow("%s, work ends", name) << engine << 2500 << note << QString();
+        // Kept for long enough that a slow start of the save still meets
+        // it, and given up once the note was seen.
+        QTest::addRow("%s, work ends", name) << engine << 6000 << note << QString();
         QTest::addRow("%s, work outlasts the wait", name) << engine << 12000 << note << refusal;
     }
 }
@@ -124,6 +126,8 @@ void TestSaveWait::saveWaitsForTotalsWork()
     watch.painted = [&] {
         const QCursor* c = QGuiApplication::overrideCursor();
         painted << Painted{dlg->m_stHint->text(), dlg->windowTitle(), c && c->shape() == Qt::WaitCursor};
+        if (refusal.isEmpty() && dlg->m_stHint->text().startsWith(note))
+            work.Release();
     };
     dlg->m_stHint->installEventFilter(&watch);
     MessageScript messages;
